@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The data folder ("Data") and the paths of every stored file in it.
+class DataDir {
+public:
+    explicit DataDir(QString root);
+
+    // The folder to use: overridePath when given; otherwise "Data" beside the executable when
+    // that folder exists or the executable's folder is writable (a portable install);
+    // otherwise $XDG_DATA_HOME/<executable base name>/Data.
+    static DataDir resolve(const QString& overridePath = QString());
+
+    const QString& root() const { return root_; }
+    // The folder that holds the data folder (what a user backs up, and where dialogs start).
+    QString parentFolder() const;
+    QString history() const;
+    QString logFiles() const;
+    QString personFile() const;
+    QString reminderFile() const;
+    QString reminderBackup() const;
+    QString todayList() const;
+    QString lockFile() const;
+
+    // Creates Data, Data/History and Data/LogFiles where missing. Returns the folder that could
+    // not be created, or nullopt when all exist.
+    std::optional<QString> ensureFolders() const;
+
+private:
+    QString root_;
+};

@@ -1,0 +1,85 @@
+#include "app/QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+
+namespace {
+
+Dialogs* g_installed = nullptr;
+
+} // namespace
+
+Dialogs& Dialogs::instance() {
+    static QtDialogs real;
+    return g_installed ? *g_installed : real;
+}
+
+void Dialogs::setInstance(Dialogs* dialogs) { g_installed = dialogs; }
+
+void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& title) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
+                                        const QString& defaultText) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title.isEmpty() ? applicationTitle() : title, prompt,
+                                                 QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                            const QString& folder) {
+    QStringList nameFilters;
+    for (const FileFilter& f : filters)
+        nameFilters << (f.description.contains(f.pattern) ? f.description
+                                                          : f.description + QStringLiteral(" (") + f.pattern + u')');
+    QFileDialog dialog(parent, title, folder);
+    dialog.setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty())
+        dialog.selectNameFilter(nameFilters.first());
+    // Like the common open dialog without flags: a typed name of a file that does not exist is accepted.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool QtDialogs::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::optional<QString> QtDialogs::printLines(QWidget*, const QStringList& lines) {
+    if (QPrinterInfo::defaultPrinter().isNull())
+        return QStringLiteral("没有可用的打印机");
+    QPrinter printer(QPrinterInfo::defaultPrinter());
+    QTextDocument document;
+    document.setPlainText(lines.join(u'\n'));
+    document.print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        return QStringLiteral("打印失败");
+    return std::nullopt;
+}

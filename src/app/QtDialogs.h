@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/Dialogs.h"
+
+// The real dialogs, on the user's screen.
+class QtDialogs : public Dialogs {
+public:
+    void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
+    std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                     const QString& folder) override;
+    bool openUrl(const QUrl& url) override;
+    std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
+};

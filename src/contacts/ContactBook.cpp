@@ -1,0 +1,140 @@
+#include "contacts/ContactBook.h"
+
+#include "common/Cp936.h"
+#include "common/TextUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
+
+QString ContactBook::readError(const QString& path) {
+    return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
+}
+
+QString ContactBook::writeError(const QString& path) {
+    return QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path));
+}
+
+ContactBook::LoadResult ContactBook::LoadContacts() {
+    LoadResult result;
+    table_.clear();
+    skipped_ = 0;
+    dropped_ = 0;
+    QFile file(path_);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)) {
+            result.error = writeError(path_);
+            return result;
+        }
+        file.close();
+        nextRecord_ = 1;
+        result.ok = true;
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = readError(path_);
+        return result;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = readError(path_);
+        return result;
+    }
+    // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
+    const int records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
+    for (int r = 0; r < records; ++r) {
+        QByteArray raw = data.mid(static_cast<qsizetype>(r) * kContactRecordSize, kContactRecordSize);
+        raw.append(kContactRecordSize - raw.size(), '\0');
+        const QByteArray nameBytes = raw.left(kContactFields[kName].width);
+        if (nameBytes.count('\0') == nameBytes.size()) {
+            ++skipped_;
+            continue;
+        }
+        if (table_.isFull()) {
+            ++dropped_;
+            continue;
+        }
+        ContactRecord fields;
+        for (int k = 0; k < kContactFieldCount; ++k) {
+            const ContactFieldInfo& info = kContactFields[k];
+            fields[k] = TextUtil::TrimTrailing(Cp936::decode(raw.constData() + info.offset, info.width));
+        }
+        table_.AppendContactRow(fields, r + 1, raw);
+    }
+    nextRecord_ = records + 1;
+    result.ok = true;
+    result.skippedRecords = skipped_;
+    result.droppedRecords = dropped_;
+    return result;
+}
+
+QStringList ContactBook::listRow(int row) const {
+    QStringList cells;
+    cells.reserve(kContactFieldCount);
+    QString name = table_.name(row);
+    qsizetype lead = 0;
+    while (lead < name.size() && name.at(lead) == u' ')
+        ++lead;
+    cells.append(name.mid(lead));
+    for (int k = 1; k < kContactFieldCount; ++k)
+        cells.append(TextUtil::TrimTrailing(table_.field(row, k)));
+    return cells;
+}
+
+bool ContactBook::saveDue(int listRowCount) const {
+    if (dropped_ > 0)
+        return false; // records beyond the capacity are in the file only: never rewrite it
+    if (!modified_ && skipped_ == 0)
+        return false;
+    return listRowCount > 0;
+}
+
+ContactBook::WriteResult ContactBook::SaveContacts(int listRowCount) {
+    WriteResult result;
+    if (!saveDue(listRowCount))
+        return result;
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(table_.count()) * kContactRecordSize);
+    for (int n = 1; n <= table_.count(); ++n) {
+        if (table_.name(n) == ContactTable::kDeletedMark)
+            continue;
+        data.append(table_.recordBytes(n));
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        result.ok = false;
+        result.error = writeError(path_);
+    }
+    return result;
+}
+
+ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, int recordNumber,
+                                                         const QByteArray& record) {
+    WriteResult result;
+    QFile file(path);
+    if (recordNumber < 1 || record.size() != kContactRecordSize || !file.open(QIODevice::ReadWrite)) {
+        result.ok = false;
+        result.error = writeError(path);
+        return result;
+    }
+    const qint64 offset = static_cast<qint64>(recordNumber - 1) * kContactRecordSize;
+    if (!file.seek(offset) || file.write(record) != record.size() || !file.flush()) {
+        result.ok = false;
+        result.error = writeError(path);
+    }
+    file.close();
+    return result;
+}
+
+ContactBook::WriteResult ContactBook::WriteRow(int row) {
+    return WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));
+}
+
+bool ContactBook::AppendContactRow(const ContactRecord& fields) {
+    if (!table_.AppendContactRow(fields, nextRecord_))
+        return false;
+    ++nextRecord_;
+    return true;
+}

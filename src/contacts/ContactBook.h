@@ -1,0 +1,65 @@
+#pragma once
+
+#include "contacts/ContactTable.h"
+
+#include <QString>
+#include <QStringList>
+
+// The contact file (fixed 250-byte records, no header) and the table loaded from it.
+class ContactBook {
+public:
+    struct LoadResult {
+        bool ok = false;
+        QString error;           // user-facing text naming the file when !ok
+        int skippedRecords = 0;  // records whose name field was all zero bytes
+        int droppedRecords = 0;  // records beyond the table's capacity (not loaded)
+    };
+
+    struct WriteResult {
+        bool ok = true;
+        QString error;
+    };
+
+    explicit ContactBook(QString path);
+
+    const QString& path() const { return path_; }
+    ContactTable& table() { return table_; }
+    const ContactTable& table() const { return table_; }
+
+    bool modified() const { return modified_; }
+    void setModified() { modified_ = true; }
+
+    // Reads the file into the table (a missing file is created empty).
+    LoadResult LoadContacts();
+
+    // Whether the exit rewrite is due: the table changed as a whole (deletions, imports) or a
+    // record was skipped at load, the list is not empty, and nothing was left unloaded.
+    bool saveDue(int listRowCount) const;
+    // Rewrites the whole file from the table when saveDue(); the old file is replaced atomically.
+    WriteResult SaveContacts(int listRowCount);
+
+    // Writes row n into its own record at once.
+    WriteResult WriteRow(int row);
+    // Appends a row stored in a new record after every record in use; false when full.
+    bool AppendContactRow(const ContactRecord& fields);
+
+    // Writes 250 bytes at the given 1-based record number (extending the file when it is one
+    // past the end).
+    static WriteResult WriteContactRecord(const QString& path, int recordNumber, const QByteArray& record);
+
+    // The list row shown for table row n: the name (TrimTrailing, then leading blanks removed),
+    // then fields 1 to 11 with TrimTrailing.
+    QStringList listRow(int row) const;
+
+    // "无法读取文件 …" style messages.
+    static QString readError(const QString& path);
+    static QString writeError(const QString& path);
+
+private:
+    QString path_;
+    ContactTable table_;
+    bool modified_ = false;
+    int skipped_ = 0;
+    int dropped_ = 0;
+    int nextRecord_ = 1;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "contacts/ContactRecord.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The in-memory contact table: up to 5000 rows numbered from 1. Rows are never moved or
+// removed while the program runs; a deleted contact keeps its slot with the deleted mark.
+// Each row remembers the file record it belongs to, so that a single-record write can never
+// land on another contact's record.
+class ContactTable {
+public:
+    static constexpr int kCapacity = 5000;
+    static inline const QString kDeletedMark = QStringLiteral("#");
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    bool isFull() const { return count() >= kCapacity; }
+
+    // Field k of row n as held: cut and padded with blanks to the field's width in characters.
+    // Rows above the count read as empty fields.
+    QString field(int row, int k) const;
+    ContactRecord record(int row) const;
+    // The row's name with trailing blanks and NULs removed.
+    QString name(int row) const;
+    bool isDeleted(int row) const;
+    // The 1-based number of the file record that holds row n.
+    int recordNumber(int row) const;
+
+    // First row whose name (TrimTrailing) equals name exactly; 0 when there is none.
+    int FindContactRow(const QString& name) const;
+    // Appends a row stored in the given record; false when the table is full.
+    bool AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& raw = QByteArray());
+    void setField(int row, int k, const QString& text);
+    void MarkContactDeleted(int row);
+
+    // The 250 bytes that represent row n in the file. A field that is unchanged since it was read
+    // is written back byte for byte, even when it held bytes that are not valid code page 936.
+    QByteArray recordBytes(int row) const;
+
+    void clear() { rows_.clear(); }
+
+    // Text cut to width characters and padded with blanks.
+    static QString padField(const QString& text, int width);
+
+private:
+    struct Row {
+        ContactRecord fields;
+        int recordNumber = 0;
+        QByteArray raw; // the record as read from the file; empty for rows added since
+    };
+    QList<Row> rows_;
+};

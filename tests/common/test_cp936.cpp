@@ -1,0 +1,88 @@
+#include "common/Cp936.h"
+
+#include <QtTest>
+
+class TestCp936 : public QObject {
+    Q_OBJECT
+private slots:
+    void encode_data();
+    void encode();
+    void decodeInvalidRoundTrips();
+    void cutBytes_data();
+    void cutBytes();
+    void cutText_data();
+    void cutText();
+    void fixedField();
+};
+
+void TestCp936::encode_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << u"abc 123"_qs << QByteArray("abc 123");
+    QTest::newRow("chinese two bytes each") << u"张三"_qs << QByteArray("\xD5\xC5\xC8\xFD");
+    QTest::newRow("unmappable becomes ?") << u"a\u0E01b"_qs << QByteArray("a?b");
+    QTest::newRow("emoji (surrogate pair) one ?") << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestCp936::encode() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Cp936::encode(text), bytes);
+    if (!bytes.contains('?'))
+        QCOMPARE(Cp936::decode(bytes), text);
+}
+
+void TestCp936::decodeInvalidRoundTrips() {
+    // A lone lead byte, an invalid pair and a byte cut at the end survive decode + encode.
+    const QByteArray bytes("\xD5\xC5\xFF\x30\x81\x20\xD5", 7);
+    const QString text = Cp936::decode(bytes);
+    QVERIFY(text.startsWith(u"张"_qs));
+    QCOMPARE(Cp936::encode(text), bytes);
+}
+
+void TestCp936::cutBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QByteArray>("cut");
+    const QByteArray zhang("\xD5\xC5"); // 张
+    QTest::newRow("fits") << QByteArray("abc") << 3 << QByteArray("abc");
+    QTest::newRow("ascii cut") << QByteArray("abcdef") << 4 << QByteArray("abcd");
+    QTest::newRow("never splits a double-byte char") << QByteArray("a" + zhang + zhang) << 4 << QByteArray("a" + zhang);
+    QTest::newRow("exact double-byte boundary") << QByteArray(zhang + zhang + zhang) << 4 << QByteArray(zhang + zhang);
+}
+
+void TestCp936::cutBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, max);
+    QFETCH(QByteArray, cut);
+    QCOMPARE(Cp936::cutBytes(bytes, max), cut);
+}
+
+void TestCp936::cutText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("six chinese to ten bytes") << u"一二三四五六"_qs << 10 << u"一二三四五"_qs;
+    QTest::newRow("eleven letters") << u"abcdefghijk"_qs << 10 << u"abcdefghij"_qs;
+    QTest::newRow("five letters three chinese") << u"abcde一二三"_qs << 10 << u"abcde一二"_qs;
+    QTest::newRow("four chinese stay") << u"一二三四"_qs << 10 << u"一二三四"_qs;
+}
+
+void TestCp936::cutText() {
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(QString, cut);
+    QCOMPARE(Cp936::cutText(text, max), cut);
+}
+
+void TestCp936::fixedField() {
+    QCOMPARE(Cp936::fixedField(u"张三"_qs, 6), QByteArray("\xD5\xC5\xC8\xFD  "));
+    // 41 bytes into 40: the split Chinese character goes entirely.
+    const QString address = QString(39, u'a') + u"张"_qs;
+    QCOMPARE(Cp936::fixedField(address, 40), QByteArray(39, 'a') + ' ');
+    QCOMPARE(Cp936::fixedField(QString(41, u'b'), 40), QByteArray(40, 'b'));
+}
+
+QTEST_APPLESS_MAIN(TestCp936)
+#include "test_cp936.moc"

@@ -1,0 +1,41 @@
+#include "support/ScriptedDialogs.h"
+
+void ScriptedDialogs::message(QWidget*, const QString& text, Icon icon, const QString& title) {
+    Message m{text, icon, title.isEmpty() ? applicationTitle() : title};
+    messages.append(m);
+    if (onMessage)
+        onMessage(m);
+}
+
+std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
+                                              const QString& defaultText) {
+    inputs.append({prompt, title, defaultText});
+    if (inputAnswers.isEmpty())
+        return std::nullopt;
+    return inputAnswers.dequeue();
+}
+
+QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QList<FileFilter>& filters,
+                                  const QString& folder) {
+    fileRequests.append({title, filters, folder});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+bool ScriptedDialogs::openUrl(const QUrl& url) {
+    openedUrls.append(url);
+    return true;
+}
+
+std::optional<QString> ScriptedDialogs::printLines(QWidget*, const QStringList& lines) {
+    if (printError)
+        return printError;
+    printed.append(lines);
+    return std::nullopt;
+}
+
+QStringList ScriptedDialogs::messageTexts() const {
+    QStringList texts;
+    for (const Message& m : messages)
+        texts << m.text;
+    return texts;
+}

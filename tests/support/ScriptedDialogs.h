@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+// Answers every dialog from queues and records what was asked, so tests run without a screen.
+// Unanswered input boxes and file dialogs count as cancelled.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString text;
+        Icon icon;
+        QString title; // the title shown (the application's title when none was given)
+    };
+    struct Input {
+        QString prompt;
+        QString title;
+        QString defaultText;
+    };
+    struct FileRequest {
+        QString title;
+        QList<FileFilter> filters;
+        QString folder;
+    };
+
+    ScriptedDialogs() { Dialogs::setInstance(this); }
+    ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
+
+    void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
+    std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                     const QString& folder) override;
+    bool openUrl(const QUrl& url) override;
+    std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
+
+    QList<Message> messages;
+    QList<Input> inputs;
+    QList<FileRequest> fileRequests;
+    QList<QUrl> openedUrls;
+    QList<QStringList> printed;
+
+    QQueue<std::optional<QString>> inputAnswers;
+    QQueue<QString> fileAnswers;
+    std::optional<QString> printError;
+    // Called while a message box would be open (for example to check what is on screen).
+    std::function<void(const Message&)> onMessage;
+
+    QStringList messageTexts() const;
+};

@@ -1,0 +1,31 @@
+#include "support/TestData.h"
+
+#include "common/Cp936.h"
+#include "contacts/ContactRecord.h"
+
+#include <QFile>
+
+namespace TestData {
+
+QByteArray contactRecord(const QStringList& fields) {
+    QByteArray record;
+    for (int k = 0; k < kContactFieldCount; ++k)
+        record.append(Cp936::fixedField(k < fields.size() ? fields[k] : QString(), kContactFields[k].width));
+    return record;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray gbk(const QString& text) { return Cp936::encode(text); }
+
+} // namespace TestData

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Small helpers for building stored-file fixtures byte by byte.
+namespace TestData {
+
+// A 250-byte contact record from twelve texts (code page 936, blank-padded).
+QByteArray contactRecord(const QStringList& fields);
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
+// Text in code page 936.
+QByteArray gbk(const QString& text);
+
+} // namespace TestData
