@@ -88,7 +88,12 @@ void ContactCommands::showCustomer(const QStringList& cells, int tableRow) {
 }
 
 void ContactCommands::showListRow(int index) {
-    showCustomer(list_->rowCells(index), list_->rowTag(index));
+    // A row listed without its table row stands for the first table row of its name.
+    const int tag = list_->rowTag(index);
+    if (tag == 0)
+        showCustomer(list_->rowCells(index));
+    else
+        showCustomer(list_->rowCells(index), tag);
 }
 
 void ContactCommands::clearPanel() {

@@ -65,6 +65,7 @@ private slots:
     void sameNameContactModifiedThroughItsOwnRow_data();
     void sameNameContactModifiedThroughItsOwnRow();
     void sameNameContactDeletedThroughItsOwnRow();
+    void rowWithoutTableRowActsOnFirstRowOfItsName();
     void deleteRowsThenExit_data();
     void deleteRowsThenExit();
     void addAfterDeletingGoesPastTheRecordsInUse();
@@ -347,6 +348,29 @@ void TestContactCommands::sameNameContactDeletedThroughItsOwnRow() {
     QCOMPARE(w->ListView1->rowCells(1), rows[0]);
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[2]}));
+}
+
+void TestContactCommands::rowWithoutTableRowActsOnFirstRowOfItsName() {
+    const QStringList first = contact(u"甲"_qs, u"A"_qs);
+    writeContacts({first});
+    auto w = openMain();
+    QVERIFY(w);
+    // A row appended to the list without its table row number, as an import could do.
+    QVERIFY(w->contacts().book().AppendContactRow({u"乙"_qs, u"B"_qs}));
+    w->ListView1->addRow(u"乙"_qs);
+    w->ListView1->setSubItem(2, kCompany, u"B"_qs);
+    clickRow(w->ListView1, 2);
+    QCOMPARE(w->contacts().shownRow(), 2);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"C"_qs);
+    save(*w);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs, u"C"_qs)}));
+    QCOMPARE(w->ListView1->subItem(2, kCompany), u"C"_qs);
+    selectRows(w->ListView1, {2});
+    w->mnuDelete->trigger();
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({first}));
 }
 
 void TestContactCommands::deleteRowsThenExit_data() {
