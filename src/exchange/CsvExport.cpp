@@ -17,21 +17,25 @@ QString WithCsvExtension(const QString& chosenPath) {
 }
 
 QByteArray ExportBytes(const QList<QStringList>& rows) {
-    QString text;
-    text.reserve((rows.size() + 1) * 96);
-    text += CsvColumns::headerLine();
-    text += QStringLiteral("\r\n");
+    QByteArray bytes;
+    bytes.reserve((rows.size() + 1) * 128);
+    // Converted line by line: each conversion call stays small, which keeps iconv fast.
+    bytes += Cp936::encode(CsvColumns::headerLine());
+    bytes += "\r\n";
+    QString line;
     for (const QStringList& cells : rows) {
+        line.clear();
         for (int i = 0; i < CsvColumns::kFieldCount; ++i) {
             if (i > 0)
-                text += u',';
+                line += u',';
             const int column = CsvColumns::kContactFieldOf[i];
             if (column < cells.size())
-                text += TextUtil::TrimTrailing(cells.at(column));
+                line += TextUtil::TrimTrailing(cells.at(column));
         }
-        text += QStringLiteral("\r\n");
+        bytes += Cp936::encode(line);
+        bytes += "\r\n";
     }
-    return Cp936::encode(text);
+    return bytes;
 }
 
 Result ExportFile(const QString& chosenPath, const QList<QStringList>& rows) {

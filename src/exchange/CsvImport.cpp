@@ -33,45 +33,64 @@ QString Result::limitMessage() const {
         .arg(notImported);
 }
 
-QString DecodeText(const QByteArray& bytes, bool* utf8) {
-    static const QByteArray kBom("\xEF\xBB\xBF");
-    bool isUtf8 = false;
-    QString text;
-    if (bytes.startsWith(kBom)) {
-        isUtf8 = true;
-        text = QString::fromUtf8(bytes.constData() + kBom.size(), bytes.size() - kBom.size());
-    } else if (hasNonAscii(bytes)) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString candidate = decoder.decode(bytes);
-        if (!decoder.hasError()) {
-            isUtf8 = true;
-            text = std::move(candidate);
-        } else {
-            text = Cp936::decode(bytes);
-        }
-    } else {
-        text = QString::fromLatin1(bytes);
-    }
-    if (utf8)
-        *utf8 = isUtf8;
-    return text;
-}
+namespace {
 
-QStringList SplitLines(const QString& text) {
-    QStringList lines;
+// Start and length of each line: a line ends at CR LF or at a lone CR. Works on code page 936
+// bytes as on text, since CR and LF never occur inside a double-byte character.
+template <typename Text, typename Char>
+QList<QPair<qsizetype, qsizetype>> lineSpans(const Text& text, Char cr, Char lf) {
+    QList<QPair<qsizetype, qsizetype>> spans;
     qsizetype start = 0;
     const qsizetype size = text.size();
     while (start < size) {
-        qsizetype end = text.indexOf(u'\r', start);
+        const qsizetype end = text.indexOf(cr, start);
         if (end < 0) {
-            lines.append(text.mid(start));
+            spans.append({start, size - start});
             break;
         }
-        lines.append(text.mid(start, end - start));
+        spans.append({start, end - start});
         start = end + 1;
-        if (start < size && text.at(start) == u'\n')
+        if (start < size && text.at(start) == lf)
             ++start;
     }
+    return spans;
+}
+
+} // namespace
+
+QStringList SplitLines(const QString& text) {
+    QStringList lines;
+    for (const auto& [start, length] : lineSpans(text, u'\r', u'\n'))
+        lines.append(text.mid(start, length));
+    return lines;
+}
+
+QStringList DecodeLines(const QByteArray& bytes, bool* utf8) {
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    bool isUtf8 = false;
+    QStringList lines;
+    if (bytes.startsWith(kBom)) {
+        isUtf8 = true;
+        lines = SplitLines(QString::fromUtf8(bytes.constData() + kBom.size(), bytes.size() - kBom.size()));
+    } else {
+        if (hasNonAscii(bytes)) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(bytes);
+            if (!decoder.hasError()) {
+                isUtf8 = true;
+                lines = SplitLines(text);
+            }
+        }
+        if (!isUtf8) {
+            // Line by line: each conversion call stays small, which keeps iconv fast.
+            const auto spans = lineSpans(bytes, '\r', '\n');
+            lines.reserve(spans.size());
+            for (const auto& [start, length] : spans)
+                lines.append(Cp936::decode(bytes.constData() + start, length));
+        }
+    }
+    if (utf8)
+        *utf8 = isUtf8;
     return lines;
 }
 
@@ -89,8 +108,7 @@ ContactRecord ParseLine(const QString& line) {
 
 Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName) {
     Result result;
-    const QString text = DecodeText(bytes, &result.utf8);
-    const QStringList lines = SplitLines(text);
+    const QStringList lines = DecodeLines(bytes, &result.utf8);
     if (lines.isEmpty()) {
         result.error = QStringLiteral("文件 %1 中没有任何内容，未导入客户资料。").arg(fileLabel(fileName));
         return result;

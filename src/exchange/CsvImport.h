@@ -31,12 +31,13 @@ Result ImportFile(const QString& path, int capacityLeft);
 // The same rules on the file's bytes (fileName only names the file in messages).
 Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName = QString());
 
-// The text of the file: UTF-8 when it starts with the UTF-8 byte-order mark (which is dropped) or
-// is valid UTF-8 holding non-ASCII text; code page 936 otherwise.
-QString DecodeText(const QByteArray& bytes, bool* utf8 = nullptr);
+// The lines of the file's text: a line ends at CR LF or at a lone CR; a final line end makes no
+// empty last line; a lone LF is part of its line. The text is UTF-8 when the bytes start with the
+// UTF-8 byte-order mark (which is dropped) or are valid UTF-8 holding non-ASCII text, and code page
+// 936 otherwise; utf8 tells which.
+QStringList DecodeLines(const QByteArray& bytes, bool* utf8 = nullptr);
 
-// The lines of the text: a line ends at CR LF or at a lone CR; a final line end makes no empty
-// last line; a lone LF is part of its line.
+// The same line rule on text.
 QStringList SplitLines(const QString& text);
 
 // One data line as a contact: fields 1 to 12 (missing ones empty, extra ones ignored), the name

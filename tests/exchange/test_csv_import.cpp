@@ -157,6 +157,7 @@ void TestCsvImport::fileLines() {
         got << r[kName];
     QCOMPARE(got, names);
     QCOMPARE(result.notImported, 0);
+    QVERIFY(!result.utf8); // every case here goes through the code page 936 line splitter
 }
 
 void TestCsvImport::encoding_data() {
