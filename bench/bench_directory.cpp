@@ -21,11 +21,12 @@ QList<QStringList> contactRows(int count) {
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
-        rows.append({QStringLiteral("客户") + n, QStringLiteral("某某贸易有限公司") + n, QStringLiteral("销售部"),
-                     QStringLiteral("经理"), QStringLiteral("北京市海淀区中关村大街") + n + QStringLiteral("号"),
-                     QStringLiteral("www.example.com.cn"), QStringLiteral("user") + n + QStringLiteral("@example.cn"),
-                     QStringLiteral("100080"), QStringLiteral("010-6234") + n, QStringLiteral("1391234") + n,
-                     QStringLiteral("010-6234") + n, QStringLiteral("010-8765") + n});
+        rows.append(
+            {QStringLiteral("客户") + n, QStringLiteral("某某贸易有限公司") + n, QStringLiteral("销售部"),
+             QStringLiteral("经理"), QStringLiteral("北京市海淀区中关村大街") + n + QStringLiteral("号"),
+             QStringLiteral("www.example.com.cn"), QStringLiteral("user") + n + QStringLiteral("@example.cn"),
+             QStringLiteral("100080"), QStringLiteral("010-6234") + n, QStringLiteral("1391234") + n,
+             QStringLiteral("010-6234") + n, QStringLiteral("010-8765") + n});
     }
     return rows;
 }

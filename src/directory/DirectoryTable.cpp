@@ -6,7 +6,9 @@
 
 // The resource lives in a static library: nothing else references its object file, so it has to
 // be pulled in by name (and Q_INIT_RESOURCE must stand outside any namespace).
-static void initDirectoryResource() { Q_INIT_RESOURCE(directory_table); }
+static void initDirectoryResource() {
+    Q_INIT_RESOURCE(directory_table);
+}
 
 DirectoryTable DirectoryTable::load() {
     initDirectoryResource();

@@ -30,7 +30,9 @@ struct DirectoryLookupResult {
 };
 
 // Shown when a postcode query is not six characters long.
-inline QString directoryRefusalText() { return QStringLiteral("请输入6位邮编"); }
+inline QString directoryRefusalText() {
+    return QStringLiteral("请输入6位邮编");
+}
 
 // A query that is a plain number not beginning with "0" is a postcode: it must be six characters
 // long and is widened to its first four characters followed by "00". Every other query (an area

@@ -13,7 +13,9 @@
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+constexpr int px(int twips) {
+    return twips / kTwipsPerPixel;
+}
 
 QFont songTi9() {
     QFont font;
@@ -74,7 +76,9 @@ void FrmZipCode::showModal(QWidget* owner) {
     window.exec();
 }
 
-void FrmZipCode::Form_Load() { table_ = DirectoryTable::load(); }
+void FrmZipCode::Form_Load() {
+    table_ = DirectoryTable::load();
+}
 
 void FrmZipCode::cmdSearch_Click() {
     Picture1->clear();

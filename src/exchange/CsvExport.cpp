@@ -51,9 +51,13 @@ Result ExportFile(const QString& chosenPath, const QList<QStringList>& rows) {
     return result;
 }
 
-QString doneText() { return QStringLiteral("客户资料导出完毕"); }
+QString doneText() {
+    return QStringLiteral("客户资料导出完毕");
+}
 
-QString dialogTitle() { return QStringLiteral("Please select a file"); }
+QString dialogTitle() {
+    return QStringLiteral("Please select a file");
+}
 
 QList<Dialogs::FileFilter> dialogFilters() {
     return {{QStringLiteral("逗号分隔 (*.csv)"), QStringLiteral("*.csv")}};

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kNameBytes = 10;
 
-QString fileLabel(const QString& path) { return QDir::toNativeSeparators(path); }
+QString fileLabel(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 bool hasNonAscii(const QByteArray& bytes) {
     for (char c : bytes)
@@ -148,9 +150,13 @@ QString noticeText() {
            CsvColumns::headerLine();
 }
 
-QString doneText() { return QStringLiteral("客户资料导入完毕"); }
+QString doneText() {
+    return QStringLiteral("客户资料导入完毕");
+}
 
-QString dialogTitle() { return QStringLiteral("请选择准备导入的文件"); }
+QString dialogTitle() {
+    return QStringLiteral("请选择准备导入的文件");
+}
 
 QList<Dialogs::FileFilter> dialogFilters() {
     return {{QStringLiteral("逗号分隔 (*.csv)"), QStringLiteral("*.csv")},

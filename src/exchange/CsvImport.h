@@ -15,10 +15,10 @@ namespace CsvImport {
 
 struct Result {
     bool ok = false;
-    QString error;                 // a message naming the file when !ok
-    QList<ContactRecord> records;  // the contacts to add, in file order, fields in ContactRecord order
-    int notImported = 0;           // data lines left out because the contact table was full
-    bool utf8 = false;             // the file was read as UTF-8 rather than code page 936
+    QString error;                // a message naming the file when !ok
+    QList<ContactRecord> records; // the contacts to add, in file order, fields in ContactRecord order
+    int notImported = 0;          // data lines left out because the contact table was full
+    bool utf8 = false;            // the file was read as UTF-8 rather than code page 936
 
     // The message telling how many lines were imported and how many not (when notImported > 0).
     QString limitMessage() const;

@@ -86,8 +86,8 @@ void TestDirectoryCli::exportWritesTheBookAsLoaded() {
     QVERIFY(QDir().mkpath(data.root()));
     QByteArray person;
     person += TestData::contactRecord({u"张三"_qs, u"甲公司"_qs, u"销售部"_qs, u"经理"_qs, u"北京路1号"_qs,
-                                       u"www.a.cn"_qs, u"z@a.cn"_qs, u"100000"_qs, u"010-1"_qs, u"13900000001"_qs,
-                                       u"010-2"_qs, u"010-3"_qs});
+                                       u"www.a.cn"_qs, u"z@a.cn"_qs, u"100000"_qs, u"010-1"_qs,
+                                       u"13900000001"_qs, u"010-2"_qs, u"010-3"_qs});
     person += TestData::contactRecord({u"#"_qs, u"已删除"_qs});
     person += TestData::contactRecord({u"  李四"_qs, u"乙公司"_qs});
     QVERIFY(TestData::writeFile(data.personFile(), person));
@@ -97,10 +97,11 @@ void TestDirectoryCli::exportWritesTheBookAsLoaded() {
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, QDir::toNativeSeparators(target + u".csv"_qs) + u'\n');
-    QCOMPARE(TestData::readFile(target + u".csv"_qs),
-             crlf({CsvColumns::headerLine(),
-                   u"张三,z@a.cn,010-3,13900000001,北京路1号,100000,www.a.cn,010-1,010-2,甲公司,经理,销售部"_qs,
-                   u"李四,,,,,,,,,乙公司,,"_qs}));
+    QCOMPARE(
+        TestData::readFile(target + u".csv"_qs),
+        crlf({CsvColumns::headerLine(),
+              u"张三,z@a.cn,010-3,13900000001,北京路1号,100000,www.a.cn,010-1,010-2,甲公司,经理,销售部"_qs,
+              u"李四,,,,,,,,,乙公司,,"_qs}));
     QCOMPARE(TestData::readFile(data.personFile()), person); // read only
 }
 

@@ -28,8 +28,7 @@ void TestDirectoryTable::initTestCase() {
 void TestDirectoryTable::rowFormat() {
     // province (2-3 characters), place (2-7), six-digit postcode, area code "0" + 2 to 4 digits,
     // each followed by exactly one blank.
-    static const QRegularExpression row(
-        QStringLiteral("^(\\S{2,3}) (\\S{2,7}) ([0-9]{6}) (0[0-9]{2,4}) $"));
+    static const QRegularExpression row(QStringLiteral("^(\\S{2,3}) (\\S{2,7}) ([0-9]{6}) (0[0-9]{2,4}) $"));
     for (qsizetype i = 0; i < table_.size(); ++i) {
         const QString& r = table_.rows().at(i);
         QVERIFY2(row.match(r).hasMatch(), qPrintable(QStringLiteral("row %1: \"%2\"").arg(i).arg(r)));
@@ -39,12 +38,12 @@ void TestDirectoryTable::rowFormat() {
 
 void TestDirectoryTable::regionBlocks() {
     const QList<QPair<QString, int>> expected{
-        {u"北京"_qs, 9},   {u"上海"_qs, 10},  {u"天津"_qs, 6},    {u"重庆"_qs, 32},  {u"河北"_qs, 145},
-        {u"山西"_qs, 106}, {u"河南"_qs, 129}, {u"辽宁"_qs, 60},   {u"吉林"_qs, 48},  {u"黑龙江"_qs, 80},
-        {u"内蒙古"_qs, 88}, {u"江苏"_qs, 75}, {u"山东"_qs, 110},  {u"安徽"_qs, 78},  {u"浙江"_qs, 79},
-        {u"福建"_qs, 68},  {u"湖北"_qs, 82},  {u"湖南"_qs, 101},  {u"广东"_qs, 98},  {u"广西"_qs, 88},
-        {u"江西"_qs, 92},  {u"四川"_qs, 130}, {u"海南"_qs, 20},   {u"贵州"_qs, 81},  {u"云南"_qs, 126},
-        {u"西藏"_qs, 24},  {u"陕西"_qs, 97},  {u"甘肃"_qs, 82},   {u"青海"_qs, 42},  {u"宁夏"_qs, 20},
+        {u"北京"_qs, 9},    {u"上海"_qs, 10},  {u"天津"_qs, 6},   {u"重庆"_qs, 32}, {u"河北"_qs, 145},
+        {u"山西"_qs, 106},  {u"河南"_qs, 129}, {u"辽宁"_qs, 60},  {u"吉林"_qs, 48}, {u"黑龙江"_qs, 80},
+        {u"内蒙古"_qs, 88}, {u"江苏"_qs, 75},  {u"山东"_qs, 110}, {u"安徽"_qs, 78}, {u"浙江"_qs, 79},
+        {u"福建"_qs, 68},   {u"湖北"_qs, 82},  {u"湖南"_qs, 101}, {u"广东"_qs, 98}, {u"广西"_qs, 88},
+        {u"江西"_qs, 92},   {u"四川"_qs, 130}, {u"海南"_qs, 20},  {u"贵州"_qs, 81}, {u"云南"_qs, 126},
+        {u"西藏"_qs, 24},   {u"陕西"_qs, 97},  {u"甘肃"_qs, 82},  {u"青海"_qs, 42}, {u"宁夏"_qs, 20},
         {u"新疆"_qs, 85},
     };
     // Consecutive runs of the same province, in table order: each region is one contiguous block.
@@ -61,9 +60,9 @@ void TestDirectoryTable::regionBlocks() {
 void TestDirectoryTable::firstLastAndNamedRows() {
     QCOMPARE(table_.rows().first(), u"北京 北京 100000 010 "_qs);
     QCOMPARE(table_.rows().last(), u"新疆 昭苏 835600 0999 "_qs);
-    for (const QString& r : {u"重庆 巴县 401320 023 "_qs, u"河北 石家庄 050000 0311 "_qs,
-                             u"内蒙古 阿拉善左旗 750300 04831 "_qs, u"河北 永年 057100 0310 "_qs,
-                             u"浙江 杭州 310000 0571 "_qs})
+    for (const QString& r :
+         {u"重庆 巴县 401320 023 "_qs, u"河北 石家庄 050000 0311 "_qs, u"内蒙古 阿拉善左旗 750300 04831 "_qs,
+          u"河北 永年 057100 0310 "_qs, u"浙江 杭州 310000 0571 "_qs})
         QVERIFY2(table_.rows().contains(r), qPrintable(r));
 }
 
@@ -99,8 +98,8 @@ void TestDirectoryTable::lookup_data() {
     QTest::newRow("own postcode widened away") << u"401320"_qs << false << 0 << QStringList{} << QString();
     QTest::newRow("place name") << u"巴县"_qs << false << 1 << QStringList{u"重庆 巴县 401320 023 "_qs}
                                 << QString();
-    QTest::newRow("leading zero unchanged") << u"050000"_qs << false << 1
-                                            << QStringList{u"河北 石家庄 050000 0311 "_qs} << QString();
+    QTest::newRow("leading zero unchanged")
+        << u"050000"_qs << false << 1 << QStringList{u"河北 石家庄 050000 0311 "_qs} << QString();
     QTest::newRow("leading zero not widened") << u"050012"_qs << false << 0 << QStringList{} << QString();
     QTest::newRow("area code") << u"0571"_qs << false << 9
                                << QStringList{u"河北 永年 057100 0310 "_qs, u"浙江 杭州 310000 0571 "_qs,
@@ -114,7 +113,8 @@ void TestDirectoryTable::lookup_data() {
     QTest::newRow("trailing blank") << u"100000 "_qs << true << 0 << QStringList{} << QString();
     // A decimal number counts as a postcode too: its last two characters become "00".
     QTest::newRow("decimal number") << u"1000.5"_qs << false << 1 << QStringList{beijing} << QString();
-    QTest::newRow("city") << u"杭州"_qs << false << 1 << QStringList{u"浙江 杭州 310000 0571 "_qs} << QString();
+    QTest::newRow("city") << u"杭州"_qs << false << 1 << QStringList{u"浙江 杭州 310000 0571 "_qs}
+                          << QString();
     QTest::newRow("region") << u"新疆"_qs << false << 85 << QStringList{} << u"新疆 "_qs;
     QTest::newRow("municipality") << u"北京"_qs << false << 9 << QStringList{} << u"北京 "_qs;
     QTest::newRow("empty") << QString() << false << 2291 << QStringList{} << QString();

@@ -11,7 +11,9 @@
 
 namespace {
 
-QStringList outputLines(FrmZipCode& window) { return window.picture1()->toPlainText().split(u'\n'); }
+QStringList outputLines(FrmZipCode& window) {
+    return window.picture1()->toPlainText().split(u'\n');
+}
 
 } // namespace
 
@@ -57,7 +59,8 @@ void TestFrmZipCode::enterRunsSearch_data() {
                             << QStringList{FrmZipCode::headerLine(), u"浙江 杭州 310000 0571 "_qs};
     QTest::newRow("keypad enter") << u"100012"_qs << int(Qt::Key_Enter)
                                   << QStringList{FrmZipCode::headerLine(), u"北京 北京 100000 010 "_qs};
-    QTest::newRow("nothing found") << u"401320"_qs << int(Qt::Key_Return) << QStringList{FrmZipCode::headerLine()};
+    QTest::newRow("nothing found") << u"401320"_qs << int(Qt::Key_Return)
+                                   << QStringList{FrmZipCode::headerLine()};
 }
 
 void TestFrmZipCode::enterRunsSearch() {
@@ -135,7 +138,8 @@ void TestFrmZipCode::modalAndCentredOnOwner() {
         seen = true;
         QCOMPARE(window->parentWidget(), &owner);
         const QPoint delta = window->frameGeometry().center() - owner.frameGeometry().center();
-        QVERIFY2(delta.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(delta.x()).arg(delta.y())));
+        QVERIFY2(delta.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(delta.x()).arg(delta.y())));
         window->close();
     });
     FrmZipCode::showModal(&owner);

@@ -19,8 +19,8 @@ QByteArray crlf(const QStringList& lines) {
 }
 
 // A contact list row: row text, then sub-items 1 to 11.
-QStringList listRow(const QString& name, const QString& company = QString(), const QString& address = QString(),
-                    const QString& email = QString()) {
+QStringList listRow(const QString& name, const QString& company = QString(),
+                    const QString& address = QString(), const QString& email = QString()) {
     QStringList cells(kContactFieldCount);
     cells[kName] = name;
     cells[kCompany] = company;
@@ -53,7 +53,8 @@ void TestCsvExport::csvExtension_data() {
     QTest::newRow("upper case CSV") << u"/tmp/book.CSV"_qs << u"/tmp/book.CSV.csv"_qs;
     QTest::newRow("ends in csv without dot") << u"/tmp/mycsv"_qs << u"/tmp/mycsv"_qs;
     QTest::newRow("txt") << u"/tmp/book.txt"_qs << u"/tmp/book.txt.csv"_qs;
-    QTest::newRow("trailing blanks and nul") << QString::fromUtf16(u"/tmp/book.csv \0 ", 16) << u"/tmp/book.csv"_qs;
+    QTest::newRow("trailing blanks and nul")
+        << QString::fromUtf16(u"/tmp/book.csv \0 ", 16) << u"/tmp/book.csv"_qs;
     QTest::newRow("Chinese name") << u"/tmp/客户"_qs << u"/tmp/客户.csv"_qs;
 }
 
@@ -130,9 +131,18 @@ void TestCsvExport::unwritableTarget() {
 void TestCsvExport::roundTrip() {
     QTemporaryDir dir;
     QList<QStringList> rows;
-    QStringList full{u"张三"_qs,       u"甲公司"_qs,      u"销售部"_qs,      u"经理"_qs,
-                     u"北京市海淀区中关村大街1号"_qs, u"www.a.com.cn"_qs, u"zhang@a.cn"_qs, u"100080"_qs,
-                     u"010-62345678"_qs, u"13912345678"_qs, u"010-62345679"_qs, u"010-87654321"_qs};
+    QStringList full{u"张三"_qs,
+                     u"甲公司"_qs,
+                     u"销售部"_qs,
+                     u"经理"_qs,
+                     u"北京市海淀区中关村大街1号"_qs,
+                     u"www.a.com.cn"_qs,
+                     u"zhang@a.cn"_qs,
+                     u"100080"_qs,
+                     u"010-62345678"_qs,
+                     u"13912345678"_qs,
+                     u"010-62345679"_qs,
+                     u"010-87654321"_qs};
     rows << full << listRow(u"abcdefghij"_qs, u"乙公司"_qs) << listRow(QString(), u"无名公司"_qs)
          << listRow(u"王五"_qs, u"\"引号\"公司"_qs);
     const CsvExport::Result written = CsvExport::ExportFile(dir.filePath(u"book"_qs), rows);
@@ -149,8 +159,9 @@ void TestCsvExport::roundTrip() {
 
 void TestCsvExport::roundTripShiftsAtCommaAndCutsLongNames() {
     QTemporaryDir dir;
-    const QList<QStringList> rows{listRow(u"张三李四王五"_qs, u"甲公司"_qs, u"北京路1号, 3层"_qs, u"z@a.cn"_qs),
-                                  listRow(u" 李四"_qs, u"乙公司"_qs)};
+    const QList<QStringList> rows{
+        listRow(u"张三李四王五"_qs, u"甲公司"_qs, u"北京路1号, 3层"_qs, u"z@a.cn"_qs),
+        listRow(u" 李四"_qs, u"乙公司"_qs)};
     const CsvExport::Result written = CsvExport::ExportFile(dir.filePath(u"book.csv"_qs), rows);
     QVERIFY(written.ok);
     const CsvImport::Result read = CsvImport::ImportFile(written.path, 5000);

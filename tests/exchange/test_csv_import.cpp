@@ -65,28 +65,31 @@ void TestCsvImport::parseLine_data() {
     QTest::addColumn<QStringList>("fields"); // CSV field order
     QTest::newRow("twelve fields")
         << u"张三,z@a.cn,010-3,139,北京路1号,100000,www.a.cn,010-1,010-2,甲公司,经理,销售部"_qs
-        << QStringList{u"张三"_qs,  u"z@a.cn"_qs, u"010-3"_qs,  u"139"_qs,    u"北京路1号"_qs, u"100000"_qs,
-                       u"www.a.cn"_qs, u"010-1"_qs, u"010-2"_qs, u"甲公司"_qs, u"经理"_qs,      u"销售部"_qs};
+        << QStringList{u"张三"_qs,      u"z@a.cn"_qs, u"010-3"_qs,    u"139"_qs,
+                       u"北京路1号"_qs, u"100000"_qs, u"www.a.cn"_qs, u"010-1"_qs,
+                       u"010-2"_qs,     u"甲公司"_qs, u"经理"_qs,     u"销售部"_qs};
     QTest::newRow("fourteen fields") << u"a,b,c,d,e,f,g,h,i,j,k,l,m,n"_qs
                                      << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs,
                                                     u"g"_qs, u"h"_qs, u"i"_qs, u"j"_qs, u"k"_qs, u"l"_qs};
-    QTest::newRow("consecutive commas") << u"a,,,d,,,,,,j,,l"_qs
-                                        << QStringList{u"a"_qs, {}, {}, u"d"_qs, {}, {}, {}, {}, {}, u"j"_qs, {},
-                                                       u"l"_qs};
+    QTest::newRow("consecutive commas")
+        << u"a,,,d,,,,,,j,,l"_qs
+        << QStringList{u"a"_qs, {}, {}, u"d"_qs, {}, {}, {}, {}, {}, u"j"_qs, {}, u"l"_qs};
     // No quoting: the comma inside quotes splits, both parts keep their quotes, later fields shift.
     QTest::newRow("quoted comma") << u"a,b,c,d,e,f,g,h,i,\"甲公司, 北京\",k,l"_qs
-                                  << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs, u"g"_qs,
-                                                 u"h"_qs, u"i"_qs, u"\"甲公司"_qs, u"北京\""_qs, u"k"_qs};
+                                  << QStringList{u"a"_qs, u"b"_qs,        u"c"_qs,      u"d"_qs,
+                                                 u"e"_qs, u"f"_qs,        u"g"_qs,      u"h"_qs,
+                                                 u"i"_qs, u"\"甲公司"_qs, u"北京\""_qs, u"k"_qs};
     QTest::newRow("blanks trimmed, tabs and full-width spaces kept")
         << u"  张三 , a ,\tb\t,\u3000c\u3000, 5 ,6,7,8,9,10,11,12 "_qs
-        << QStringList{u"张三"_qs, u"a"_qs, u"\tb\t"_qs, u"\u3000c\u3000"_qs, u"5"_qs, u"6"_qs, u"7"_qs, u"8"_qs,
-                       u"9"_qs, u"10"_qs, u"11"_qs, u"12"_qs};
+        << QStringList{u"张三"_qs, u"a"_qs,  u"\tb\t"_qs, u"\u3000c\u3000"_qs,
+                       u"5"_qs,    u"6"_qs,  u"7"_qs,     u"8"_qs,
+                       u"9"_qs,    u"10"_qs, u"11"_qs,    u"12"_qs};
     QTest::newRow("fewer fields") << u"张三,z@a.cn"_qs
-                                  << QStringList{u"张三"_qs, u"z@a.cn"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+                                  << QStringList{u"张三"_qs, u"z@a.cn"_qs, {}, {}, {}, {},
+                                                 {},         {},           {}, {}, {}, {}};
     QTest::newRow("only commas") << u",,,,,,,,,,,"_qs << QStringList(12);
-    QTest::newRow("double quote is a character") << u"\"张三\",a"_qs
-                                                 << QStringList{u"\"张三\""_qs, u"a"_qs, {}, {}, {}, {}, {}, {}, {},
-                                                                {}, {}, {}};
+    QTest::newRow("double quote is a character")
+        << u"\"张三\",a"_qs << QStringList{u"\"张三\""_qs, u"a"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 }
 
 void TestCsvImport::parseLine() {
@@ -118,7 +121,8 @@ void TestCsvImport::nameCutBytes() {
 }
 
 void TestCsvImport::fieldsLandInTheirColumns() {
-    const ContactRecord r = CsvImport::ParseLine(u"n,mail,home,mobile,addr,zip,web,phone,fax,company,job,dept"_qs);
+    const ContactRecord r =
+        CsvImport::ParseLine(u"n,mail,home,mobile,addr,zip,web,phone,fax,company,job,dept"_qs);
     QCOMPARE(r[kName], u"n"_qs);
     QCOMPARE(r[kCompany], u"company"_qs);
     QCOMPARE(r[kDepartment], u"dept"_qs);
@@ -142,7 +146,8 @@ void TestCsvImport::fileLines_data() {
     QTest::newRow("last line without end") << kHeader + "\r\nA,1\r\nB,2" << QStringList{u"A"_qs, u"B"_qs};
     QTest::newRow("lf only: one header line") << kHeader + "\nA,1\nB,2\n" << QStringList{};
     QTest::newRow("header only") << kHeader + "\r\n" << QStringList{};
-    QTest::newRow("empty lines skipped") << kHeader + "\r\n\r\nA,1\r\n\r\n\r\nB,2\r\n" << QStringList{u"A"_qs, u"B"_qs};
+    QTest::newRow("empty lines skipped") << kHeader + "\r\n\r\nA,1\r\n\r\n\r\nB,2\r\n"
+                                         << QStringList{u"A"_qs, u"B"_qs};
     QTest::newRow("blank-only line is a contact") << kHeader + "\r\n   \r\n" << QStringList{QString()};
     QTest::newRow("same name twice") << kHeader + "\r\nA,1\r\nA,2\r\n" << QStringList{u"A"_qs, u"A"_qs};
 }
@@ -169,7 +174,8 @@ void TestCsvImport::encoding_data() {
     QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true;
     QTest::newRow("utf-8 without bom") << text.toUtf8() << true;
     // An ASCII header followed by UTF-8 Chinese is UTF-8 as a whole.
-    QTest::newRow("ascii header, utf-8 body") << QByteArray("Name,E-mail\r\n") + line.toUtf8() + "\r\n" << true;
+    QTest::newRow("ascii header, utf-8 body") << QByteArray("Name,E-mail\r\n") + line.toUtf8() + "\r\n"
+                                              << true;
 }
 
 void TestCsvImport::encoding() {
@@ -212,6 +218,11 @@ void TestCsvImport::fileErrors() {
     QVERIFY(!result.ok);
     QVERIFY(result.error.contains(QDir::toNativeSeparators(missing)));
 
+    // The dialog accepts any typed name, a folder's too.
+    result = CsvImport::ImportFile(dir.path(), 5000);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(dir.path())));
+
     const QString empty = dir.filePath(u"empty.csv"_qs);
     QVERIFY(TestData::writeFile(empty, QByteArray()));
     result = CsvImport::ImportFile(empty, 5000);
@@ -233,9 +244,10 @@ void TestCsvImport::fileErrors() {
 }
 
 void TestCsvImport::dialogTexts() {
-    QCOMPARE(CsvImport::noticeText(),
-             u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
-             "姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
+    QCOMPARE(
+        CsvImport::noticeText(),
+        u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
+        "姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
     QCOMPARE(CsvImport::dialogTitle(), u"请选择准备导入的文件"_qs);
     const QList<Dialogs::FileFilter> filters = CsvImport::dialogFilters();
     QCOMPARE(filters.size(), 2);
