@@ -29,14 +29,18 @@ HistoryPanel::HistoryPanel(FrmMain* window)
     list_->viewport()->installEventFilter(this);
 }
 
-QString HistoryPanel::panelName() const { return TextUtil::TrimBlanks(window_->panel->nameBox()->text()); }
+QString HistoryPanel::panelName() const {
+    return TextUtil::TrimBlanks(window_->panel->nameBox()->text());
+}
 
 int HistoryPanel::selectedIndex() const {
     const QListWidgetItem* item = list_->currentItem();
     return item && item->isSelected() ? list_->row(item) : -1;
 }
 
-void HistoryPanel::report(const QString& error) { Dialogs::instance().message(window_, error, Dialogs::Icon::Stop); }
+void HistoryPanel::report(const QString& error) {
+    Dialogs::instance().message(window_, error, Dialogs::Icon::Stop);
+}
 
 void HistoryPanel::ClearHistory() {
     for (int i = list_->count() - 1; i >= 0; --i)
@@ -81,7 +85,8 @@ void HistoryPanel::cmdAddHistory_Click() {
     const QString name = panelName();
     const QString memo = memo_->text();
     if (name.isEmpty() || memo.isEmpty()) {
-        Dialogs::instance().message(window_, QStringLiteral("请输入历史描述或选择对应的客户记录"), Dialogs::Icon::Stop);
+        Dialogs::instance().message(window_, QStringLiteral("请输入历史描述或选择对应的客户记录"),
+                                    Dialogs::Icon::Stop);
         return;
     }
     const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);

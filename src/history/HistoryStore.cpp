@@ -13,7 +13,9 @@ namespace {
 constexpr QChar kMarker = u':';
 constexpr QChar kEscape = u'%';
 
-bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 bool isForbidden(char16_t c) {
     switch (c) {
@@ -52,7 +54,9 @@ bool needsMapping(const QString& name) {
     return false;
 }
 
-HistoryStore::WriteResult failed(const QString& error) { return {false, error}; }
+HistoryStore::WriteResult failed(const QString& error) {
+    return {false, error};
+}
 
 } // namespace
 

@@ -45,7 +45,8 @@ QString ReminderBook::writeError(const QString& path) {
 }
 
 QString ReminderBook::fullError() {
-    return QStringLiteral("提醒记录已达上限（%1 条），无法再增加提醒。请重新启动程序，以清除已删除的提醒后再增加。")
+    return QStringLiteral(
+               "提醒记录已达上限（%1 条），无法再增加提醒。请重新启动程序，以清除已删除的提醒后再增加。")
         .arg(ReminderTable::kSlots);
 }
 
@@ -146,7 +147,9 @@ ReminderBook::Result ReminderBook::DeleteCustomerReminders(const QString& trimme
 
 ReminderBook::Result ReminderBook::RewriteReminderFile() {
     if (unreadable_)
-        return {false, readError(path_) + QStringLiteral("\n为保护其中的数据，本次运行不改写该文件，删除只在本次运行中有效。")};
+        return {false,
+                readError(path_) +
+                    QStringLiteral("\n为保护其中的数据，本次运行不改写该文件，删除只在本次运行中有效。")};
     const QFileInfo info(path_);
     if (!info.exists() || info.size() == 0)
         return {};

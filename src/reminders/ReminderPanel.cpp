@@ -25,8 +25,10 @@ ReminderPanel::ReminderPanel(FrmMain* window)
     list_->setContextMenuPolicy(Qt::PreventContextMenu);
     list_->viewport()->installEventFilter(this);
     const std::pair<QAction*, void (ReminderPanel::*)()> commands[] = {
-        {window->mnuAddDate, &ReminderPanel::mnuAddDate_Click}, {window->mnudeletedate, &ReminderPanel::mnudeletedate_Click},
-        {window->mnuAddR, &ReminderPanel::mnuAddR_Click},       {window->mnuDeleteR, &ReminderPanel::mnuDeleteR_Click},
+        {window->mnuAddDate, &ReminderPanel::mnuAddDate_Click},
+        {window->mnudeletedate, &ReminderPanel::mnudeletedate_Click},
+        {window->mnuAddR, &ReminderPanel::mnuAddR_Click},
+        {window->mnuDeleteR, &ReminderPanel::mnuDeleteR_Click},
         {window->mnuToday, &ReminderPanel::mnuToday_Click},
     };
     for (const auto& [action, handler] : commands) {
@@ -35,14 +37,18 @@ ReminderPanel::ReminderPanel(FrmMain* window)
     }
 }
 
-QString ReminderPanel::panelName() const { return TextUtil::TrimBlanks(window_->panel->nameBox()->text()); }
+QString ReminderPanel::panelName() const {
+    return TextUtil::TrimBlanks(window_->panel->nameBox()->text());
+}
 
 int ReminderPanel::selectedIndex() const {
     const QListWidgetItem* item = list_->currentItem();
     return item && item->isSelected() ? list_->row(item) : -1;
 }
 
-void ReminderPanel::report(const QString& error) { Dialogs::instance().message(window_, error, Dialogs::Icon::Stop); }
+void ReminderPanel::report(const QString& error) {
+    Dialogs::instance().message(window_, error, Dialogs::Icon::Stop);
+}
 
 void ReminderPanel::saveSetting(const QString& key, const QString& value) {
     const Settings settings;
@@ -57,8 +63,9 @@ void ReminderPanel::LoadReminders() {
     if (result.beyondLimit > 0)
         Dialogs::instance().message(
             window_,
-            QStringLiteral("提醒文件 %1 中的提醒超过 %2 条，其余 %3 条没有载入，已不在提醒文件中。\n"
-                           "它们仍保存在备份文件 %4 中，该备份会在下一次改写提醒文件时被替换，请先将其另行保存。")
+            QStringLiteral(
+                "提醒文件 %1 中的提醒超过 %2 条，其余 %3 条没有载入，已不在提醒文件中。\n"
+                "它们仍保存在备份文件 %4 中，该备份会在下一次改写提醒文件时被替换，请先将其另行保存。")
                 .arg(QDir::toNativeSeparators(book_.path()))
                 .arg(ReminderTable::kLoadLimit)
                 .arg(result.beyondLimit)
@@ -87,7 +94,8 @@ void ReminderPanel::ShowReminders() {
 
 bool ReminderPanel::AddReminder(const QString& month, const QString& day, const QString& memo) {
     if (month.isEmpty() || day.isEmpty()) {
-        Dialogs::instance().message(window_, QStringLiteral("请选择需要提示的月和日"), Dialogs::Icon::Information);
+        Dialogs::instance().message(window_, QStringLiteral("请选择需要提示的月和日"),
+                                    Dialogs::Icon::Information);
         return false;
     }
     if (book_.table().isFull()) {
@@ -114,7 +122,8 @@ void ReminderPanel::DeleteReminder() {
     }
     // A line added in this run shows the date as typed; the record holds it cut to its width.
     const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
-    const QString date = TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
+    const QString date =
+        TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
     book_.table().markDeleted(panelName(), date);
     delete list_->takeItem(index);
     RewriteReminderFile();
@@ -146,11 +155,17 @@ void ReminderPanel::mnuAddDate_Click() {
     frmAddDate.exec();
 }
 
-void ReminderPanel::mnudeletedate_Click() { DeleteReminder(); }
+void ReminderPanel::mnudeletedate_Click() {
+    DeleteReminder();
+}
 
-void ReminderPanel::mnuAddR_Click() { mnuAddDate_Click(); }
+void ReminderPanel::mnuAddR_Click() {
+    mnuAddDate_Click();
+}
 
-void ReminderPanel::mnuDeleteR_Click() { DeleteReminder(); }
+void ReminderPanel::mnuDeleteR_Click() {
+    DeleteReminder();
+}
 
 void ReminderPanel::mnuToday_Click() {
     saveSetting(Settings::kViewRemind, QStringLiteral("Y"));

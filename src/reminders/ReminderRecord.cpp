@@ -5,7 +5,8 @@
 
 QString ReminderRecord::fixedChars(const QString& text, int width) {
     qsizetype keep = qMin<qsizetype>(text.size(), width);
-    if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate())
+    if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate() &&
+        text.at(keep).isLowSurrogate())
         --keep;
     return text.left(keep) + QString(width - keep, u' ');
 }

@@ -11,10 +11,14 @@
 namespace TodayList {
 
 QString todayKey(QDate date) {
-    return QStringLiteral("%1月%2日").arg(date.month(), 2, 10, QChar(u'0')).arg(date.day(), 2, 10, QChar(u'0'));
+    return QStringLiteral("%1月%2日")
+        .arg(date.month(), 2, 10, QChar(u'0'))
+        .arg(date.day(), 2, 10, QChar(u'0'));
 }
 
-QString remindDateText(QDate date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+QString remindDateText(QDate date) {
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
 
 QStringList lines(const ReminderTable& table, QDate date) {
     const QString key = todayKey(date);

@@ -48,7 +48,8 @@ void TestHistoryCli::initTestCase() {
     QVERIFY(QDir().mkpath(data_ + u"/History"_qs));
     QVERIFY(writeFile(data_ + u"/History/张三"_qs, gbk(u"05年01月02日-第一\r\n05年01月03日-第二\r\n"_qs)));
     QVERIFY(writeFile(data_ + u"/History/:a%002Fb"_qs, QByteArray("slash\r\n")));
-    reminders_ = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs) + raw(u"张三"_qs, u"03月07日"_qs, u"旧"_qs, true) +
+    reminders_ = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs) +
+                 raw(u"张三"_qs, u"03月07日"_qs, u"旧"_qs, true) +
                  raw(u"李四"_qs, u"03月07日"_qs, QString()) + raw(u"张三"_qs, u"12月01日"_qs, u" 签约"_qs) +
                  QByteArray(60, '\0') + raw(u"张三"_qs, u"03月07日"_qs, u"after the end"_qs) + "partial";
     QVERIFY(writeFile(data_ + u"/Reminder"_qs, reminders_));
@@ -56,7 +57,8 @@ void TestHistoryCli::initTestCase() {
 
 TestHistoryCli::Run TestHistoryCli::run(const QStringList& args) const {
     QProcess p;
-    p.start(qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs, QStringList{u"--data"_qs, data_} + args);
+    p.start(qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs,
+            QStringList{u"--data"_qs, data_} + args);
     Run r;
     if (!p.waitForFinished(30000))
         return r;
@@ -71,13 +73,16 @@ void TestHistoryCli::commands_data() {
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("history") << QStringList{u"history"_qs, u"张三"_qs}
                              << QString(u"05年01月02日-第一\n05年01月03日-第二\n"_qs).toUtf8();
-    QTest::newRow("history of a mapped name") << QStringList{u"history"_qs, u" a/b "_qs} << QByteArray("slash\n");
+    QTest::newRow("history of a mapped name")
+        << QStringList{u"history"_qs, u" a/b "_qs} << QByteArray("slash\n");
     QTest::newRow("history missing") << QStringList{u"history"_qs, u"无此人"_qs} << QByteArray();
     QTest::newRow("reminders") << QStringList{u"reminders"_qs, u"张三"_qs}
                                << QString(u"03月07日\t生日\n12月01日\t签约\n"_qs).toUtf8();
     QTest::newRow("today padded") << QStringList{u"today"_qs, u"--date"_qs, u"2005-03-07"_qs}
-                                  << (QString(u"张三        \t03月07日  \t生日"_qs).toUtf8() + QByteArray(38, ' ') +
-                                      "\n" + QString(u"李四        \t03月07日  \t"_qs).toUtf8() + QByteArray(40, ' ') + "\n");
+                                  << (QString(u"张三        \t03月07日  \t生日"_qs).toUtf8() +
+                                      QByteArray(38, ' ') + "\n" +
+                                      QString(u"李四        \t03月07日  \t"_qs).toUtf8() +
+                                      QByteArray(40, ' ') + "\n");
     QTest::newRow("today none") << QStringList{u"today"_qs, u"--date"_qs, u"2005-03-08"_qs} << QByteArray();
 }
 

@@ -26,7 +26,11 @@ namespace {
 const QString kZhang = u"张三"_qs;
 const QString kLi = u"李四"_qs;
 const QString kEvil = u"../evil"_qs;
-const QByteArray kZhangFile("05\xC4\xEA" "01\xD4\xC2" "02\xC8\xD5-first\n05\xC4\xEA" "01\xD4\xC2" "03\xC8\xD5-second\n");
+const QByteArray kZhangFile("05\xC4\xEA"
+                            "01\xD4\xC2"
+                            "02\xC8\xD5-first\n05\xC4\xEA"
+                            "01\xD4\xC2"
+                            "03\xC8\xD5-second\n");
 const QStringList kZhangEntries{u"05年01月02日-first"_qs, u"05年01月03日-second"_qs};
 
 QByteArray crlf(const QStringList& entries) {
@@ -76,7 +80,8 @@ void TestHistoryPanel::init() {
     data_ = dir_->path() + u"/Data"_qs;
     QVERIFY(QDir().mkpath(data_ + u"/History"_qs));
     QVERIFY(writeFile(data_ + u"/Person.txt"_qs, TestData::contactRecord({kZhang, u"甲公司"_qs}) +
-                                                      TestData::contactRecord({kLi}) + TestData::contactRecord({kEvil})));
+                                                     TestData::contactRecord({kLi}) +
+                                                     TestData::contactRecord({kEvil})));
     QVERIFY(writeFile(historyFile(kZhang), kZhangFile));
     dialogs_ = std::make_unique<ScriptedDialogs>();
     frm_ = std::make_unique<FrmMain>(DataDir(data_));
@@ -165,7 +170,8 @@ void TestHistoryPanel::modify_data() {
     QTest::addColumn<std::optional<QString>>("answer");
     QTest::addColumn<QString>("expected");
     QTest::newRow("new text, stamp dropped") << std::optional<QString>(u"改过的内容"_qs) << u"改过的内容"_qs;
-    QTest::newRow("answer trimmed") << std::optional<QString>(u"  05年01月02日-改  "_qs) << u"05年01月02日-改"_qs;
+    QTest::newRow("answer trimmed") << std::optional<QString>(u"  05年01月02日-改  "_qs)
+                                    << u"05年01月02日-改"_qs;
     QTest::newRow("empty answer keeps it") << std::optional<QString>(QString()) << kZhangEntries[0];
     QTest::newRow("blank answer keeps it") << std::optional<QString>(u"   "_qs) << kZhangEntries[0];
     QTest::newRow("cancel keeps it") << std::optional<QString>() << kZhangEntries[0];

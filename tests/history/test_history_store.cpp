@@ -52,8 +52,8 @@ void TestHistoryStore::init() {
 
 void TestHistoryStore::plainNamesAreTheirOwnFileName_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : {u"张三"_qs, u"O'Brien & Co."_qs, u"a b"_qs, u"..."_qs, u".hidden"_qs, u"50%"_qs,
-                                u"%003A"_qs, u"-x"_qs, u"全角：冒号"_qs, u"tab\u3000space"_qs})
+    for (const QString& name : {u"张三"_qs, u"O'Brien & Co."_qs, u"a b"_qs, u"..."_qs, u".hidden"_qs,
+                                u"50%"_qs, u"%003A"_qs, u"-x"_qs, u"全角：冒号"_qs, u"tab\u3000space"_qs})
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -100,17 +100,33 @@ void TestHistoryStore::hostileNamesStayInsideTheFolder() {
     QVERIFY(store.AppendHistory(name, u"x"_qs).ok);
     // Exactly one new file, directly in the folder, and nothing next to it.
     QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{fileName});
-    QCOMPARE(QDir(dir_->path() + u"/Data"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"History"_qs});
+    QCOMPARE(
+        QDir(dir_->path() + u"/Data"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{u"History"_qs});
     QCOMPARE(store.load(name).entries, QStringList{u"x"_qs});
     QVERIFY(store.RemoveHistory(name).ok);
     QVERIFY(QDir(folder_).isEmpty(QDir::Files | QDir::Hidden | QDir::System));
 }
 
 void TestHistoryStore::mappingNeverJoinsTwoNames() {
-    const QStringList names{u"a/b"_qs,   u":a%002Fb"_qs, u"a%002Fb"_qs, u"."_qs,  u":."_qs, u".."_qs, u":"_qs,
-                            QString(),   u"%"_qs,        u":%0025"_qs,  u"%0025"_qs, u"a\\b"_qs, u"a:b"_qs,
-                            u"a%003Ab"_qs, u":a%003Ab"_qs, QString(QChar(0xDC81)), QString(QChar(0xDC82)), u"\uFFFD"_qs};
+    const QStringList names{u"a/b"_qs,
+                            u":a%002Fb"_qs,
+                            u"a%002Fb"_qs,
+                            u"."_qs,
+                            u":."_qs,
+                            u".."_qs,
+                            u":"_qs,
+                            QString(),
+                            u"%"_qs,
+                            u":%0025"_qs,
+                            u"%0025"_qs,
+                            u"a\\b"_qs,
+                            u"a:b"_qs,
+                            u"a%003Ab"_qs,
+                            u":a%003Ab"_qs,
+                            QString(QChar(0xDC81)),
+                            QString(QChar(0xDC82)),
+                            u"\uFFFD"_qs};
     QSet<QString> files;
     for (const QString& name : names) {
         const QString file = HistoryStore::fileNameFor(name);
@@ -150,8 +166,10 @@ void TestHistoryStore::parse_data() {
     QTest::newRow("lf only") << QByteArray("a\nb\n") << QStringList{u"a"_qs, u"b"_qs};
     QTest::newRow("lone cr") << QByteArray("a\rb\r") << QStringList{u"a"_qs, u"b"_qs};
     QTest::newRow("last line without end") << QByteArray("a\r\nb") << QStringList{u"a"_qs, u"b"_qs};
-    QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{u"a"_qs, QString(), u"b"_qs};
-    QTest::newRow("code page 936") << gbk(u"05年03月07日-拜访\r\n"_qs) << QStringList{u"05年03月07日-拜访"_qs};
+    QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n")
+                                     << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("code page 936") << gbk(u"05年03月07日-拜访\r\n"_qs)
+                                   << QStringList{u"05年03月07日-拜访"_qs};
 }
 
 void TestHistoryStore::parse() {
@@ -161,7 +179,8 @@ void TestHistoryStore::parse() {
 }
 
 void TestHistoryStore::serializeWritesCrLfInCodePage936() {
-    QCOMPARE(HistoryStore::serialize({u"张三"_qs, QString(), u"b"_qs}), QByteArray("\xD5\xC5\xC8\xFD\r\n\r\nb\r\n"));
+    QCOMPARE(HistoryStore::serialize({u"张三"_qs, QString(), u"b"_qs}),
+             QByteArray("\xD5\xC5\xC8\xFD\r\n\r\nb\r\n"));
     // A line break inside an entry would make two entries of it on reading.
     QCOMPARE(HistoryStore::serialize({u"a\r\nb\nc"_qs}), QByteArray("a  b c\r\n"));
 }
@@ -229,7 +248,8 @@ void TestHistoryStore::dateStampAndEntry_data() {
     QTest::addColumn<QString>("entry");
     QTest::newRow("zero padded") << QDate(2005, 3, 7) << u"拜访"_qs << u"05年03月07日-拜访"_qs;
     QTest::newRow("century hidden") << QDate(2000, 12, 31) << u"x"_qs << u"00年12月31日-x"_qs;
-    QTest::newRow("memo trimmed of blanks only") << QDate(2024, 2, 29) << u"  a\tb\u3000 "_qs << u"24年02月29日-a\tb\u3000"_qs;
+    QTest::newRow("memo trimmed of blanks only")
+        << QDate(2024, 2, 29) << u"  a\tb\u3000 "_qs << u"24年02月29日-a\tb\u3000"_qs;
     QTest::newRow("blank memo") << QDate(2010, 1, 1) << u"   "_qs << u"10年01月01日-"_qs;
 }
 

@@ -19,11 +19,14 @@ const QByteArray kLive("\x00\x00", 2);
 const QByteArray kFFFF("\xFF\xFF", 2);
 
 // A 60-byte record as another writer may have left it: each text blank-padded, the flag as given.
-QByteArray raw(const QString& name, const QString& date, const QString& memo, const QByteArray& flag = kLive) {
+QByteArray raw(const QString& name, const QString& date, const QString& memo,
+               const QByteArray& flag = kLive) {
     return Cp936::fixedField(name, 10) + Cp936::fixedField(date, 8) + Cp936::fixedField(memo, 40) + flag;
 }
 
-QByteArray endMark() { return QByteArray(60, '\0'); }
+QByteArray endMark() {
+    return QByteArray(60, '\0');
+}
 
 } // namespace
 
@@ -81,28 +84,29 @@ void TestReminderFile::recordBytes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("nameInMemory");
     const QString date = u"03月07日"_qs;
-    QTest::newRow("short name, live") << u"张三"_qs << u"生日"_qs << false
-                                      << (gbk(u"张三"_qs) + QByteArray(6, ' ') + gbk(date) + gbk(u"生日"_qs) +
-                                          QByteArray(36, ' ') + kLive)
-                                      << u"张三        "_qs;
-    QTest::newRow("deleted is FF FF") << u"ab"_qs << QString() << true
-                                      << (QByteArray("ab") + QByteArray(8, ' ') + gbk(date) + QByteArray(40, ' ') + kFFFF)
-                                      << u"ab        "_qs;
+    QTest::newRow("short name, live")
+        << u"张三"_qs << u"生日"_qs << false
+        << (gbk(u"张三"_qs) + QByteArray(6, ' ') + gbk(date) + gbk(u"生日"_qs) + QByteArray(36, ' ') + kLive)
+        << u"张三        "_qs;
+    QTest::newRow("deleted is FF FF")
+        << u"ab"_qs << QString() << true
+        << (QByteArray("ab") + QByteArray(8, ' ') + gbk(date) + QByteArray(40, ' ') + kFFFF)
+        << u"ab        "_qs;
     // Six Chinese characters fit the ten characters in memory but only five fit ten bytes.
-    QTest::newRow("chinese name cut to 10 bytes") << u"张三李四王五"_qs << QString() << false
-                                                  << (gbk(u"张三李四王"_qs) + gbk(date) + QByteArray(40, ' ') + kLive)
-                                                  << u"张三李四王五    "_qs;
-    QTest::newRow("never half a character") << u"a张三李四王"_qs << QString() << false
-                                            << (gbk(u"a张三李四"_qs) + " " + gbk(date) + QByteArray(40, ' ') + kLive)
-                                            << u"a张三李四王    "_qs;
-    QTest::newRow("latin name cut to 10 characters") << u"abcdefghijkl"_qs << QString() << false
-                                                     << (QByteArray("abcdefghij") + gbk(date) + QByteArray(40, ' ') + kLive)
-                                                     << u"abcdefghij"_qs;
+    QTest::newRow("chinese name cut to 10 bytes")
+        << u"张三李四王五"_qs << QString() << false
+        << (gbk(u"张三李四王"_qs) + gbk(date) + QByteArray(40, ' ') + kLive) << u"张三李四王五    "_qs;
+    QTest::newRow("never half a character")
+        << u"a张三李四王"_qs << QString() << false
+        << (gbk(u"a张三李四"_qs) + " " + gbk(date) + QByteArray(40, ' ') + kLive) << u"a张三李四王    "_qs;
+    QTest::newRow("latin name cut to 10 characters")
+        << u"abcdefghijkl"_qs << QString() << false
+        << (QByteArray("abcdefghij") + gbk(date) + QByteArray(40, ' ') + kLive) << u"abcdefghij"_qs;
     const QString longMemo(40, u'事');
-    QTest::newRow("40 chinese memo keeps 20") << u"x"_qs << longMemo << false
-                                              << (QByteArray("x") + QByteArray(9, ' ') + gbk(date) +
-                                                  gbk(QString(20, u'事')) + kLive)
-                                              << u"x         "_qs;
+    QTest::newRow("40 chinese memo keeps 20")
+        << u"x"_qs << longMemo << false
+        << (QByteArray("x") + QByteArray(9, ' ') + gbk(date) + gbk(QString(20, u'事')) + kLive)
+        << u"x         "_qs;
 }
 
 void TestReminderFile::recordBytes() {
@@ -126,10 +130,13 @@ void TestReminderFile::readingTrimsAndFlags_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("live") << raw(u"张三"_qs, u"03月07日"_qs, u"m"_qs) << u"张三"_qs << u"03月07日"_qs << false;
+    QTest::newRow("live") << raw(u"张三"_qs, u"03月07日"_qs, u"m"_qs) << u"张三"_qs << u"03月07日"_qs
+                          << false;
     QTest::newRow("FF FF") << raw(u"a"_qs, u"1"_qs, u""_qs, kFFFF) << u"a"_qs << u"1"_qs << true;
-    QTest::newRow("01 00") << raw(u"a"_qs, u"1"_qs, u""_qs, QByteArray("\x01\x00", 2)) << u"a"_qs << u"1"_qs << true;
-    QTest::newRow("00 80") << raw(u"a"_qs, u"1"_qs, u""_qs, QByteArray("\x00\x80", 2)) << u"a"_qs << u"1"_qs << true;
+    QTest::newRow("01 00") << raw(u"a"_qs, u"1"_qs, u""_qs, QByteArray("\x01\x00", 2)) << u"a"_qs << u"1"_qs
+                           << true;
+    QTest::newRow("00 80") << raw(u"a"_qs, u"1"_qs, u""_qs, QByteArray("\x00\x80", 2)) << u"a"_qs << u"1"_qs
+                           << true;
     QByteArray nuls = raw(u"a"_qs, u"3月7日"_qs, u""_qs);
     nuls[1] = '\0';
     nuls[2] = ' ';
@@ -188,7 +195,8 @@ void TestReminderFile::loadBacksUpThenCompacts() {
     const QByteArray gone = raw(u"张三"_qs, u"04月01日"_qs, u"旧"_qs, kFFFF);
     const QByteArray odd = raw(u"李四"_qs, u"05月05日"_qs, u""_qs, QByteArray("\x01\x00", 2));
     const QByteArray b = raw(u"李四"_qs, u"12月31日"_qs, u"签约"_qs);
-    const QByteArray original = a + gone + odd + b + endMark() + raw(u"after"_qs, u"01月01日"_qs, u""_qs) + "tail";
+    const QByteArray original =
+        a + gone + odd + b + endMark() + raw(u"after"_qs, u"01月01日"_qs, u""_qs) + "tail";
     QVERIFY(writeFile(file_, original));
     QVERIFY(writeFile(backup_, QByteArray("an older backup")));
     ReminderBook book(file_, backup_);
@@ -238,7 +246,8 @@ void TestReminderFile::loadStopsAtTheLimit() {
 }
 
 void TestReminderFile::loadKeepsTheFileWhenTheBackupCannotBeWritten() {
-    const QByteArray original = raw(u"a"_qs, u"01月01日"_qs, u""_qs) + raw(u"b"_qs, u"01月01日"_qs, u""_qs, kFFFF);
+    const QByteArray original =
+        raw(u"a"_qs, u"01月01日"_qs, u""_qs) + raw(u"b"_qs, u"01月01日"_qs, u""_qs, kFFFF);
     QVERIFY(writeFile(file_, original));
     QVERIFY(QDir().mkpath(backup_ + u"/x"_qs));
     ReminderBook book(file_, backup_);
@@ -288,7 +297,8 @@ void TestReminderFile::addToAFullTableWritesNothing() {
     QCOMPARE(book.table().count(), ReminderTable::kSlots);
     const QByteArray full = readFile(file_);
     QCOMPARE(full.size(), qsizetype(ReminderTable::kSlots) * 60);
-    const ReminderBook::Result refused = book.AddReminder(ReminderRecord::make(u"z"_qs, u"03月03日"_qs, QString()));
+    const ReminderBook::Result refused =
+        book.AddReminder(ReminderRecord::make(u"z"_qs, u"03月03日"_qs, QString()));
     QVERIFY(!refused.ok);
     QCOMPARE(refused.error, ReminderBook::fullError());
     QCOMPARE(book.table().count(), ReminderTable::kSlots);
@@ -374,9 +384,10 @@ void TestReminderFile::todayLines() {
     QCOMPARE(lines, (QStringList{u"张三        \t03月07日  \t生日"_qs + QString(38, u' '),
                                  u"abc       \t03月07日  \t"_qs + QString(40, u' ')}));
     const QByteArray date = gbk(u"03月07日"_qs) + "  ";
-    QCOMPARE(TodayList::fileBytes(lines), gbk(u"张三"_qs) + QByteArray(8, ' ') + '\t' + date + '\t' + gbk(u"生日"_qs) +
-                                              QByteArray(38, ' ') + "\r\n" + "abc" + QByteArray(7, ' ') + '\t' +
-                                              date + '\t' + QByteArray(40, ' ') + "\r\n");
+    QCOMPARE(TodayList::fileBytes(lines), gbk(u"张三"_qs) + QByteArray(8, ' ') + '\t' + date + '\t' +
+                                              gbk(u"生日"_qs) + QByteArray(38, ' ') + "\r\n" + "abc" +
+                                              QByteArray(7, ' ') + '\t' + date + '\t' + QByteArray(40, ' ') +
+                                              "\r\n");
 }
 
 void TestReminderFile::todayDates_data() {

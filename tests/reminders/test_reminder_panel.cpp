@@ -38,7 +38,9 @@ QByteArray raw(const QString& name, const QString& date, const QString& memo, bo
            (deleted ? kFFFF : QByteArray(2, '\0'));
 }
 
-QByteArray flagged(QByteArray record) { return record.replace(58, 2, kFFFF); }
+QByteArray flagged(QByteArray record) {
+    return record.replace(58, 2, kFFFF);
+}
 
 // Month 13 never comes, so these fixtures never fall on the day the test runs.
 const QByteArray kZhang1 = raw(kZhang, u"13月01日"_qs, u"生日"_qs);
@@ -102,8 +104,9 @@ void TestReminderPanel::init() {
     data_ = dir_->path() + u"/Data"_qs;
     file_ = data_ + u"/Reminder"_qs;
     QVERIFY(QDir().mkpath(data_ + u"/History"_qs));
-    QVERIFY(writeFile(data_ + u"/Person.txt"_qs, TestData::contactRecord({kZhang}) + TestData::contactRecord({kLi}) +
-                                                      TestData::contactRecord({kLong})));
+    QVERIFY(writeFile(data_ + u"/Person.txt"_qs, TestData::contactRecord({kZhang}) +
+                                                     TestData::contactRecord({kLi}) +
+                                                     TestData::contactRecord({kLong})));
     dialogs_ = std::make_unique<ScriptedDialogs>();
 }
 
@@ -157,7 +160,8 @@ void TestReminderPanel::loadCompactsAndRowClickShows() {
 
 void TestReminderPanel::commandsAreEnabled() {
     QVERIFY(start(QByteArray()));
-    for (QAction* a : {frm_->mnuToday, frm_->mnuAddR, frm_->mnuDeleteR, frm_->mnuAddDate, frm_->mnudeletedate})
+    for (QAction* a :
+         {frm_->mnuToday, frm_->mnuAddR, frm_->mnuDeleteR, frm_->mnuAddDate, frm_->mnudeletedate})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 }
 
@@ -377,14 +381,14 @@ void TestReminderPanel::todayListAtLoad() {
     const QDate today = QDate::currentDate();
     const QString key = TodayList::todayKey(today);
     QVERIFY(Settings().SaveSetting(Settings::kViewRemind, u"Y"_qs));
-    QVERIFY(start(raw(kZhang, key, u"生日"_qs) + raw(kLi, u"13月01日"_qs, u"x"_qs) + raw(u"王五"_qs, key, u"旧"_qs, true) +
-                  raw(kLi, key, QString())));
+    QVERIFY(start(raw(kZhang, key, u"生日"_qs) + raw(kLi, u"13月01日"_qs, u"x"_qs) +
+                  raw(u"王五"_qs, key, u"旧"_qs, true) + raw(kLi, key, QString())));
     if (QDate::currentDate() != today)
         QSKIP("the date changed while the test ran");
     const QByteArray date = gbk(key) + "  ";
     QCOMPARE(readFile(data_ + u"/今日提醒.txt"_qs),
-             gbk(kZhang) + QByteArray(8, ' ') + '\t' + date + '\t' + gbk(u"生日"_qs) + QByteArray(38, ' ') + "\r\n" +
-                 gbk(kLi) + QByteArray(8, ' ') + '\t' + date + '\t' + QByteArray(40, ' ') + "\r\n");
+             gbk(kZhang) + QByteArray(8, ' ') + '\t' + date + '\t' + gbk(u"生日"_qs) + QByteArray(38, ' ') +
+                 "\r\n" + gbk(kLi) + QByteArray(8, ' ') + '\t' + date + '\t' + QByteArray(40, ' ') + "\r\n");
     QCOMPARE(Settings().GetSetting(Settings::kViewRemind), u"N"_qs);
 }
 
@@ -442,7 +446,8 @@ void TestReminderPanel::promptOnEveryNormalShowing() {
     if (!viewRemind.isNull())
         QVERIFY(Settings().SaveSetting(Settings::kViewRemind, viewRemind));
     if (remindDay != 1)
-        QVERIFY(Settings().SaveSetting(Settings::kRemindDate, TodayList::remindDateText(today.addDays(remindDay))));
+        QVERIFY(Settings().SaveSetting(Settings::kRemindDate,
+                                       TodayList::remindDateText(today.addDays(remindDay))));
     QVERIFY(start(kFixture));
     QVERIFY(dialogs_->messages.isEmpty());
     frm_->show();
