@@ -8,6 +8,8 @@
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
+#include "history/HistoryPanel.h"
+#include "reminders/ReminderPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -196,7 +198,19 @@ bool FrmMain::Form_Load() {
 
     // 7. The notification-area icon (desktop integration).
 
-    // 8. Reminders: loaded, backed up and compacted.
+    // 8. Reminders: loaded, backed up and compacted. Reminders are connected before history, so a
+    // customer's reminders are listed before the history, and deleting a customer flags the
+    // reminders before the history file goes.
+    reminders_ = new ReminderPanel(this);
+    reminders_->LoadReminders();
+    history_ = new HistoryPanel(this);
+    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderPanel::ShowReminders);
+    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryPanel::LoadHistory);
+    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderPanel::ClearReminders);
+    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryPanel::ClearHistory);
+    connect(contacts_, &ContactCommands::customerDeleted, reminders_, &ReminderPanel::DeleteCustomerReminders);
+    connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryPanel::RemoveHistoryFile);
+    connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
 
@@ -205,6 +219,7 @@ bool FrmMain::Form_Load() {
     mnuStartUp->setChecked(startUp != 0);
 
     // 13. Today's reminder list.
+    reminders_->BuildTodayList();
 
     // 14. The IP prefix.
 
