@@ -8,6 +8,8 @@
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
+#include "directory/FrmZipCode.h"
+#include "exchange/ExchangeCommands.h"
 #include "history/HistoryPanel.h"
 #include "reminders/ReminderPanel.h"
 
@@ -195,6 +197,9 @@ bool FrmMain::Form_Load() {
     if (!contacts_->LoadContacts())
         return false;
     ListView1->ItemsUpdate();
+    // Import, export and the directory lookup work on the loaded book and need no other step.
+    new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
 
     // 7. The notification-area icon (desktop integration).
 
