@@ -240,7 +240,8 @@ void FrmMain::showEvent(QShowEvent* event) {
             move(screen.center() - rect().center());
             setProperty("centred", true);
         }
-        Form_Resize();
+        // Once the window is on screen, so that a message it brings stands over the window.
+        QMetaObject::invokeMethod(this, &FrmMain::Form_Resize, Qt::QueuedConnection);
     }
 }
 
