@@ -22,8 +22,9 @@ constexpr int kWindowWidth = 560;
 } // namespace
 
 FeatureBox::FeatureBox(QStringList lines, int linkLine, LinkLabel* link, QWidget* parent)
-    : QWidget(parent), lines_(std::move(lines)), linkLine_(linkLine), link_(link) {
+    : QFrame(parent), lines_(std::move(lines)), linkLine_(linkLine), link_(link) {
     setObjectName(QStringLiteral("Picture1"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAccessibleName(QStringLiteral("Picture1"));
     setAccessibleDescription(lines_.join(u'\n'));
     if (link_)
@@ -35,9 +36,10 @@ FeatureBox::~FeatureBox() = default;
 int FeatureBox::layoutFor(int width) {
     layouts_.clear();
     origins_.clear();
-    const qreal textWidth = width - 2 * kMargin;
+    const int inset = frameWidth() + kMargin;
+    const qreal textWidth = width - 2 * inset;
     const QString blanks(15, u' ');
-    qreal y = kMargin;
+    qreal y = inset;
     for (int i = 0; i < lines_.size(); ++i) {
         QString display = lines_.at(i);
         auto layout = std::make_unique<QTextLayout>();
@@ -74,7 +76,7 @@ int FeatureBox::layoutFor(int width) {
             height += line.height();
         }
         layout->endLayout();
-        const QPointF origin(kMargin, y);
+        const QPointF origin(inset, y);
         if (run >= 0) {
             const QTextLine line = layout->lineForTextPosition(static_cast<int>(run));
             const qreal left = line.cursorToX(static_cast<int>(run));
@@ -88,15 +90,16 @@ int FeatureBox::layoutFor(int width) {
         origins_.push_back(origin);
         y += height + kSpacing;
     }
-    return qCeil(y - kSpacing + kMargin);
+    return qCeil(y - kSpacing + inset);
 }
 
 void FeatureBox::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    QFrame::resizeEvent(event);
     layoutFor(width());
 }
 
-void FeatureBox::paintEvent(QPaintEvent*) {
+void FeatureBox::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
     QPainter painter(this);
     for (size_t i = 0; i < layouts_.size(); ++i) {
         painter.setPen(i == 0 ? QColor(Qt::red) : palette().color(QPalette::WindowText));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFrame>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -11,7 +12,7 @@ class QTextLayout;
 
 // The box that lists the features, one paragraph per line, the first in red. Line 2 leaves a
 // run of blanks for the link to the recommended modems, which is laid over that run.
-class FeatureBox : public QWidget {
+class FeatureBox : public QFrame {
     Q_OBJECT
 public:
     FeatureBox(QStringList lines, int linkLine, LinkLabel* link, QWidget* parent = nullptr);

@@ -119,8 +119,8 @@ void WindowGate::showMainWindow() {
 
 void WindowGate::passwordWindowClosing(bool mainWindowShown) {
     pass_ = nullptr;
-    // Without a notification area a cancelled restore puts the window back into the task bar,
-    // so that it stays reachable.
+    // Hidden in a notification area that has gone away since: back into the task bar, so that
+    // the window stays reachable.
     if (!mainWindowShown && main_ && !main_->isVisible() && !trayAvailable())
         main_->showMinimized();
 }
@@ -149,8 +149,9 @@ bool WindowGate::eventFilter(QObject* watched, QEvent* event) {
         if (main_->isMinimized()) {
             hideIntoTrayLater();
         } else if (wasMinimised && !unlocking_ && !trayAvailable()) {
-            // Restored from the task bar: the password comes first here too.
-            main_->hide();
+            // Restored from the task bar: it goes back at once, before anything of it is used,
+            // and the password comes first here too.
+            main_->setWindowState(main_->windowState() | Qt::WindowMinimized);
             openPasswordWindow();
         }
     }

@@ -137,7 +137,7 @@ void TestInfoWindows::introductionLines() {
     // The first line is red, the others are not.
     const QImage image = intro.Picture1->grab().toImage();
     const int lineHeight = QFontMetrics(intro.Picture1->font()).height();
-    QVERIFY(hasRed(image, QRect(0, 0, image.width(), FeatureBox::kMargin + lineHeight)));
+    QVERIFY(hasRed(image, QRect(0, 0, image.width(), FeatureBox::kMargin + intro.Picture1->frameWidth() + lineHeight)));
     QVERIFY(!hasRed(image, QRect(0, intro.Picture1->blankRun().bottom() + 2, image.width(),
                                  image.height() - int(intro.Picture1->blankRun().bottom()) - 3)));
 }

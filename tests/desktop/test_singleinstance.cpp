@@ -8,11 +8,18 @@
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void names();
     void handOver();
     void nobodyListening();
     void staleSocket();
 };
+
+void TestSingleInstance::initTestCase() {
+    // A runtime folder is private to its user, as the session manager creates it.
+    QVERIFY(QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
 
 void TestSingleInstance::names() {
     QTemporaryDir dir;

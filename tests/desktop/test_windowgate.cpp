@@ -21,9 +21,23 @@ Q_DECLARE_METATYPE(ComeBack)
 
 namespace {
 
-// Stands in for the main window: its load sets it minimised when it starts with the system.
+// Stands in for the main window: its load sets it minimised when it starts with the system, and
+// it counts the state changes it handles as shown in the normal state (where the main window
+// would prompt for today's reminders).
+class StandIn : public QWidget {
+public:
+    int normalResizes = 0;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+            ++normalResizes;
+    }
+};
+
 QWidget* loadStandIn() {
-    auto* window = new QWidget;
+    auto* window = new StandIn;
     window->setObjectName(QStringLiteral("frmMain"));
     if (TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0"))) == 1)
         window->setWindowState(Qt::WindowMinimized);
@@ -268,12 +282,16 @@ void TestWindowGate::restoreFromTaskBarWithoutTray() {
     QCoreApplication::processEvents();
     QCOMPARE(gate_->mainWindowState(), MainWindow::MinimisedShown);
 
-    // The user restores it from the task bar: the password comes first.
+    // The user restores it from the task bar: it stays minimised and the password comes first.
+    auto* standIn = static_cast<StandIn*>(main_.get());
+    const int normalResizes = standIn->normalResizes;
     main_->setWindowState(Qt::WindowNoState);
-    QCOMPARE(gate_->mainWindowState(), MainWindow::HiddenNormal);
+    QCOMPARE(gate_->mainWindowState(), MainWindow::MinimisedShown);
+    QCOMPARE(standIn->normalResizes, normalResizes); // nothing of the window ran as shown
     QPointer<FrmPass> pass = gate_->passwordWindow();
     QVERIFY(pass && pass->isVisible());
-    // Cancelled: back into the task bar, never lost.
+    QVERIFY(!pass->testAttribute(Qt::WA_QuitOnClose));
+    // Cancelled: still in the task bar, never lost.
     pass->Command2_Click();
     QTRY_VERIFY(pass.isNull());
     QCOMPARE(gate_->mainWindowState(), MainWindow::MinimisedShown);
