@@ -1,4 +1,5 @@
 #include "app/DataDir.h"
+#include "cli/SearchCommand.h"
 #include "contacts/ContactBook.h"
 
 #include <QCoreApplication>
@@ -60,5 +61,7 @@ int main(int argc, char* argv[]) {
     const DataDir data = DataDir::resolve(dataFolder);
     if (command == u"list" && args.isEmpty())
         return runList(data, out, err);
+    if (command == u"search")
+        return runSearchCommand(data, args, out, err);
     return usage(err);
 }

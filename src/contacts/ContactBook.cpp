@@ -24,6 +24,7 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     table_.clear();
     skipped_ = 0;
     dropped_ = 0;
+    writeFailed_ = false;
     QFile file(path_);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly)) {
@@ -95,9 +96,9 @@ QStringList ContactBook::listRow(int row) const {
 bool ContactBook::saveDue(int listRowCount) const {
     if (dropped_ > 0)
         return false; // records beyond the capacity are in the file only: never rewrite it
-    if (!modified_ && skipped_ == 0)
-        return false;
-    return listRowCount > 0;
+    if (modified_ || writeFailed_)
+        return true;
+    return skipped_ > 0 && listRowCount > 0;
 }
 
 ContactBook::WriteResult ContactBook::SaveContacts(int listRowCount) {
@@ -138,7 +139,16 @@ ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, in
 }
 
 ContactBook::WriteResult ContactBook::WriteRow(int row) {
-    return WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));
+    WriteResult result;
+    if (row < 1 || row > table_.count()) {
+        result.ok = false;
+        result.error = writeError(path_);
+        return result;
+    }
+    result = WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));
+    if (!result.ok)
+        writeFailed_ = true;
+    return result;
 }
 
 bool ContactBook::AppendContactRow(const ContactRecord& fields) {
