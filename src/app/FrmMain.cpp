@@ -8,6 +8,9 @@
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
+#include "desktop/CSysTray.h"
+#include "desktop/DesktopCommands.h"
+#include "desktop/ProgramIcon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +61,7 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
     setWindowTitle(caption());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setWindowIcon(ProgramIcon::icon());
     buildControls();
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -111,6 +115,11 @@ void FrmMain::buildControls() {
     txtTemp0->setAccessibleName(QStringLiteral("txtTemp0"));
     txtTemp0->setMaxLength(10);
     txtTemp0->hide();
+
+    cSysTray1 = new CSysTray(this);
+    cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
+    cSysTray1->setTrayIcon(ProgramIcon::icon());
+    cSysTray1->setTrayTip(QStringLiteral("Velmora维摩通软件"));
 }
 
 void FrmMain::buildMenus() {
@@ -194,14 +203,19 @@ bool FrmMain::Form_Load() {
         return false;
     ListView1->ItemsUpdate();
 
-    // 7. The notification-area icon (desktop integration).
+    // 7. The notification-area icon.
+    cSysTray1->setInTray(true);
+    QCoreApplication::processEvents();
 
     // 8. Reminders: loaded, backed up and compacted.
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
 
     // 12. Start with the system.
+    new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
     const int startUp = TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    if (startUp == 1)
+        setWindowState(Qt::WindowMinimized); // the first showing hides it into the notification area
     mnuStartUp->setChecked(startUp != 0);
 
     // 13. Today's reminder list.
@@ -248,7 +262,9 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void FrmMain::Form_QueryUnload() {
-    // 1. The notification-area icon is taken out (desktop integration).
+    // 1. The notification-area icon is taken out.
+    cSysTray1->setInTray(false);
+    QCoreApplication::processEvents();
     // 2. Telephony lines closed and the service shut down.
     // 3. Open files closed (the call log).
 }

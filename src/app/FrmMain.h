@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class CSysTray;
 class ContactBook;
 class ContactCommands;
 class ListView;
@@ -43,6 +44,7 @@ public:
     QLabel* lblStatus = nullptr;
     QListWidget* lstStatus = nullptr;
     QLineEdit* txtTemp0 = nullptr;
+    CSysTray* cSysTray1 = nullptr;
 
     // Menu bar.
     QMenu* mnuCustomer = nullptr;

@@ -33,9 +33,16 @@ bool WindowGate::start() {
     if (!window)
         return false;
     adoptMainWindow(window);
-    window->show(); // loaded minimised: the first showing hides it into the notification area
+    // Loaded minimised, it lives as the icon only: showing it would hide it again at once, after
+    // a flash on desktops that map a minimised window.
+    if (!(window->isMinimized() && trayAvailable()))
+        window->show();
     return true;
 }
+
+QWidget* WindowGate::mainWindow() const { return main_; }
+
+FrmPass* WindowGate::passwordWindow() const { return pass_; }
 
 MainWindow WindowGate::mainWindowState() const {
     if (!main_)
@@ -46,7 +53,7 @@ MainWindow WindowGate::mainWindowState() const {
 }
 
 void WindowGate::attachTray(CSysTray* tray) {
-    connect(tray, &CSysTray::MouseDown, this, &WindowGate::cSysTray1_MouseDown);
+    connect(tray, &CSysTray::MouseDown, this, &WindowGate::cSysTray1_MouseDown, Qt::UniqueConnection);
 }
 
 void WindowGate::cSysTray1_MouseDown(int Button, int) {
@@ -60,10 +67,9 @@ void WindowGate::comeBack(ComeBack action) {
     case ComeBack::Nothing:
         return;
     case ComeBack::ShowPasswordWindow:
-        // The main window's state becomes normal while it stays hidden; only the password
-        // window's correct-password path shows it.
-        if (main_ && !main_->isVisible())
-            main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
+        // The main window stays as it is, hidden, until the password is right. (Its state is
+        // made normal only together with showing it: on X11, leaving the minimised state maps
+        // the window at once, which would show it before the password.)
         openPasswordWindow();
         return;
     case ComeBack::RaisePasswordWindow:
@@ -128,6 +134,9 @@ void WindowGate::passwordWindowClosing(bool mainWindowShown) {
 void WindowGate::adoptMainWindow(QWidget* window) {
     main_ = window;
     window->installEventFilter(this);
+    // The main window's own icon in the notification area.
+    if (auto* tray = window->findChild<CSysTray*>(QString(), Qt::FindDirectChildrenOnly))
+        attachTray(tray);
 }
 
 void WindowGate::hideIntoTrayLater() {

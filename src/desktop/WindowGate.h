@@ -31,11 +31,12 @@ public:
     // False when the program cannot go on.
     bool start();
 
-    QWidget* mainWindow() const { return main_; }
-    FrmPass* passwordWindow() const { return pass_; }
+    QWidget* mainWindow() const;
+    FrmPass* passwordWindow() const;
     WindowRules::MainWindow mainWindowState() const;
 
-    // Connects the icon's MouseDown to the restore.
+    // Connects the icon's MouseDown to the restore; the main window's own icon (a direct child)
+    // is connected when the window is loaded.
     void attachTray(CSysTray* tray);
     void cSysTray1_MouseDown(int Button, int Id);
     // Another start of the program on this data folder.
