@@ -11,6 +11,10 @@
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
 #include "desktop/ProgramIcon.h"
+#include "directory/FrmZipCode.h"
+#include "exchange/ExchangeCommands.h"
+#include "history/HistoryPanel.h"
+#include "reminders/ReminderPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -202,12 +206,27 @@ bool FrmMain::Form_Load() {
     if (!contacts_->LoadContacts())
         return false;
     ListView1->ItemsUpdate();
+    // Import, export and the directory lookup work on the loaded book and need no other step.
+    new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
 
     // 7. The notification-area icon.
     cSysTray1->setInTray(true);
     QCoreApplication::processEvents();
 
-    // 8. Reminders: loaded, backed up and compacted.
+    // 8. Reminders: loaded, backed up and compacted. Reminders are connected before history, so a
+    // customer's reminders are listed before the history, and deleting a customer flags the
+    // reminders before the history file goes.
+    reminders_ = new ReminderPanel(this);
+    reminders_->LoadReminders();
+    history_ = new HistoryPanel(this);
+    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderPanel::ShowReminders);
+    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryPanel::LoadHistory);
+    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderPanel::ClearReminders);
+    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryPanel::ClearHistory);
+    connect(contacts_, &ContactCommands::customerDeleted, reminders_, &ReminderPanel::DeleteCustomerReminders);
+    connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryPanel::RemoveHistoryFile);
+    connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
 
@@ -219,6 +238,7 @@ bool FrmMain::Form_Load() {
     mnuStartUp->setChecked(startUp != 0);
 
     // 13. Today's reminder list.
+    reminders_->BuildTodayList();
 
     // 14. The IP prefix.
 
@@ -234,7 +254,8 @@ void FrmMain::showEvent(QShowEvent* event) {
             move(screen.center() - rect().center());
             setProperty("centred", true);
         }
-        Form_Resize();
+        // Once the window is on screen, so that a message it brings stands over the window.
+        QMetaObject::invokeMethod(this, &FrmMain::Form_Resize, Qt::QueuedConnection);
     }
 }
 

@@ -8,6 +8,7 @@
 class CSysTray;
 class ContactBook;
 class ContactCommands;
+class HistoryPanel;
 class ListView;
 class QAction;
 class QLabel;
@@ -16,6 +17,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class RecordPanel;
+class ReminderPanel;
 
 // The main window. It owns the controls and puts the subsystems together in a fixed order when
 // it loads; the subsystems' own objects handle their controls' events.
@@ -31,6 +33,8 @@ public:
 
     const DataDir& data() const { return data_; }
     ContactCommands& contacts() { return *contacts_; }
+    ReminderPanel& reminders() { return *reminders_; }
+    HistoryPanel& history() { return *history_; }
 
     // Controls, named as the rest of the program knows them.
     RecordPanel* panel = nullptr;
@@ -103,6 +107,8 @@ private:
     DataDir data_;
     std::unique_ptr<ContactBook> book_;
     ContactCommands* contacts_ = nullptr;
+    ReminderPanel* reminders_ = nullptr;
+    HistoryPanel* history_ = nullptr;
     bool loaded_ = false;
     bool unloaded_ = false;
 };

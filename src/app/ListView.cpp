@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -52,10 +54,27 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     });
 }
 
+namespace {
+
+// Draws the cell as usual, then its right and bottom edges, so the rows show a grid.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
 void ListView::setGridLines(bool on) {
     gridLines_ = on;
-    setStyleSheet(on ? QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }")
-                     : QString());
+    setItemDelegate(on ? new GridDelegate(this) : new QStyledItemDelegate(this));
 }
 
 void ListView::addColumn(const QString& text, int twips) {

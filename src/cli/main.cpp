@@ -1,4 +1,6 @@
 #include "app/DataDir.h"
+#include "cli/DirectoryCommands.h"
+#include "cli/HistoryCommands.h"
 #include "cli/SearchCommand.h"
 #include "contacts/ContactBook.h"
 
@@ -12,7 +14,14 @@ namespace {
 int usage(QTextStream& err) {
     err << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
            "commands:\n"
-           "  list                 the contact list, one row per line, columns joined by TAB\n";
+           "  list                 the contact list, one row per line, columns joined by TAB\n"
+           "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
+           "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
+           "  export FILE          writes the contact book as a CSV file\n"
+           "  history NAME         the customer's history entries, in file order\n"
+           "  reminders NAME       the customer's reminders: date TAB memo\n"
+           "  today [--date YYYY-MM-DD]\n"
+           "                       the lines of today's reminder list for that date (default today)\n";
     return 2;
 }
 
@@ -61,7 +70,17 @@ int main(int argc, char* argv[]) {
     const DataDir data = DataDir::resolve(dataFolder);
     if (command == u"list" && args.isEmpty())
         return runList(data, out, err);
+    if (command == u"lookup")
+        return runLookupCommand(args, out, err);
+    if (command == u"export")
+        return runExportCommand(data, args, out, err);
     if (command == u"search")
         return runSearchCommand(data, args, out, err);
+    if (command == u"history" && args.size() == 1)
+        return HistoryCommands::runHistory(data, args, out, err);
+    if (command == u"reminders" && args.size() == 1)
+        return HistoryCommands::runReminders(data, args, out, err);
+    if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
+        return HistoryCommands::runToday(data, args, out, err);
     return usage(err);
 }

@@ -1,5 +1,6 @@
 #include "app/FrmMain.h"
 #include "app/ListView.h"
+#include "app/Settings.h"
 #include "app/Twips.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
@@ -116,6 +117,9 @@ private:
 };
 
 void TestContactCommands::init() {
+    // The daily reminder prompt would add its own message whenever the window is shown.
+    TestData::resetUserHomes();
+    Settings().SaveSetting(Settings::kViewRemind, u"Y"_qs);
     tmp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp_->isValid());
     dialogs_ = std::make_unique<ScriptedDialogs>();
