@@ -31,7 +31,8 @@ QWidget* findIconWindow() {
 
 } // namespace
 
-CSysTray::CSysTray(QObject* parent) : QObject(parent), trayIcon_(ProgramIcon::icon()), trayTip_(defaultTip()) {
+CSysTray::CSysTray(QObject* parent)
+    : QObject(parent), trayIcon_(ProgramIcon::icon()), trayTip_(defaultTip()) {
     setObjectName(QStringLiteral("cSysTray"));
 }
 
@@ -40,9 +41,13 @@ CSysTray::~CSysTray() {
         setInTray(false);
 }
 
-QString CSysTray::defaultTip() { return QStringLiteral("cSysTray 托盘图标控件"); }
+QString CSysTray::defaultTip() {
+    return QStringLiteral("cSysTray 托盘图标控件");
+}
 
-QString CSysTray::shownTip() const { return Cp936::cutText(trayTip_, kTipBytes); }
+QString CSysTray::shownTip() const {
+    return Cp936::cutText(trayTip_, kTipBytes);
+}
 
 void CSysTray::setInTray(bool inTray) {
     if (inTray == inTray_)
@@ -77,9 +82,8 @@ void CSysTray::addIcon() {
     if (!trayIcon_.isNull())
         icon_->setIcon(trayIcon_);
     icon_->setToolTip(shownTip());
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        onActivated(static_cast<int>(reason));
-    });
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { onActivated(static_cast<int>(reason)); });
     icon_->show();
     if (QWidget* window = findIconWindow())
         attachMouseSource(window);
@@ -104,9 +108,7 @@ void CSysTray::attachMouseSource(QWidget* source) {
         claimedIconWindows().insert(source);
         source->setMouseTracking(true); // moves without a pressed button are reported too
         source->installEventFilter(this);
-        connect(source, &QObject::destroyed, this, [this, source] {
-            claimedIconWindows().remove(source);
-        });
+        connect(source, &QObject::destroyed, this, [this, source] { claimedIconWindows().remove(source); });
     }
 }
 

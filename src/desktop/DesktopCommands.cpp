@@ -10,7 +10,8 @@
 #include <QWidget>
 
 DesktopCommands::DesktopCommands(QWidget* mainWindow, DataDir data, QAction* mnuStartUp, QAction* mnuAbout,
-                                 QAction* mnuIntroduction, QAction* mnuBackup, StartWithSystem startWithSystem)
+                                 QAction* mnuIntroduction, QAction* mnuBackup,
+                                 StartWithSystem startWithSystem)
     : QObject(mainWindow), mainWindow_(mainWindow), data_(std::move(data)), mnuStartUp_(mnuStartUp),
       startWithSystem_(std::move(startWithSystem)) {
     setObjectName(QStringLiteral("desktopCommands"));

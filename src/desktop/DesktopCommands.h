@@ -14,7 +14,8 @@ class DesktopCommands : public QObject {
     Q_OBJECT
 public:
     DesktopCommands(QWidget* mainWindow, DataDir data, QAction* mnuStartUp, QAction* mnuAbout,
-                    QAction* mnuIntroduction, QAction* mnuBackup, StartWithSystem startWithSystem = StartWithSystem());
+                    QAction* mnuIntroduction, QAction* mnuBackup,
+                    StartWithSystem startWithSystem = StartWithSystem());
 
     void mnuStartUp_Click();
     void mnuBackup_Click();

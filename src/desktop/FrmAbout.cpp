@@ -48,7 +48,8 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     picIcon->setAccessibleName(QStringLiteral("picIcon"));
 
     lblVersion = makeLabel(this, "lblVersion", QString(), twRect(1320, 870, 4500, 270));
-    lblAuthor = makeLabel(this, "lblAuthor", QStringLiteral("作者：Velmora 开发组"), twRect(1320, 1170, 4500, 270));
+    lblAuthor =
+        makeLabel(this, "lblAuthor", QStringLiteral("作者：Velmora 开发组"), twRect(1320, 1170, 4500, 270));
 
     // The links sit in a frame without a border; outside the links the pointer is the usual one.
     fraLinks = new QWidget(this);
@@ -69,14 +70,16 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     linEtched->setFrameShadow(QFrame::Sunken);
     linEtched->setGeometry(twRect(240, 2220, 5670, 30));
 
-    lblDisclaimer = makeLabel(this, "lblDisclaimer",
-                              QStringLiteral("警告：本软件受著作权法保护。未经权利人许可，不得复制、修改、出租或"
-                                             "传播本软件的全部或任何部分，违者将依法承担责任。"),
-                              twRect(240, 2370, 5670, 780));
+    lblDisclaimer =
+        makeLabel(this, "lblDisclaimer",
+                  QStringLiteral("警告：本软件受著作权法保护。未经权利人许可，不得复制、修改、出租或"
+                                 "传播本软件的全部或任何部分，违者将依法承担责任。"),
+                  twRect(240, 2370, 5670, 780));
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblCopyright = makeLabel(this, "lblCopyright", QStringLiteral("版权所有 © Velmora 开发组。保留所有权利。"),
-                             twRect(240, 3210, 4200, 270));
+    lblCopyright =
+        makeLabel(this, "lblCopyright", QStringLiteral("版权所有 © Velmora 开发组。保留所有权利。"),
+                  twRect(240, 3210, 4200, 270));
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -96,11 +99,17 @@ void FrmAbout::Form_Load() {
     lblVersion->setText(ProductLinks::versionLabel());
 }
 
-void FrmAbout::lblHomePage_Click() { Dialogs::instance().openUrl(QUrl(ProductLinks::homePage())); }
+void FrmAbout::lblHomePage_Click() {
+    Dialogs::instance().openUrl(QUrl(ProductLinks::homePage()));
+}
 
-void FrmAbout::lblEmail_Click() { Dialogs::instance().openUrl(ProductLinks::supportMail()); }
+void FrmAbout::lblEmail_Click() {
+    Dialogs::instance().openUrl(ProductLinks::supportMail());
+}
 
-void FrmAbout::cmdOK_Click() { accept(); }
+void FrmAbout::cmdOK_Click() {
+    accept();
+}
 
 void FrmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -111,11 +111,14 @@ QStringList FrmIntroduction::featureLines() {
     return {
         QStringLiteral("版本2.5新增功能：来电与去电列表，您可以打印或查询各天的电话号码列表记录。"),
         QStringLiteral("1、Velmora是一个客户通讯录。"),
-        QStringLiteral("2、Velmora的来电显示功能：当客户来电的时候，会显示来电号码，并且显示在通讯录中对应的客户资料（此功能需要一个能支持来电显示的Modem安装在电脑里") +
+        QStringLiteral("2、Velmora的来电显示功能：当客户来电的时候，会显示来电号码，并且显示在通讯录中对应的"
+                       "客户资料（此功能需要一个能支持来电显示的Modem安装在电脑里") +
             modemBlanks() + QStringLiteral("）。"),
-        QStringLiteral("3、Velmora的拨号功能：当您找到客户资料的时候，可以直接在软件上向客户拨打电话，无须在电话上拨号；并且还支持IP拨号功能。"),
+        QStringLiteral("3、Velmora的拨号功能：当您找到客户资料的时候，可以直接在软件上向客户拨打电话，无须在"
+                       "电话上拨号；并且还支持IP拨号功能。"),
         QStringLiteral("4、Velmora的重要日期提醒功能，可以提醒您客户的生日或交易日等重要日期的到来。"),
-        QStringLiteral("5、Velmora的客户历史记录功能：您可以在每次交易或联系的时候输入有关资料，以备日后查询。"),
+        QStringLiteral(
+            "5、Velmora的客户历史记录功能：您可以在每次交易或联系的时候输入有关资料，以备日后查询。"),
         QStringLiteral("6、邮件群发功能：Velmora可以利用您的 OutLook Express 所设定的邮件帐号群发邮件"),
         QStringLiteral("7、全国邮政编码和长途电话区号查询功能"),
         QStringLiteral("8、Velmora的数据导入导出功能，与 OutLook Express 的地址簿兼容"),
@@ -167,10 +170,11 @@ FrmIntroduction::FrmIntroduction(QWidget* parent) : QDialog(parent) {
 
 void FrmIntroduction::lblModem_Click() {
     const QString page = ProductLinks::pageAddress(QStringLiteral("modem.htm"));
-    Dialogs::instance().message(this,
-                                QStringLiteral("准备连接到 ") + page +
-                                    QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"),
-                                Dialogs::Icon::Information, Dialogs::applicationTitle());
+    Dialogs::instance().message(
+        this,
+        QStringLiteral("准备连接到 ") + page +
+            QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"),
+        Dialogs::Icon::Information, Dialogs::applicationTitle());
     Dialogs::instance().openUrl(QUrl(page));
 }
 

@@ -63,7 +63,8 @@ void FrmPass::buildControls() {
     Text2 = makeMasked(this, "Text2", twRect(1320, 645, 2175, 270));
     Text3 = makeMasked(this, "Text3", twRect(1320, 1005, 2175, 270));
 
-    Label1 = new QLabel(QStringLiteral("（初始密码为 ") + PasswordStore::initialPassword() + QStringLiteral("）"), this);
+    Label1 = new QLabel(
+        QStringLiteral("（初始密码为 ") + PasswordStore::initialPassword() + QStringLiteral("）"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twRect(1380, 105, 2115, 180));
     Label1->setAutoFillBackground(false); // transparent
@@ -93,8 +94,9 @@ void FrmPass::buildControls() {
 
 void FrmPass::Form_Load() {
     Label1->setVisible(store_.isInitial());
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+          static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
         w->hide();
     mode_ = Mode::Checking;
     Text1->setFocus();
@@ -102,14 +104,17 @@ void FrmPass::Form_Load() {
 
 void FrmPass::Command1_Click() {
     mode_ = Mode::Changing;
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+          static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
         w->show();
     Text1->setAccessibleName(QString()); // now labelled "旧密码"
     Text1->setFocus();
 }
 
-void FrmPass::Command2_Click() { close(); }
+void FrmPass::Command2_Click() {
+    close();
+}
 
 void FrmPass::Command3_Click() {
     Dialogs& dialogs = Dialogs::instance();
@@ -129,7 +134,8 @@ void FrmPass::Command3_Click() {
         return;
     }
     if (Text2->text() != Text3->text()) {
-        dialogs.message(this, QStringLiteral("第一次输入的新密码与第二次输入的新密码不相同"), Dialogs::Icon::Stop);
+        dialogs.message(this, QStringLiteral("第一次输入的新密码与第二次输入的新密码不相同"),
+                        Dialogs::Icon::Stop);
         return;
     }
     switch (store_.change(Text2->text())) {

@@ -26,7 +26,9 @@ PasswordStore::PasswordStore(Settings settings) : settings_(std::move(settings))
     stored_ = absent_ ? initialPassword() : TextUtil::TrimBlanks(settings_.GetSetting(Settings::kPass));
 }
 
-QString PasswordStore::initialPassword() { return QString::fromUtf8(BuildConfig::kInitialPassword); }
+QString PasswordStore::initialPassword() {
+    return QString::fromUtf8(BuildConfig::kInitialPassword);
+}
 
 bool PasswordStore::matches(const QString& password) const {
     if (!isHash(stored_))
@@ -39,16 +41,21 @@ bool PasswordStore::matches(const QString& password) const {
                                     static_cast<unsigned long long>(secret.bytes.size())) == 0;
 }
 
-bool PasswordStore::verify(const QString& typed) const { return matches(TextUtil::TrimBlanks(typed)); }
+bool PasswordStore::verify(const QString& typed) const {
+    return matches(TextUtil::TrimBlanks(typed));
+}
 
-bool PasswordStore::isInitial() const { return absent_ || matches(initialPassword()); }
+bool PasswordStore::isInitial() const {
+    return absent_ || matches(initialPassword());
+}
 
 QString PasswordStore::hash(const QString& password) {
     if (sodium_init() < 0)
         return QString();
     const WipedBytes secret(password);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, secret.bytes.constData(), static_cast<unsigned long long>(secret.bytes.size()),
+    if (crypto_pwhash_str_alg(out, secret.bytes.constData(),
+                              static_cast<unsigned long long>(secret.bytes.size()),
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         return QString();

@@ -4,12 +4,17 @@
 
 namespace ProductLinks {
 
-QString homePage() { return QString::fromUtf8(BuildConfig::kHomePage); }
+QString homePage() {
+    return QString::fromUtf8(BuildConfig::kHomePage);
+}
 
-QString supportEmail() { return QString::fromUtf8(BuildConfig::kSupportEmail); }
+QString supportEmail() {
+    return QString::fromUtf8(BuildConfig::kSupportEmail);
+}
 
 QUrl supportMail() {
-    return QUrl(QStringLiteral("mailto:") + supportEmail() + QStringLiteral("?subject=Help"), QUrl::TolerantMode);
+    return QUrl(QStringLiteral("mailto:") + supportEmail() + QStringLiteral("?subject=Help"),
+                QUrl::TolerantMode);
 }
 
 QString pageAddress(const QString& page) {

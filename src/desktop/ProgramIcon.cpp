@@ -4,7 +4,9 @@
 
 // The resources live in a static library: nothing refers to their data, so the linker would
 // drop them unless they are initialised explicitly.
-static void initDesktopResources() { Q_INIT_RESOURCE(desktop); }
+static void initDesktopResources() {
+    Q_INIT_RESOURCE(desktop);
+}
 
 namespace ProgramIcon {
 

@@ -16,7 +16,8 @@ constexpr int kWaitMs = 3000;
 
 } // namespace
 
-SingleInstance::SingleInstance(const DataDir& data, QObject* parent) : QObject(parent), name_(serverName(data)) {}
+SingleInstance::SingleInstance(const DataDir& data, QObject* parent)
+    : QObject(parent), name_(serverName(data)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_)
@@ -26,7 +27,8 @@ SingleInstance::~SingleInstance() {
 QString SingleInstance::serverName(const DataDir& data) {
     const QFileInfo folder(data.root());
     const QString path = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray digest =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();

@@ -24,7 +24,8 @@ QString StartWithSystem::defaultAutostartFile() {
 
 QString StartWithSystem::executable() const {
     // The entry names "velmora" in the program's folder whatever the running file is called.
-    const QString folder = executableFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : executableFolder_;
+    const QString folder =
+        executableFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : executableFolder_;
     return QDir::cleanPath(folder + QStringLiteral("/velmora"));
 }
 

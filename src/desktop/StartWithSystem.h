@@ -20,8 +20,8 @@ public:
     static qint64 toggledValue(const QString& startUpText);
 
     struct Result {
-        qint64 value = 0;            // the new StartUp
-        bool ticked = false;         // the menu item's check mark
+        qint64 value = 0;                  // the new StartUp
+        bool ticked = false;               // the menu item's check mark
         std::optional<QString> failedFile; // the file that could not be written, if any
     };
     // Reads StartUp (default "0"), stores the toggled value and writes the autostart entry.

@@ -15,13 +15,18 @@ using WindowRules::ComeBack;
 using WindowRules::MainWindow;
 
 WindowGate::WindowGate(MainWindowLoader loader, QObject* parent)
-    : QObject(parent), loader_(std::move(loader)), trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+    : QObject(parent), loader_(std::move(loader)),
+      trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setObjectName(QStringLiteral("windowGate"));
 }
 
-void WindowGate::setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+void WindowGate::setTrayAvailability(std::function<bool()> available) {
+    trayAvailable_ = std::move(available);
+}
 
-bool WindowGate::trayAvailable() const { return trayAvailable_ && trayAvailable_(); }
+bool WindowGate::trayAvailable() const {
+    return trayAvailable_ && trayAvailable_();
+}
 
 bool WindowGate::start() {
     const QString startUp = Settings().GetSetting(Settings::kStartUp, QStringLiteral("0"));
@@ -40,9 +45,13 @@ bool WindowGate::start() {
     return true;
 }
 
-QWidget* WindowGate::mainWindow() const { return main_; }
+QWidget* WindowGate::mainWindow() const {
+    return main_;
+}
 
-FrmPass* WindowGate::passwordWindow() const { return pass_; }
+FrmPass* WindowGate::passwordWindow() const {
+    return pass_;
+}
 
 MainWindow WindowGate::mainWindowState() const {
     if (!main_)
@@ -60,7 +69,9 @@ void WindowGate::cSysTray1_MouseDown(int Button, int) {
     comeBack(WindowRules::onTrayMouseDown(Button, mainWindowState(), !pass_.isNull()));
 }
 
-void WindowGate::handOver() { comeBack(WindowRules::onHandOver(mainWindowState(), !pass_.isNull())); }
+void WindowGate::handOver() {
+    comeBack(WindowRules::onHandOver(mainWindowState(), !pass_.isNull()));
+}
 
 void WindowGate::comeBack(ComeBack action) {
     switch (action) {

@@ -7,7 +7,9 @@
 namespace WindowLook {
 
 // Twips to pixels (15 twips per pixel at 96 dots per inch).
-constexpr int tw(int twips) { return (twips + 7) / 15; }
+constexpr int tw(int twips) {
+    return (twips + 7) / 15;
+}
 constexpr QRect twRect(int left, int top, int width, int height) {
     return QRect(tw(left), tw(top), tw(width), tw(height));
 }

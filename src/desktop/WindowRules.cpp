@@ -10,7 +10,9 @@ FirstWindow firstWindow(const QString& startUpText, bool trayAvailable) {
     return FirstWindow::PasswordWindow;
 }
 
-bool startUpTicked(const QString& startUpText) { return TextUtil::NumericValue(startUpText) != 0; }
+bool startUpTicked(const QString& startUpText) {
+    return TextUtil::NumericValue(startUpText) != 0;
+}
 
 ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen) {
     if (button != 1)

@@ -19,11 +19,11 @@ FirstWindow firstWindow(const QString& startUpText, bool trayAvailable);
 bool startUpTicked(const QString& startUpText);
 
 enum class MainWindow {
-    NotLoaded,        // still at the password window of the start-up
-    MinimisedHidden,  // minimised into the notification area
-    MinimisedShown,   // minimised in the task bar (no notification area)
-    HiddenNormal,     // hidden after a restore whose password window was cancelled
-    ShownNormal,      // on screen
+    NotLoaded,       // still at the password window of the start-up
+    MinimisedHidden, // minimised into the notification area
+    MinimisedShown,  // minimised in the task bar (no notification area)
+    HiddenNormal,    // hidden after a restore whose password window was cancelled
+    ShownNormal,     // on screen
 };
 
 enum class ComeBack {

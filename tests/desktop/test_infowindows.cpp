@@ -68,8 +68,9 @@ void TestInfoWindows::about() {
     QVERIFY(about.fraLinks->geometry().bottom() < about.linEtched->geometry().top());
     QVERIFY(about.linEtched->geometry().bottom() < about.lblDisclaimer->geometry().top());
     // Every text fits its place.
-    for (QLabel* label : {about.lblTitle, about.lblVersion, about.lblAuthor, static_cast<QLabel*>(about.lblHomePage),
-                          static_cast<QLabel*>(about.lblEmail), about.lblCopyright})
+    for (QLabel* label :
+         {about.lblTitle, about.lblVersion, about.lblAuthor, static_cast<QLabel*>(about.lblHomePage),
+          static_cast<QLabel*>(about.lblEmail), about.lblCopyright})
         QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
 }
 
@@ -132,12 +133,14 @@ void TestInfoWindows::introductionLines() {
     QVERIFY(lines.at(0).startsWith(QStringLiteral("版本2.5新增功能：")));
     for (int i = 1; i <= 8; ++i)
         QVERIFY2(lines.at(i).startsWith(QString::number(i) + QStringLiteral("、")), qPrintable(lines.at(i)));
-    QVERIFY(lines.at(2).endsWith(QStringLiteral("安装在电脑里") + QString(15, u' ') + QStringLiteral("）。")));
+    QVERIFY(
+        lines.at(2).endsWith(QStringLiteral("安装在电脑里") + QString(15, u' ') + QStringLiteral("）。")));
 
     // The first line is red, the others are not.
     const QImage image = intro.Picture1->grab().toImage();
     const int lineHeight = QFontMetrics(intro.Picture1->font()).height();
-    QVERIFY(hasRed(image, QRect(0, 0, image.width(), FeatureBox::kMargin + intro.Picture1->frameWidth() + lineHeight)));
+    QVERIFY(hasRed(
+        image, QRect(0, 0, image.width(), FeatureBox::kMargin + intro.Picture1->frameWidth() + lineHeight)));
     QVERIFY(!hasRed(image, QRect(0, intro.Picture1->blankRun().bottom() + 2, image.width(),
                                  image.height() - int(intro.Picture1->blankRun().bottom()) - 3)));
 }

@@ -88,60 +88,58 @@ void TestPassword::window_data() {
     const QString initial = QString::fromUtf8(BuildConfig::kInitialPassword);
     const QString none;
 
-    QTest::newRow("first run, initial password") << kAbsent << false << initial << none << none << true
-                                                 << QStringList() << true << true << initial << QStringLiteral("x");
-    QTest::newRow("first run, wrong password stays") << kAbsent << false << QStringLiteral("58097") << none << none
-                                                     << true << QStringList{kWrong} << false << false << initial
-                                                     << QStringLiteral("58097");
-    QTest::newRow("typed with blanks around") << kHashOf + QStringLiteral("abc") << false << QStringLiteral("  abc ")
-                                              << none << none << false << QStringList() << true << true
-                                              << QStringLiteral("abc") << QStringLiteral("ab");
-    QTest::newRow("tab is not a blank") << kHashOf + QStringLiteral("abc") << false << QStringLiteral("\tabc")
-                                        << none << none << false << QStringList{kWrong} << false << false
-                                        << QStringLiteral("abc") << QStringLiteral("\tabc");
-    QTest::newRow("hash of the initial password") << kHashOf + initial << false << initial << none << none << true
-                                                  << QStringList() << true << true << initial << none;
-    QTest::newRow("plain legacy value") << QStringLiteral("Secret") << false << QStringLiteral("Secret") << none
-                                        << none << false << QStringList() << true << true << QStringLiteral("Secret")
-                                        << QStringLiteral("secret");
-    QTest::newRow("plain legacy value is case sensitive") << QStringLiteral("Secret") << false
-                                                          << QStringLiteral("SECRET") << none << none << false
-                                                          << QStringList{kWrong} << false << false
-                                                          << QStringLiteral("Secret") << QStringLiteral("SECRET");
-    QTest::newRow("plain legacy value stored with blanks") << QStringLiteral("  Secret ") << false
-                                                           << QStringLiteral("Secret") << none << none << false
-                                                           << QStringList() << true << true
-                                                           << QStringLiteral("Secret") << none;
-    QTest::newRow("plain legacy value equal to the initial one") << initial << false << initial << none << none
-                                                                 << true << QStringList() << true << true << initial
-                                                                 << none;
+    QTest::newRow("first run, initial password")
+        << kAbsent << false << initial << none << none << true << QStringList() << true << true << initial
+        << QStringLiteral("x");
+    QTest::newRow("first run, wrong password stays")
+        << kAbsent << false << QStringLiteral("58097") << none << none << true << QStringList{kWrong} << false
+        << false << initial << QStringLiteral("58097");
+    QTest::newRow("typed with blanks around")
+        << kHashOf + QStringLiteral("abc") << false << QStringLiteral("  abc ") << none << none << false
+        << QStringList() << true << true << QStringLiteral("abc") << QStringLiteral("ab");
+    QTest::newRow("tab is not a blank")
+        << kHashOf + QStringLiteral("abc") << false << QStringLiteral("\tabc") << none << none << false
+        << QStringList{kWrong} << false << false << QStringLiteral("abc") << QStringLiteral("\tabc");
+    QTest::newRow("hash of the initial password") << kHashOf + initial << false << initial << none << none
+                                                  << true << QStringList() << true << true << initial << none;
+    QTest::newRow("plain legacy value")
+        << QStringLiteral("Secret") << false << QStringLiteral("Secret") << none << none << false
+        << QStringList() << true << true << QStringLiteral("Secret") << QStringLiteral("secret");
+    QTest::newRow("plain legacy value is case sensitive")
+        << QStringLiteral("Secret") << false << QStringLiteral("SECRET") << none << none << false
+        << QStringList{kWrong} << false << false << QStringLiteral("Secret") << QStringLiteral("SECRET");
+    QTest::newRow("plain legacy value stored with blanks")
+        << QStringLiteral("  Secret ") << false << QStringLiteral("Secret") << none << none << false
+        << QStringList() << true << true << QStringLiteral("Secret") << none;
+    QTest::newRow("plain legacy value equal to the initial one")
+        << initial << false << initial << none << none << true << QStringList() << true << true << initial
+        << none;
 
-    QTest::newRow("change from the initial password") << kAbsent << true << initial << QStringLiteral("new1")
-                                                      << QStringLiteral("new1") << true << QStringList{kChanged}
-                                                      << false << true << QStringLiteral("new1") << initial;
-    QTest::newRow("change with a wrong old password") << kAbsent << true << QStringLiteral("1") << QStringLiteral("a")
-                                                      << QStringLiteral("a") << true << QStringList{kOldWrong} << false
-                                                      << false << initial << QStringLiteral("a");
+    QTest::newRow("change from the initial password")
+        << kAbsent << true << initial << QStringLiteral("new1") << QStringLiteral("new1") << true
+        << QStringList{kChanged} << false << true << QStringLiteral("new1") << initial;
+    QTest::newRow("change with a wrong old password")
+        << kAbsent << true << QStringLiteral("1") << QStringLiteral("a") << QStringLiteral("a") << true
+        << QStringList{kOldWrong} << false << false << initial << QStringLiteral("a");
     QTest::newRow("new entries differ by a trailing blank")
         << kAbsent << true << initial << QStringLiteral("abc") << QStringLiteral("abc ") << true
         << QStringList{kMismatch} << false << false << initial << QStringLiteral("abc");
-    QTest::newRow("old wrong is told before a mismatch") << kAbsent << true << QStringLiteral("1")
-                                                         << QStringLiteral("a") << QStringLiteral("b") << true
-                                                         << QStringList{kOldWrong} << false << false << initial
-                                                         << none;
+    QTest::newRow("old wrong is told before a mismatch")
+        << kAbsent << true << QStringLiteral("1") << QStringLiteral("a") << QStringLiteral("b") << true
+        << QStringList{kOldWrong} << false << false << initial << none;
     QTest::newRow("empty new password") << kAbsent << true << initial << QString() << QString() << true
                                         << QStringList{kChanged} << false << true << QString() << initial;
-    QTest::newRow("new password is trimmed") << kAbsent << true << initial << QStringLiteral(" n2 ")
-                                             << QStringLiteral(" n2 ") << true << QStringList{kChanged} << false
-                                             << true << QStringLiteral("n2") << initial;
+    QTest::newRow("new password is trimmed")
+        << kAbsent << true << initial << QStringLiteral(" n2 ") << QStringLiteral(" n2 ") << true
+        << QStringList{kChanged} << false << true << QStringLiteral("n2") << initial;
     QTest::newRow("plain legacy value replaced at the change")
         << QStringLiteral("Secret") << true << QStringLiteral("Secret") << QStringLiteral("n3")
         << QStringLiteral("n3") << false << QStringList{kChanged} << false << true << QStringLiteral("n3")
         << QStringLiteral("Secret");
-    QTest::newRow("old password typed with blanks") << kHashOf + QStringLiteral("abc") << true
-                                                    << QStringLiteral(" abc  ") << QStringLiteral("d")
-                                                    << QStringLiteral("d") << false << QStringList{kChanged} << false
-                                                    << true << QStringLiteral("d") << QStringLiteral("abc");
+    QTest::newRow("old password typed with blanks")
+        << kHashOf + QStringLiteral("abc") << true << QStringLiteral(" abc  ") << QStringLiteral("d")
+        << QStringLiteral("d") << false << QStringList{kChanged} << false << true << QStringLiteral("d")
+        << QStringLiteral("abc");
 }
 
 void TestPassword::window() {
@@ -227,7 +225,8 @@ void TestPassword::controls_data() {
     QTest::addColumn<QRect>("geometry");
     const QString initial = QString::fromUtf8(BuildConfig::kInitialPassword);
     // Twips / 15, rounded.
-    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("（初始密码为 ") + initial + QStringLiteral("）")
+    QTest::newRow("Label1") << QStringLiteral("Label1")
+                            << QStringLiteral("（初始密码为 ") + initial + QStringLiteral("）")
                             << QRect(92, 7, 141, 12);
     QTest::newRow("Text1") << QStringLiteral("Text1") << QString() << QRect(88, 20, 145, 18);
     QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("旧密码") << QRect(39, 24, 43, 17);
@@ -235,9 +234,12 @@ void TestPassword::controls_data() {
     QTest::newRow("Label3") << QStringLiteral("Label3") << QStringLiteral("新密码") << QRect(39, 48, 41, 17);
     QTest::newRow("Text3") << QStringLiteral("Text3") << QString() << QRect(88, 67, 145, 18);
     QTest::newRow("Label4") << QStringLiteral("Label4") << QStringLiteral("新密码") << QRect(39, 71, 41, 17);
-    QTest::newRow("Command1") << QStringLiteral("Command1") << QStringLiteral("修改密码") << QRect(39, 96, 81, 22);
-    QTest::newRow("Command2") << QStringLiteral("Command2") << QStringLiteral("取消") << QRect(120, 96, 81, 22);
-    QTest::newRow("Command3") << QStringLiteral("Command3") << QStringLiteral("确认") << QRect(201, 96, 81, 22);
+    QTest::newRow("Command1") << QStringLiteral("Command1") << QStringLiteral("修改密码")
+                              << QRect(39, 96, 81, 22);
+    QTest::newRow("Command2") << QStringLiteral("Command2") << QStringLiteral("取消")
+                              << QRect(120, 96, 81, 22);
+    QTest::newRow("Command3") << QStringLiteral("Command3") << QStringLiteral("确认")
+                              << QRect(201, 96, 81, 22);
 }
 
 void TestPassword::controls() {
@@ -293,7 +295,8 @@ bool TestPassword::programEnds(const std::function<void()>& steps) {
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     QTimer::singleShot(0, qApp, [&] {
         steps();
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     QTimer guard;
     guard.setSingleShot(true);

@@ -74,8 +74,8 @@ void TestStartWithSystem::toggle_data() {
     QTest::newRow("x counts as 0") << QStringLiteral("x") << QStringLiteral("1") << true;
     QTest::newRow("1.5 reads as 2") << QStringLiteral("1.5") << QStringLiteral("1") << true;
     QTest::newRow("-1") << QStringLiteral("-1") << QStringLiteral("2") << true;
-    QTest::newRow("lowest int does not overflow") << QStringLiteral("-2147483648") << QStringLiteral("2147483649")
-                                                  << true;
+    QTest::newRow("lowest int does not overflow")
+        << QStringLiteral("-2147483648") << QStringLiteral("2147483649") << true;
 }
 
 void TestStartWithSystem::toggle() {
@@ -88,7 +88,8 @@ void TestStartWithSystem::toggle() {
     QVERIFY(!result.failedFile);
     QCOMPARE(Settings().GetSetting(Settings::kStartUp), after);
     const auto entry = readEntry(entryPath());
-    QCOMPARE(entry.value(QStringLiteral("Hidden")), ticked ? QStringLiteral("false") : QStringLiteral("true"));
+    QCOMPARE(entry.value(QStringLiteral("Hidden")),
+             ticked ? QStringLiteral("false") : QStringLiteral("true"));
     QCOMPARE(entry.value(QStringLiteral("X-GNOME-Autostart-enabled")),
              ticked ? QStringLiteral("true") : QStringLiteral("false"));
 }
@@ -143,10 +144,12 @@ void TestStartWithSystem::execQuoting_data() {
     QTest::newRow("plain") << QStringLiteral("/usr/bin/velmora") << QStringLiteral("\"/usr/bin/velmora\"");
     QTest::newRow("blank and Chinese") << QStringLiteral("/home/张三/我的 程序/velmora")
                                        << QStringLiteral("\"/home/张三/我的 程序/velmora\"");
-    QTest::newRow("dollar and backquote") << QStringLiteral("/a$b`c/velmora")
-                                          << QStringLiteral("\"/a\\\\$b\\\\`c/velmora\"");
-    QTest::newRow("double quote") << QStringLiteral("/a\"b/velmora") << QStringLiteral("\"/a\\\\\"b/velmora\"");
-    QTest::newRow("backslash") << QStringLiteral("/a\\b/velmora") << QStringLiteral("\"/a\\\\\\\\b/velmora\"");
+    QTest::newRow("dollar and backquote")
+        << QStringLiteral("/a$b`c/velmora") << QStringLiteral("\"/a\\\\$b\\\\`c/velmora\"");
+    QTest::newRow("double quote") << QStringLiteral("/a\"b/velmora")
+                                  << QStringLiteral("\"/a\\\\\"b/velmora\"");
+    QTest::newRow("backslash") << QStringLiteral("/a\\b/velmora")
+                               << QStringLiteral("\"/a\\\\\\\\b/velmora\"");
     QTest::newRow("percent") << QStringLiteral("/100%/velmora") << QStringLiteral("\"/100%%/velmora\"");
     QTest::newRow("newline") << QStringLiteral("/a\nb/velmora") << QStringLiteral("\"/a\\nb/velmora\"");
 }
@@ -169,7 +172,8 @@ void TestStartWithSystem::entryNotWritable() {
     const StartWithSystem sws(Settings(), QStringLiteral("/opt/velmora"),
                               blocked.filePath(QStringLiteral("autostart/velmora.desktop")));
     const StartWithSystem::Result result = sws.toggle();
-    QCOMPARE(result.failedFile.value_or(QString()), blocked.filePath(QStringLiteral("autostart/velmora.desktop")));
+    QCOMPARE(result.failedFile.value_or(QString()),
+             blocked.filePath(QStringLiteral("autostart/velmora.desktop")));
     QCOMPARE(Settings().GetSetting(Settings::kStartUp), QStringLiteral("1")); // changes all the same
     QVERIFY(result.ticked);
 }
@@ -201,7 +205,8 @@ void TestStartWithSystem::menuItems() {
     // Backup: the message, then the folder that holds Data (not Data itself); nothing copied.
     backup.trigger();
     QCOMPARE(dialogs.messageTexts(),
-             QStringList{QStringLiteral("Velmora 的所有数据存放在 Data 目录里面，如果您要备份数据，可以将此目录备份")});
+             QStringList{QStringLiteral(
+                 "Velmora 的所有数据存放在 Data 目录里面，如果您要备份数据，可以将此目录备份")});
     QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs.messages.first().title, QStringLiteral("Velmora"));
     QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(data.path())});

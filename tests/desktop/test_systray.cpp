@@ -17,7 +17,8 @@ namespace {
 
 // Records the control's events in the order they come, as "Down 1 0", "DblClick 2 0", "Move 0".
 void record(CSysTray& tray, QStringList& log) {
-    QObject::connect(&tray, &CSysTray::MouseMove, &tray, [&log](int id) { log << QStringLiteral("Move %1").arg(id); });
+    QObject::connect(&tray, &CSysTray::MouseMove, &tray,
+                     [&log](int id) { log << QStringLiteral("Move %1").arg(id); });
     QObject::connect(&tray, &CSysTray::MouseDown, &tray,
                      [&log](int b, int id) { log << QStringLiteral("Down %1 %2").arg(b).arg(id); });
     QObject::connect(&tray, &CSysTray::MouseUp, &tray,
@@ -28,7 +29,8 @@ void record(CSysTray& tray, QStringList& log) {
 
 void send(QWidget* target, QEvent::Type type, Qt::MouseButton button) {
     const QPointF pos(5, 5);
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
@@ -199,10 +201,10 @@ void TestSysTray::eventsFromTheIconWindow() {
     send(&iconWindow, QEvent::MouseButtonRelease, Qt::MiddleButton);
     send(&iconWindow, QEvent::MouseMove, Qt::NoButton);
 
-    QCOMPARE(log, (QStringList{QStringLiteral("Down 1 0"), QStringLiteral("Up 1 0"),
-                                           QStringLiteral("DblClick 1 0"), QStringLiteral("Up 1 0"),
-                                           QStringLiteral("Down 2 0"), QStringLiteral("Up 2 0"),
-                                           QStringLiteral("Move 0")}));
+    QCOMPARE(log,
+             (QStringList{QStringLiteral("Down 1 0"), QStringLiteral("Up 1 0"),
+                          QStringLiteral("DblClick 1 0"), QStringLiteral("Up 1 0"),
+                          QStringLiteral("Down 2 0"), QStringLiteral("Up 2 0"), QStringLiteral("Move 0")}));
     QVERIFY(iconWindow.hasMouseTracking());
 }
 

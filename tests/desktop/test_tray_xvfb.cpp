@@ -23,15 +23,16 @@ bool xdotool(const QStringList& arguments) {
 
 bool clickIcon(const CSysTray& tray, const QStringList& click) {
     const QPoint centre = tray.trayIcon()->geometry().center();
-    return xdotool(QStringList{QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                               QStringLiteral("click")} +
+    return xdotool(QStringList{QStringLiteral("mousemove"), QString::number(centre.x()),
+                               QString::number(centre.y()), QStringLiteral("click")} +
                    click);
 }
 
 void record(CSysTray& tray, QStringList& log) {
     QObject::connect(&tray, &CSysTray::MouseDown, &tray,
                      [&log](int b, int) { log << QStringLiteral("Down %1").arg(b); });
-    QObject::connect(&tray, &CSysTray::MouseUp, &tray, [&log](int b, int) { log << QStringLiteral("Up %1").arg(b); });
+    QObject::connect(&tray, &CSysTray::MouseUp, &tray,
+                     [&log](int b, int) { log << QStringLiteral("Up %1").arg(b); });
     QObject::connect(&tray, &CSysTray::MouseDblClick, &tray,
                      [&log](int b, int) { log << QStringLiteral("DblClick %1").arg(b); });
 }
@@ -43,7 +44,9 @@ bool iconShown(const CSysTray& tray) {
 }
 
 // Separate clicks must not be taken for the halves of a double click.
-void pauseBetweenClicks() { QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100); }
+void pauseBetweenClicks() {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+}
 
 } // namespace
 
@@ -77,8 +80,8 @@ void TestTrayXvfb::iconEvents() {
 
     QVERIFY(clickIcon(tray, {QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
                              QStringLiteral("60"), QStringLiteral("1")}));
-    QTRY_COMPARE(log, (QStringList{QStringLiteral("Down 1"), QStringLiteral("Up 1"), QStringLiteral("DblClick 1"),
-                                   QStringLiteral("Up 1")}));
+    QTRY_COMPARE(log, (QStringList{QStringLiteral("Down 1"), QStringLiteral("Up 1"),
+                                   QStringLiteral("DblClick 1"), QStringLiteral("Up 1")}));
     log.clear();
     pauseBetweenClicks();
 

@@ -23,11 +23,14 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
+QString xdotool(const QStringList& arguments) {
+    return run(QStringLiteral("xdotool"), arguments);
+}
 
 // Visible windows whose title matches.
 QStringList visibleNamed(const QString& title) {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+    return xdotool(
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -71,8 +74,8 @@ QStringList messageBoxes(const QString& icon) {
 }
 
 void click(const QRect& area) {
-    xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y()),
-             QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
+             QString::number(area.center().y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void typeInto(const QString& window, const QString& text) {

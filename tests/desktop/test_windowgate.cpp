@@ -49,7 +49,9 @@ void typePassword(FrmPass* pass, const QString& text) {
     pass->Command3_Click();
 }
 
-QString initial() { return QString::fromUtf8(BuildConfig::kInitialPassword); }
+QString initial() {
+    return QString::fromUtf8(BuildConfig::kInitialPassword);
+}
 
 } // namespace
 
@@ -134,14 +136,16 @@ void TestWindowGate::trayMouseDown_data() {
     QTest::addColumn<MainWindow>("state");
     QTest::addColumn<bool>("passOpen");
     QTest::addColumn<ComeBack>("action");
-    QTest::newRow("left, in the tray") << 1 << MainWindow::MinimisedHidden << false << ComeBack::ShowPasswordWindow;
+    QTest::newRow("left, in the tray")
+        << 1 << MainWindow::MinimisedHidden << false << ComeBack::ShowPasswordWindow;
     QTest::newRow("right, in the tray") << 2 << MainWindow::MinimisedHidden << false << ComeBack::Nothing;
     QTest::newRow("left, shown") << 1 << MainWindow::ShownNormal << false << ComeBack::Nothing;
-    QTest::newRow("left, after a cancelled restore") << 1 << MainWindow::HiddenNormal << false
-                                                     << ComeBack::ShowPasswordWindow;
-    QTest::newRow("left, password window open") << 1 << MainWindow::HiddenNormal << true
-                                                << ComeBack::RaisePasswordWindow;
-    QTest::newRow("left, before the main window loaded") << 1 << MainWindow::NotLoaded << true << ComeBack::Nothing;
+    QTest::newRow("left, after a cancelled restore")
+        << 1 << MainWindow::HiddenNormal << false << ComeBack::ShowPasswordWindow;
+    QTest::newRow("left, password window open")
+        << 1 << MainWindow::HiddenNormal << true << ComeBack::RaisePasswordWindow;
+    QTest::newRow("left, before the main window loaded")
+        << 1 << MainWindow::NotLoaded << true << ComeBack::Nothing;
 }
 
 void TestWindowGate::trayMouseDown() {
@@ -156,10 +160,12 @@ void TestWindowGate::handOverRule_data() {
     QTest::addColumn<MainWindow>("state");
     QTest::addColumn<bool>("passOpen");
     QTest::addColumn<ComeBack>("action");
-    QTest::newRow("start-up password window") << MainWindow::NotLoaded << true << ComeBack::RaisePasswordWindow;
+    QTest::newRow("start-up password window")
+        << MainWindow::NotLoaded << true << ComeBack::RaisePasswordWindow;
     QTest::newRow("in the tray") << MainWindow::MinimisedHidden << false << ComeBack::ShowPasswordWindow;
     QTest::newRow("in the task bar") << MainWindow::MinimisedShown << false << ComeBack::ShowPasswordWindow;
-    QTest::newRow("after a cancelled restore") << MainWindow::HiddenNormal << false << ComeBack::ShowPasswordWindow;
+    QTest::newRow("after a cancelled restore")
+        << MainWindow::HiddenNormal << false << ComeBack::ShowPasswordWindow;
     QTest::newRow("shown") << MainWindow::ShownNormal << false << ComeBack::RaiseMainWindow;
 }
 

@@ -11,4 +11,8 @@ trayer --edge bottom --align right --widthtype pixel --width 200 --heighttype pi
 tray=$!
 trap 'kill "$tray" 2>/dev/null || true' EXIT
 export QT_QPA_PLATFORM=xcb
+# A session's runtime folder is private to its user; Qt does not use one that is not.
+if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 "$@"
