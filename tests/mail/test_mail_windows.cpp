@@ -496,6 +496,8 @@ private slots:
         child<QLineEdit>(w, "txtPassword")->setText(QStringLiteral("Unguessable-Secret-7"));
 
         // A sender is needed with a server; a wrong one is refused.
+        QCOMPARE(child<QLineEdit>(w, "txtSender")->text(), kSender);
+        child<QLineEdit>(w, "txtSender")->clear();
         w.cmdSave_Click();
         QCOMPARE(dialogs.messageTexts(), QStringList{QStringLiteral("请输入发件人地址")});
         child<QLineEdit>(w, "txtSender")->setText(QStringLiteral("boss at example.com"));
