@@ -63,7 +63,8 @@ void BM_GroupMailOneConnection(benchmark::State& state) {
             return;
         }
         for (int i = 0; i < kMessages; ++i) {
-            if (session.send(kSubject, kBody, QStringLiteral("c%1@example.com").arg(i), {f.attachment}) != 0) {
+            if (session.send(kSubject, kBody, QStringLiteral("c%1@example.com").arg(i), {f.attachment}) !=
+                0) {
                 state.SkipWithError(qPrintable(session.lastError()));
                 return;
             }
@@ -84,8 +85,8 @@ void BM_GroupMailConnectionPerMail(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
             MailSession session(f.settings());
-            if (session.open() != 0 ||
-                session.send(kSubject, kBody, QStringLiteral("c%1@example.com").arg(i), {f.attachment}) != 0) {
+            if (session.open() != 0 || session.send(kSubject, kBody, QStringLiteral("c%1@example.com").arg(i),
+                                                    {f.attachment}) != 0) {
                 state.SkipWithError(qPrintable(session.lastError()));
                 return;
             }

@@ -121,8 +121,8 @@ std::optional<MailSettings> FrmMailServer::typedSettings(bool forTestMail) {
 
     static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
     if (!m.server.isEmpty() && !host.match(m.server).hasMatch()) {
-        Dialogs::instance().message(this, QStringLiteral("发送服务器的地址不正确，请重新输入"), Dialogs::Icon::Stop,
-                                    kTitle);
+        Dialogs::instance().message(this, QStringLiteral("发送服务器的地址不正确，请重新输入"),
+                                    Dialogs::Icon::Stop, kTitle);
         txtServer_->setFocus();
         return std::nullopt;
     }
@@ -132,8 +132,8 @@ std::optional<MailSettings> FrmMailServer::typedSettings(bool forTestMail) {
     if (portText.isEmpty() && m.server.isEmpty()) {
         m.port = MailSettings::defaultPort(m.security);
     } else if (!ok || port < 1 || port > 65535) {
-        Dialogs::instance().message(this, QStringLiteral("端口必须是 1 到 65535 之间的数字"), Dialogs::Icon::Stop,
-                                    kTitle);
+        Dialogs::instance().message(this, QStringLiteral("端口必须是 1 到 65535 之间的数字"),
+                                    Dialogs::Icon::Stop, kTitle);
         txtPort_->setFocus();
         return std::nullopt;
     } else {
@@ -167,9 +167,9 @@ void FrmMailServer::cmdTest_Click() {
     if (!typed)
         return;
     if (typed->transport() == MailSettings::Transport::None) {
-        Dialogs::instance().message(this,
-                                    QStringLiteral("没有设置发送服务器，本机也没有 sendmail 程序，无法发送测试邮件。"),
-                                    Dialogs::Icon::Stop, kTitle);
+        Dialogs::instance().message(
+            this, QStringLiteral("没有设置发送服务器，本机也没有 sendmail 程序，无法发送测试邮件。"),
+            Dialogs::Icon::Stop, kTitle);
         return;
     }
     setBusy(true);
@@ -177,15 +177,17 @@ void FrmMailServer::cmdTest_Click() {
     session.setIdleCallback([] { QCoreApplication::processEvents(); });
     int code = session.open();
     if (code == Mapi::SUCCESS_SUCCESS)
-        code = session.send(QStringLiteral("Velmora 测试邮件"),
-                            QStringLiteral("这是 Velmora 发送的测试邮件。收到这封邮件，说明邮件服务器设置正确。\r\n"),
-                            typed->sender, QStringList());
+        code = session.send(
+            QStringLiteral("Velmora 测试邮件"),
+            QStringLiteral("这是 Velmora 发送的测试邮件。收到这封邮件，说明邮件服务器设置正确。\r\n"),
+            typed->sender, QStringList());
     const QString detail = session.lastError();
     session.close();
     setBusy(false);
     if (code == Mapi::SUCCESS_SUCCESS)
-        Dialogs::instance().message(this, QStringLiteral("测试邮件已经发送到 ") + typed->sender + QStringLiteral("，请查收。"),
-                                    Dialogs::Icon::Information, kTitle);
+        Dialogs::instance().message(
+            this, QStringLiteral("测试邮件已经发送到 ") + typed->sender + QStringLiteral("，请查收。"),
+            Dialogs::Icon::Information, kTitle);
     else
         Dialogs::instance().message(this,
                                     QStringLiteral("测试邮件发送失败（错误 %1）。").arg(code) +
@@ -208,7 +210,9 @@ void FrmMailServer::cmdSave_Click() {
     accept();
 }
 
-void FrmMailServer::cmdCancel_Click() { reject(); }
+void FrmMailServer::cmdCancel_Click() {
+    reject();
+}
 
 void FrmMailServer::reject() {
     if (busy_)

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
+#include "app/Twips.h"
 #include "common/TextUtil.h"
 #include "mail/FrmMailServer.h"
 #include "mail/GroupMail.h"
@@ -26,11 +27,9 @@
 
 namespace {
 
-int tw(int twips) { return twips / 15; }
-
-QRect twRect(int left, int top, int width, int height) { return QRect(tw(left), tw(top), tw(width), tw(height)); }
-
-QString homePage() { return QString::fromUtf8(BuildConfig::kHomePage); }
+QString homePage() {
+    return QString::fromUtf8(BuildConfig::kHomePage);
+}
 
 } // namespace
 

@@ -29,9 +29,13 @@ void initVmime() {
     std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
-QString fromVmime(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromVmime(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // The text of a VMime exception and of the exceptions it wraps, for the user.
 QString describe(const vmime::exception& e) {
@@ -54,7 +58,8 @@ std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> systemAut
     const QString env = qEnvironmentVariable("SSL_CERT_FILE");
     if (!env.isEmpty())
         bundles << env;
-    bundles << QStringLiteral("/etc/ssl/certs/ca-certificates.crt") << QStringLiteral("/etc/pki/tls/certs/ca-bundle.crt");
+    bundles << QStringLiteral("/etc/ssl/certs/ca-certificates.crt")
+            << QStringLiteral("/etc/pki/tls/certs/ca-bundle.crt");
     std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> certs;
     for (const QString& path : bundles) {
         QFile file(path);
@@ -167,7 +172,8 @@ private:
 // handler every few milliseconds.
 class IdleTimeoutHandler : public vmime::net::timeoutHandler {
 public:
-    IdleTimeoutHandler(std::function<void()> poll, const int* limitMs) : poll_(std::move(poll)), limitMs_(limitMs) {
+    IdleTimeoutHandler(std::function<void()> poll, const int* limitMs)
+        : poll_(std::move(poll)), limitMs_(limitMs) {
         clock_.start();
     }
     bool isTimeOut() override {
@@ -185,7 +191,8 @@ private:
 
 class IdleTimeoutFactory : public vmime::net::timeoutHandlerFactory {
 public:
-    IdleTimeoutFactory(std::function<void()> poll, const int* limitMs) : poll_(std::move(poll)), limitMs_(limitMs) {}
+    IdleTimeoutFactory(std::function<void()> poll, const int* limitMs)
+        : poll_(std::move(poll)), limitMs_(limitMs) {}
     vmime::shared_ptr<vmime::net::timeoutHandler> create() override {
         return vmime::make_shared<IdleTimeoutHandler>(poll_, limitMs_);
     }
@@ -227,8 +234,9 @@ struct MailSession::Impl {
 
     int connect();
     void disconnect();
-    int build(const QString& subject, const QString& body, const QString& address, const QStringList& attachments,
-              vmime::shared_ptr<vmime::message>* message, vmime::mailbox* expeditor, vmime::mailbox* recipient);
+    int build(const QString& subject, const QString& body, const QString& address,
+              const QStringList& attachments, vmime::shared_ptr<vmime::message>* message,
+              vmime::mailbox* expeditor, vmime::mailbox* recipient);
     int mapException(const vmime::exception& e);
 };
 
@@ -357,7 +365,8 @@ int MailSession::Impl::build(const QString& subject, const QString& body, const 
         mb.getRecipients().appendAddress(vmime::make_shared<vmime::mailbox>(*recipient));
         mb.setSubject(vmime::text(utf8(headerText(subject)), vmime::charsets::UTF_8));
         mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
-        mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(utf8(normalisedBody(body))));
+        mb.getTextPart()->setText(
+            vmime::make_shared<vmime::stringContentHandler>(utf8(normalisedBody(body))));
 
         std::vector<std::string> charsets;
         for (const Part& part : parts) {
@@ -365,8 +374,9 @@ int MailSession::Impl::build(const QString& subject, const QString& body, const 
                 std::string(part.data.constData(), size_t(part.data.size())));
             // Base64 keeps every byte as it is, line ends of text files included.
             mb.appendAttachment(vmime::make_shared<vmime::fileAttachment>(
-                content, vmime::word(utf8(part.name), vmime::charsets::UTF_8), vmime::mediaType(utf8(part.type)),
-                vmime::text(), vmime::encoding(vmime::encodingTypes::BASE64)));
+                content, vmime::word(utf8(part.name), vmime::charsets::UTF_8),
+                vmime::mediaType(utf8(part.type)), vmime::text(),
+                vmime::encoding(vmime::encodingTypes::BASE64)));
             charsets.push_back(part.type.startsWith(u"text/") ? textCharset(part.data) : std::string());
         }
 
@@ -408,7 +418,9 @@ MailSession::~MailSession() {
     close();
 }
 
-MailSettings::Transport MailSession::transport() const { return d->kind; }
+MailSettings::Transport MailSession::transport() const {
+    return d->kind;
+}
 
 int MailSession::open() {
     d->lastError.clear();
@@ -416,7 +428,8 @@ int MailSession::open() {
         return Mapi::SUCCESS_SUCCESS;
     switch (d->kind) {
     case MailSettings::Transport::None:
-        return d->fail(Mapi::MAPI_E_LOGON_FAILURE, QStringLiteral("没有设置发送邮件的服务器，也没有安装 sendmail 程序。"));
+        return d->fail(Mapi::MAPI_E_LOGON_FAILURE,
+                       QStringLiteral("没有设置发送邮件的服务器，也没有安装 sendmail 程序。"));
     case MailSettings::Transport::Sendmail:
     case MailSettings::Transport::Smtp:
         break;
@@ -428,18 +441,26 @@ int MailSession::open() {
     return code;
 }
 
-bool MailSession::isOpen() const { return d->opened; }
+bool MailSession::isOpen() const {
+    return d->opened;
+}
 
 void MailSession::close() {
     d->disconnect();
     d->opened = false;
 }
 
-QString MailSession::lastError() const { return d->lastError; }
+QString MailSession::lastError() const {
+    return d->lastError;
+}
 
-void MailSession::setIdleCallback(std::function<void()> callback) { d->idle = std::move(callback); }
+void MailSession::setIdleCallback(std::function<void()> callback) {
+    d->idle = std::move(callback);
+}
 
-void MailSession::setTimeoutSeconds(int seconds) { d->timeoutMs = seconds * 1000; }
+void MailSession::setTimeoutSeconds(int seconds) {
+    d->timeoutMs = seconds * 1000;
+}
 
 int MailSession::compose(const QString& subject, const QString& body, const QString& address,
                          const QStringList& attachments, QByteArray* message) {
@@ -534,7 +555,9 @@ QString MailSession::headerText(const QString& text) {
     return out;
 }
 
-QString MailSession::cleanAddress(const QString& address) { return TextUtil::TrimBlanks(headerText(address)); }
+QString MailSession::cleanAddress(const QString& address) {
+    return TextUtil::TrimBlanks(headerText(address));
+}
 
 bool MailSession::isValidAddress(const QString& address) {
     static const QRegularExpression pattern(QStringLiteral(

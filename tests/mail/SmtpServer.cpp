@@ -20,7 +20,9 @@ SmtpServer::SmtpServer(QString handler) : handler_(std::move(handler)) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
 }
 
-SmtpServer::~SmtpServer() { stop(); }
+SmtpServer::~SmtpServer() {
+    stop();
+}
 
 QString SmtpServer::scriptFolder() {
     QString source = qEnvironmentVariable("VELMORA_SOURCE_DIR");
@@ -51,10 +53,11 @@ bool SmtpServer::makeCertificate(QString* certFile, QString* keyFile) {
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile,
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost")});
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), *keyFile,
+                   QStringLiteral("-out"), *certFile, QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:localhost")});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
         error_ = QString::fromUtf8(openssl.readAll());
         return false;
@@ -75,8 +78,9 @@ bool SmtpServer::start(int port) {
     process_.setProcessEnvironment(env);
     QStringList args;
     if (logonArgs_.isEmpty()) {
-        args << QStringLiteral("-m") << QStringLiteral("aiosmtpd") << QStringLiteral("-n") << QStringLiteral("-l")
-             << QStringLiteral("127.0.0.1:%1").arg(port_) << QStringLiteral("-c") << handler_;
+        args << QStringLiteral("-m") << QStringLiteral("aiosmtpd") << QStringLiteral("-n")
+             << QStringLiteral("-l") << QStringLiteral("127.0.0.1:%1").arg(port_) << QStringLiteral("-c")
+             << handler_;
         if (handler_ != kSink)
             args << maildir(); // aiosmtpd creates the Maildir itself (it must not exist yet)
     } else {
@@ -96,7 +100,8 @@ bool SmtpServer::start(int port) {
         }
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(port_));
-        if (probe.waitForConnected(500) && probe.waitForReadyRead(2000) && probe.readAll().startsWith("220")) {
+        if (probe.waitForConnected(500) && probe.waitForReadyRead(2000) &&
+            probe.readAll().startsWith("220")) {
             probe.disconnectFromHost();
             return true;
         }

@@ -25,7 +25,9 @@ QString norm(QString text) {
     return text;
 }
 
-QByteArray decoded(const QJsonValue& data) { return QByteArray::fromBase64(data.toString().toLatin1()); }
+QByteArray decoded(const QJsonValue& data) {
+    return QByteArray::fromBase64(data.toString().toLatin1());
+}
 
 QStringList field(const QJsonArray& messages, const QString& name) {
     QStringList values;
@@ -79,23 +81,38 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("cleaned");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("plain") << "a@example.com" << "a@example.com" << true;
-        QTest::newRow("blanks trimmed") << "  a@example.com  " << "a@example.com" << true;
-        QTest::newRow("dots and plus") << "first.last+tag@mail.example.com" << "first.last+tag@mail.example.com" << true;
-        QTest::newRow("single label host") << "root@localhost" << "root@localhost" << true;
-        QTest::newRow("address literal") << "a@[127.0.0.1]" << "a@[127.0.0.1]" << true;
-        QTest::newRow("header injection") << "a@example.com\r\nBcc: x@evil.example" << "a@example.comBcc: x@evil.example"
-                                          << false;
-        QTest::newRow("at sign alone") << "@" << "@" << false;
-        QTest::newRow("no domain") << "a@" << "a@" << false;
-        QTest::newRow("no local part") << "@example.com" << "@example.com" << false;
-        QTest::newRow("blank inside") << "a b@example.com" << "a b@example.com" << false;
-        QTest::newRow("two at signs") << "a@b@example.com" << "a@b@example.com" << false;
-        QTest::newRow("empty label") << "a@example..com" << "a@example..com" << false;
-        QTest::newRow("list of two") << "a@example.com,b@example.com" << "a@example.com,b@example.com" << false;
-        QTest::newRow("display name form") << "A <a@example.com>" << "A <a@example.com>" << false;
-        QTest::newRow("chinese") << "张三@example.com" << "张三@example.com" << false;
-        QTest::newRow("tab stripped") << "\ta@example.com" << "a@example.com" << true;
+        QTest::newRow("plain") << "a@example.com"
+                               << "a@example.com" << true;
+        QTest::newRow("blanks trimmed") << "  a@example.com  "
+                                        << "a@example.com" << true;
+        QTest::newRow("dots and plus") << "first.last+tag@mail.example.com"
+                                       << "first.last+tag@mail.example.com" << true;
+        QTest::newRow("single label host") << "root@localhost"
+                                           << "root@localhost" << true;
+        QTest::newRow("address literal") << "a@[127.0.0.1]"
+                                         << "a@[127.0.0.1]" << true;
+        QTest::newRow("header injection") << "a@example.com\r\nBcc: x@evil.example"
+                                          << "a@example.comBcc: x@evil.example" << false;
+        QTest::newRow("at sign alone") << "@"
+                                       << "@" << false;
+        QTest::newRow("no domain") << "a@"
+                                   << "a@" << false;
+        QTest::newRow("no local part") << "@example.com"
+                                       << "@example.com" << false;
+        QTest::newRow("blank inside") << "a b@example.com"
+                                      << "a b@example.com" << false;
+        QTest::newRow("two at signs") << "a@b@example.com"
+                                      << "a@b@example.com" << false;
+        QTest::newRow("empty label") << "a@example..com"
+                                     << "a@example..com" << false;
+        QTest::newRow("list of two") << "a@example.com,b@example.com"
+                                     << "a@example.com,b@example.com" << false;
+        QTest::newRow("display name form") << "A <a@example.com>"
+                                           << "A <a@example.com>" << false;
+        QTest::newRow("chinese") << "张三@example.com"
+                                 << "张三@example.com" << false;
+        QTest::newRow("tab stripped") << "\ta@example.com"
+                                      << "a@example.com" << true;
     }
     void addressRules() {
         QFETCH(QString, address);
@@ -109,9 +126,11 @@ private slots:
     void composeKeepsHeadersIntact() {
         MailSession session(smtpSettings(25));
         QByteArray message;
-        const QString subject = QStringLiteral("报价\r\nBcc: spy@evil.example\nX-Evil: 1\t\u2028Reply-To: spy@evil.example");
-        QCOMPARE(session.compose(subject, QStringLiteral("正文"), QStringLiteral("a@example.com"), {}, &message),
-                 int(Mapi::SUCCESS_SUCCESS));
+        const QString subject =
+            QStringLiteral("报价\r\nBcc: spy@evil.example\nX-Evil: 1\t\u2028Reply-To: spy@evil.example");
+        QCOMPARE(
+            session.compose(subject, QStringLiteral("正文"), QStringLiteral("a@example.com"), {}, &message),
+            int(Mapi::SUCCESS_SUCCESS));
         const QByteArray header = message.left(message.indexOf("\r\n\r\n"));
         QVERIFY(!header.isEmpty());
         QStringList names;
@@ -132,11 +151,15 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("attachment");
         QTest::addColumn<int>("code");
-        QTest::newRow("missing attachment") << "a@example.com" << "/nonexistent/附件.doc"
-                                            << int(Mapi::MAPI_E_ATTACHMENT_NOT_FOUND);
-        QTest::newRow("folder as attachment") << "a@example.com" << "/tmp" << int(Mapi::MAPI_E_ATTACHMENT_NOT_FOUND);
-        QTest::newRow("invalid address") << "bad address@example.com" << "" << int(Mapi::MAPI_E_INVALID_RECIPS);
-        QTest::newRow("at sign alone") << "@" << "" << int(Mapi::MAPI_E_INVALID_RECIPS);
+        QTest::newRow("missing attachment")
+            << "a@example.com"
+            << "/nonexistent/附件.doc" << int(Mapi::MAPI_E_ATTACHMENT_NOT_FOUND);
+        QTest::newRow("folder as attachment") << "a@example.com"
+                                              << "/tmp" << int(Mapi::MAPI_E_ATTACHMENT_NOT_FOUND);
+        QTest::newRow("invalid address") << "bad address@example.com"
+                                         << "" << int(Mapi::MAPI_E_INVALID_RECIPS);
+        QTest::newRow("at sign alone") << "@"
+                                       << "" << int(Mapi::MAPI_E_INVALID_RECIPS);
     }
     // Refused before anything reaches the server; the session goes on with the next mail.
     void unusableInput() {
@@ -199,10 +222,13 @@ private slots:
                 QString type;
                 QString charset;
             } expected[] = {
-                {QStringLiteral("报价单.txt"), textBytes_, QStringLiteral("text/plain"), QStringLiteral("gb18030")},
-                {QStringLiteral("page.htm"), htmlBytes_, QStringLiteral("text/html"), QStringLiteral("utf-8")},
+                {QStringLiteral("报价单.txt"), textBytes_, QStringLiteral("text/plain"),
+                 QStringLiteral("gb18030")},
+                {QStringLiteral("page.htm"), htmlBytes_, QStringLiteral("text/html"),
+                 QStringLiteral("utf-8")},
                 {QStringLiteral("照片 1.jpg"), jpegBytes_, QStringLiteral("image/jpeg"), QString()},
-                {QStringLiteral("data.bin"), binBytes_, QStringLiteral("application/octet-stream"), QString()},
+                {QStringLiteral("data.bin"), binBytes_, QStringLiteral("application/octet-stream"),
+                 QString()},
             };
             for (int i = 0; i < 4; ++i) {
                 const QJsonObject part = parts[i].toObject();
@@ -224,7 +250,8 @@ private slots:
         for (const char* address : {"ok1@example.com", "refused@example.com", "ok2@example.com",
                                     "refused.too@example.com", "ok3@example.com"})
             codes << session.send(QStringLiteral("s"), QStringLiteral("b"), QString::fromLatin1(address), {});
-        QCOMPARE(codes, (QList<int>{0, Mapi::MAPI_E_UNKNOWN_RECIPIENT, 0, Mapi::MAPI_E_UNKNOWN_RECIPIENT, 0}));
+        QCOMPARE(codes,
+                 (QList<int>{0, Mapi::MAPI_E_UNKNOWN_RECIPIENT, 0, Mapi::MAPI_E_UNKNOWN_RECIPIENT, 0}));
         QCOMPARE(field(server.messages(), QStringLiteral("rcptTo")),
                  (QStringList{QStringLiteral("ok1@example.com"), QStringLiteral("ok2@example.com"),
                               QStringLiteral("ok3@example.com")}));
@@ -237,11 +264,13 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         MailSession session(smtpSettings(server.port()));
         QCOMPARE(session.open(), int(Mapi::SUCCESS_SUCCESS));
-        QCOMPARE(session.send(QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}), 0);
+        QCOMPARE(session.send(QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}),
+                 0);
         const int port = server.port();
         server.stop();
         QVERIFY2(server.start(port), qPrintable(server.error()));
-        QCOMPARE(session.send(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}), 0);
+        QCOMPARE(session.send(QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}),
+                 0);
         QCOMPARE(field(server.messages(), QStringLiteral("subject")),
                  (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     }
@@ -288,7 +317,9 @@ private slots:
         qunsetenv("SSL_CERT_FILE");
         QVERIFY2(opened == code, qPrintable(QString::number(opened) + u' ' + session.lastError()));
         if (code == 0) {
-            QCOMPARE(session.send(QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}), 0);
+            QCOMPARE(
+                session.send(QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}),
+                0);
             QCOMPARE(server.messages().size(), 1);
         } else {
             QVERIFY(!session.lastError().isEmpty());
@@ -368,19 +399,22 @@ private slots:
         stored.password = QStringLiteral("秘密-Velmora-pass-9");
         const Settings settings;
         QVERIFY(stored.save(settings));
-        settings.SaveSetting(MailSettings::kSendmail, QStringLiteral("/nonexistent/sendmail"), MailSettings::kGroup);
+        settings.SaveSetting(MailSettings::kSendmail, QStringLiteral("/nonexistent/sendmail"),
+                             MailSettings::kGroup);
 
         QFile ini(settings.fileName());
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray text = ini.readAll();
         QVERIFY(!text.contains("Velmora-pass-9"));
-        QVERIFY(settings.GetSetting(MailSettings::kPassword, QString(), MailSettings::kGroup).startsWith(u"sealed1:"));
+        QVERIFY(settings.GetSetting(MailSettings::kPassword, QString(), MailSettings::kGroup)
+                    .startsWith(u"sealed1:"));
         const MailSettings loaded = MailSettings::load(settings);
         QCOMPARE(loaded.password, stored.password);
         QCOMPARE(loaded.port, server.port());
         QCOMPARE(loaded.server, stored.server);
 
-        QCOMPARE(MapiSend(QStringLiteral("主题"), QStringLiteral("内容"), QStringLiteral("x@example.com"), {jpegFile_}),
+        QCOMPARE(MapiSend(QStringLiteral("主题"), QStringLiteral("内容"), QStringLiteral("x@example.com"),
+                          {jpegFile_}),
                  int(Mapi::SUCCESS_SUCCESS));
         const QJsonArray got = server.messages();
         QCOMPARE(got.size(), 1);

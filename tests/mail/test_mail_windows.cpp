@@ -6,6 +6,9 @@
 #include "support/TestData.h"
 
 #include "BuildConfig.h"
+#include "app/DataDir.h"
+#include "app/FrmMain.h"
+#include "app/ListView.h"
 #include "app/Settings.h"
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
@@ -31,10 +34,13 @@ namespace {
 const QString kSender = QStringLiteral("boss@example.com");
 const QString kDone = QStringLiteral("邮件发送完毕");
 
-QString homePage() { return QString::fromUtf8(BuildConfig::kHomePage); }
+QString homePage() {
+    return QString::fromUtf8(BuildConfig::kHomePage);
+}
 
 QString errorText(int code) {
-    return QStringLiteral("Error sending message. Message has not been sent.\r\rMAPISendMessage returned with error ") +
+    return QStringLiteral(
+               "Error sending message. Message has not been sent.\r\rMAPISendMessage returned with error ") +
            QString::number(code);
 }
 
@@ -90,7 +96,8 @@ private:
     QByteArray textBytes_, imageBytes_;
 
     // Fills the window and presses 发送.
-    static void compose(FrmMailto& w, const QString& subject, const QString& content, const QStringList& attachments) {
+    static void compose(FrmMailto& w, const QString& subject, const QString& content,
+                        const QStringList& attachments) {
         child<QLineEdit>(w, "txtSubject")->setText(subject);
         child<QPlainTextEdit>(w, "txtContent")->setPlainText(content);
         for (const QString& a : attachments)
@@ -230,9 +237,15 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no subject") << "" << "内容" << "请输入邮件标题";
-        QTest::newRow("no content") << "主题" << "" << "请输入邮件的内容";
-        QTest::newRow("neither") << "" << "" << "请输入邮件标题";
+        QTest::newRow("no subject") << ""
+                                    << "内容"
+                                    << "请输入邮件标题";
+        QTest::newRow("no content") << "主题"
+                                    << ""
+                                    << "请输入邮件的内容";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "请输入邮件标题";
     }
     // Nothing is sent and the page is not opened; the window stays for the user to go on.
     void inputChecks() {
@@ -286,7 +299,8 @@ private slots:
         QCOMPARE(dialogs.messages[0].title, QStringLiteral("邮件群发"));
         QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl(homePage() + QStringLiteral("index1.htm"))});
         QString footer = GroupMail::Footer(homePage());
-        QCOMPARE(child<QPlainTextEdit>(w, "txtContent")->toPlainText(), content + footer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(child<QPlainTextEdit>(w, "txtContent")->toPlainText(),
+                 content + footer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
         const QJsonArray got = server.messages();
         QCOMPARE(field(got, QStringLiteral("rcptTo")),
@@ -294,12 +308,15 @@ private slots:
                               QStringLiteral("a@example.com")}));
         const QStringList peers = field(got, QStringLiteral("peer"));
         QCOMPARE(peers.count(peers.first()), 3);
-        const QString body = QString(content).replace(u'\n', QStringLiteral("\r\n")) + GroupMail::Footer(homePage());
+        const QString body =
+            QString(content).replace(u'\n', QStringLiteral("\r\n")) + GroupMail::Footer(homePage());
         for (const QJsonValue& v : got) {
             const QJsonObject m = v.toObject();
             QCOMPARE(m[u"subject"].toString(), QStringLiteral("新品通知"));
             QCOMPARE(norm(m[u"body"].toString()), norm(body));
-            QVERIFY(m[u"body"].toString().contains(QString(64, u'-') + QStringLiteral("\r\n免责声明: 此邮件由 Velmora维摩通软件( ") + homePage()));
+            QVERIFY(m[u"body"].toString().contains(
+                QString(64, u'-') + QStringLiteral("\r\n免责声明: 此邮件由 Velmora维摩通软件( ") +
+                homePage()));
             QCOMPARE(m[u"toName"].toString(), m[u"rcptTo"].toString());
             QCOMPARE(m[u"receiptTo"].toString(), kSender);
             const QJsonArray parts = m[u"attachments"].toArray();
@@ -359,7 +376,9 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         configureMail(QString(), 25, server.writeSendmailWrapper(kSender));
         ScriptedDialogs dialogs;
-        FrmMailto w([] { return QStringList{QStringLiteral("c@example.com"), QStringLiteral("d@example.com")}; });
+        FrmMailto w([] {
+            return QStringList{QStringLiteral("c@example.com"), QStringLiteral("d@example.com")};
+        });
         w.show();
         compose(w, QStringLiteral("经 sendmail"), QStringLiteral("正文"), {imageFile_});
         QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
@@ -369,9 +388,10 @@ private slots:
         QCOMPARE(field(got, QStringLiteral("rcptTo")),
                  (QStringList{QStringLiteral("c@example.com"), QStringLiteral("d@example.com")}));
         QCOMPARE(field(got, QStringLiteral("mailFrom")), (QStringList{kSender, kSender}));
-        QCOMPARE(QByteArray::fromBase64(
-                     got[1].toObject()[u"attachments"].toArray()[0].toObject()[u"data"].toString().toLatin1()),
-                 imageBytes_);
+        QCOMPARE(
+            QByteArray::fromBase64(
+                got[1].toObject()[u"attachments"].toArray()[0].toObject()[u"data"].toString().toLatin1()),
+            imageBytes_);
     }
 
     // Without any mail system the user is told once and offered the settings; nothing is sent,
@@ -405,11 +425,14 @@ private slots:
 
     // A server that cannot be reached is also reported once, before the loop.
     void unreachableServer() {
-        configureMail(QStringLiteral("127.0.0.1"), SmtpServer::freePort(), QStringLiteral("/nonexistent/sendmail"));
+        configureMail(QStringLiteral("127.0.0.1"), SmtpServer::freePort(),
+                      QStringLiteral("/nonexistent/sendmail"));
         ScriptedDialogs dialogs;
         QStringList modals;
         dialogs.onMessage = [&](const ScriptedDialogs::Message&) { closeNextModal(&modals); };
-        FrmMailto w([] { return QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")}; });
+        FrmMailto w([] {
+            return QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")};
+        });
         w.show();
         compose(w, QStringLiteral("s"), QStringLiteral("c"), {});
         QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
@@ -451,7 +474,9 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         configureMail(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("/nonexistent/sendmail"));
         ScriptedDialogs dialogs;
-        FrmMailto w([] { return QStringList{QString(), QStringLiteral("no address"), QStringLiteral("   ")}; });
+        FrmMailto w([] {
+            return QStringList{QString(), QStringLiteral("no address"), QStringLiteral("   ")};
+        });
         w.show();
         compose(w, QStringLiteral("主题"), QStringLiteral("内容"), {});
         QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
@@ -470,9 +495,58 @@ private slots:
     }
 
     void recipientRule() {
-        QCOMPARE(GroupMail::Recipients({QStringLiteral("@"), QStringLiteral(" x@y "), QStringLiteral("x@y\0\0  "),
-                                        QString(), QStringLiteral("abc"), QStringLiteral("x@y")}),
-                 (QStringList{QStringLiteral("@"), QStringLiteral(" x@y"), QStringLiteral("x@y"), QStringLiteral("x@y")}));
+        QCOMPARE(
+            GroupMail::Recipients({QStringLiteral("@"), QStringLiteral(" x@y "), QStringLiteral("x@y\0\0  "),
+                                   QString(), QStringLiteral("abc"), QStringLiteral("x@y")}),
+            (QStringList{QStringLiteral("@"), QStringLiteral(" x@y"), QStringLiteral("x@y"),
+                         QStringLiteral("x@y")}));
+    }
+
+    // The main window's menu item opens the group mail window modally over it; the mails go
+    // to the e-mail column of the contact list's rows.
+    void mainWindowMenu() {
+        SmtpServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        configureMail(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("/nonexistent/sendmail"));
+        Settings().SaveSetting(Settings::kViewRemind, QStringLiteral("Y"));
+        QTemporaryDir tmp;
+        const DataDir data(tmp.filePath(QStringLiteral("Data")));
+        QVERIFY(QDir().mkpath(data.root()));
+        const auto contact = [](const QString& name, const QString& email) {
+            QStringList fields(12);
+            fields[0] = name;
+            fields[6] = email;
+            return TestData::contactRecord(fields);
+        };
+        QVERIFY(TestData::writeFile(data.personFile(),
+                                    contact(QStringLiteral("张三"), QStringLiteral("z@example.com")) +
+                                        contact(QStringLiteral("李四"), QString()) +
+                                        contact(QStringLiteral("王五"), QStringLiteral("w@example.com"))));
+        ScriptedDialogs dialogs;
+        FrmMain main(data);
+        QVERIFY(main.Form_Load());
+        QVERIFY(main.mnuEmail->isEnabled());
+        QString modalName;
+        bool ownedModal = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto* mail = qobject_cast<FrmMailto*>(QApplication::activeModalWidget());
+            if (!mail)
+                return;
+            modalName = mail->objectName();
+            ownedModal = mail->isModal() && mail->parentWidget() == &main;
+            compose(*mail, QStringLiteral("通知"), QStringLiteral("内容"), {});
+            QTest::mouseClick(child<QPushButton>(*mail, "cmdSend"), Qt::LeftButton);
+        });
+        QTimer::singleShot(60000, &main, [] {
+            if (auto* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                stuck->reject();
+        });
+        main.mnuEmail->trigger();
+        QCOMPARE(modalName, QStringLiteral("frmMailto"));
+        QVERIFY(ownedModal);
+        QCOMPARE(dialogs.messageTexts(), QStringList{kDone});
+        QCOMPARE(field(server.messages(), QStringLiteral("rcptTo")),
+                 (QStringList{QStringLiteral("z@example.com"), QStringLiteral("w@example.com")}));
     }
 
     void mailServerWindowSaves() {
