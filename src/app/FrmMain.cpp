@@ -7,10 +7,12 @@
 #include "app/Twips.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
 #include "history/HistoryPanel.h"
+#include "mail/FrmMailto.h"
 #include "reminders/ReminderPanel.h"
 
 #include <QApplication>
@@ -200,6 +202,8 @@ bool FrmMain::Form_Load() {
     // Import, export and the directory lookup work on the loaded book and need no other step.
     new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
     connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
+    mnuEmail->setEnabled(true);
+    connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
 
     // 7. The notification-area icon (desktop integration).
 
@@ -230,6 +234,19 @@ bool FrmMain::Form_Load() {
 
     loaded_ = true;
     return true;
+}
+
+void FrmMain::mnuEmail_Click() {
+    // The e-mail column is read when the user sends, as the list is then.
+    FrmMailto mail(
+        [this] {
+            QStringList cells;
+            for (int i = 1; i <= ListView1->rowCount(); ++i)
+                cells << ListView1->subItem(i, kEMail);
+            return cells;
+        },
+        this);
+    mail.exec();
 }
 
 void FrmMain::showEvent(QShowEvent* event) {
