@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +197,17 @@ void FrmMailto::cmdSend_Click() {
         return;
     }
 
+    // An attachment that cannot be read would fail every mail: the user hears it once, by name.
+    for (int i = 0; i < lstAttachment_->count(); ++i) {
+        const QString path = lstAttachment_->item(i)->text();
+        QFile file(path);
+        if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+            Dialogs::instance().message(this, QStringLiteral("无法读取附件“%1”，邮件没有发送。").arg(path),
+                                        Dialogs::Icon::Stop);
+            return;
+        }
+    }
+
     // The mail system is checked once, before anything is sent: without one, or when the
     // server cannot be reached, the user hears it once instead of once per customer.
     setSending(true);
@@ -237,6 +250,7 @@ void FrmMailto::cmdSend_Click() {
         attachments_ << lstAttachment_->item(i)->text();
     recipients_ = GroupMail::Recipients(emailCells_ ? emailCells_() : QStringList());
     next_ = 0;
+    systemFailures_ = 0;
     QTimer::singleShot(0, this, &FrmMailto::sendNext);
 }
 
@@ -256,6 +270,22 @@ void FrmMailto::sendNext() {
                                                    "MAPISendMessage returned with error ") +
                                         QString::number(result),
                                     Dialogs::Icon::Stop, QStringLiteral("Send Mail"));
+
+    // A refused recipient concerns that customer only. Failures of the mail system itself
+    // (connection lost, sendmail failing) would repeat for every customer: after a few in a
+    // row the rest is not tried, and the user is told once how many mails were left.
+    const bool refusal = result == Mapi::MAPI_E_UNKNOWN_RECIPIENT || result == Mapi::MAPI_E_INVALID_RECIPS;
+    systemFailures_ = result == Mapi::SUCCESS_SUCCESS || refusal ? 0 : systemFailures_ + 1;
+    if (systemFailures_ >= kMaxSystemFailures && next_ < recipients_.size()) {
+        const qsizetype left = recipients_.size() - next_;
+        next_ = recipients_.size();
+        Dialogs::instance().message(
+            this,
+            QStringLiteral("连续 %1 封邮件发送失败，邮件系统可能出现了故障。其余 %2 封邮件没有发送。")
+                .arg(kMaxSystemFailures)
+                .arg(left),
+            Dialogs::Icon::Stop, QStringLiteral("邮件群发"));
+    }
     QTimer::singleShot(0, this, &FrmMailto::sendNext);
 }
 

@@ -60,7 +60,10 @@ private:
     QAction* mnuAddAttach_ = nullptr;
     QAction* mnuDelAttach_ = nullptr;
 
+    static constexpr int kMaxSystemFailures = 3;
+
     bool sending_ = false;
+    int systemFailures_ = 0;
     std::unique_ptr<MailSession> session_;
     QStringList recipients_;
     qsizetype next_ = 0;

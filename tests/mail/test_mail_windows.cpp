@@ -339,7 +339,9 @@ private slots:
         ScriptedDialogs dialogs;
         FrmMailto w([] {
             return QStringList{QStringLiteral("ok1@example.com"), QStringLiteral("refused@example.com"),
-                               QStringLiteral("bad address@example.com"), QStringLiteral("ok2@example.com")};
+                               QStringLiteral("bad address@example.com"),
+                               QStringLiteral("refused.again@example.com"),
+                               QStringLiteral("ok2@example.com")};
         });
         QStringList progress;
         bool buttonsDisabled = true;
@@ -358,12 +360,14 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
 
-        QCOMPARE(dialogs.messageTexts(), (QStringList{errorText(14), errorText(25), kDone}));
-        for (int i = 0; i < 2; ++i) {
+        // Refusals never stop the run, however many come in a row.
+        QCOMPARE(dialogs.messageTexts(), (QStringList{errorText(14), errorText(25), errorText(14), kDone}));
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(dialogs.messages[i].icon, Dialogs::Icon::Stop);
             QCOMPARE(dialogs.messages[i].title, QStringLiteral("Send Mail"));
         }
-        QCOMPARE(progress, (QStringList{QStringLiteral("正在发送 2 / 4"), QStringLiteral("正在发送 3 / 4")}));
+        QCOMPARE(progress, (QStringList{QStringLiteral("正在发送 2 / 5"), QStringLiteral("正在发送 3 / 5"),
+                                        QStringLiteral("正在发送 4 / 5")}));
         QVERIFY(buttonsDisabled);
         QCOMPARE(dialogs.openedUrls.size(), 1);
         QCOMPARE(field(server.messages(), QStringLiteral("rcptTo")),
@@ -421,6 +425,56 @@ private slots:
         QVERIFY(child<QPushButton>(w, "cmdSend")->isEnabled());
         QVERIFY(child<QPushButton>(w, "cmdCancel")->isEnabled());
         QCOMPARE(child<QPlainTextEdit>(w, "txtContent")->toPlainText(), QStringLiteral("  "));
+    }
+
+    // An attachment that cannot be read is named once; nothing is sent.
+    void unreadableAttachment() {
+        SmtpServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        configureMail(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("/nonexistent/sendmail"));
+        ScriptedDialogs dialogs;
+        FrmMailto w([] {
+            return QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")};
+        });
+        w.show();
+        compose(w, QStringLiteral("s"), QStringLiteral("c"),
+                {textFile_, QStringLiteral("/nonexistent/报价.doc")});
+        QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
+        QCOMPARE(dialogs.messageTexts(),
+                 QStringList{QStringLiteral("无法读取附件“/nonexistent/报价.doc”，邮件没有发送。")});
+        QVERIFY(dialogs.openedUrls.isEmpty());
+        QVERIFY(w.isVisible());
+        QVERIFY(child<QPushButton>(w, "cmdSend")->isEnabled());
+        QCOMPARE(child<QPlainTextEdit>(w, "txtContent")->toPlainText(), QStringLiteral("c"));
+        QTest::qWait(200);
+        QCOMPARE(server.messages().size(), 0);
+    }
+
+    // A mail system that fails every mail (here a sendmail program that always gives up)
+    // shows a few error boxes, then one summary instead of an error box per customer.
+    void failingMailSystemStopsEarly() {
+        QTemporaryDir tmp;
+        const QString script = tmp.filePath(QStringLiteral("sendmail"));
+        QVERIFY(TestData::writeFile(script, "#!/bin/sh\ncat > /dev/null\nexit 75\n"));
+        QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        configureMail(QString(), 25, script);
+        ScriptedDialogs dialogs;
+        FrmMailto w([] {
+            QStringList cells;
+            for (int i = 0; i < 10; ++i)
+                cells << QStringLiteral("c%1@example.com").arg(i);
+            return cells;
+        });
+        w.show();
+        compose(w, QStringLiteral("s"), QStringLiteral("c"), {});
+        QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
+        QCOMPARE(dialogs.messageTexts(),
+                 (QStringList{
+                     errorText(2), errorText(2), errorText(2),
+                     QStringLiteral("连续 3 封邮件发送失败，邮件系统可能出现了故障。其余 7 封邮件没有发送。"),
+                     kDone}));
     }
 
     // A server that cannot be reached is also reported once, before the loop.
