@@ -2,7 +2,9 @@
 #include "app/FrmMain.h"
 #include "app/ListView.h"
 #include "contacts/ContactBook.h"
+#include "app/Settings.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/RecordPanel.h"
 #include "common/Cp936.h"
 
 #include <QMenu>
@@ -48,14 +50,19 @@ void BM_LoadContactsAndFillList(benchmark::State& state) {
     char name[] = "velmora";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    QWidget window;
+    auto* panel = new RecordPanel(&window);
+    auto* menu = new QMenu(&window);
     for (auto _ : state) {
-        ListView list;
+        auto* list = new ListView(&window);
         ContactBook book(folder.data().personFile());
-        QMenu menu;
-        ContactCommands commands(&list, nullptr, &list, &menu, &book);
+        ContactCommands commands(&window, panel, list, menu, &book);
         commands.AddContactColumns();
         benchmark::DoNotOptimize(commands.LoadContacts());
-        list.ItemsUpdate();
+        list->ItemsUpdate();
+        state.PauseTiming();
+        delete list;
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadContactsAndFillList)->Unit(benchmark::kMillisecond);
@@ -91,6 +98,10 @@ BENCHMARK(BM_StartToMainWindow)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its own settings, with today's reminder prompt seen: a message box would wait for an answer.
+    QTemporaryDir settingsHome;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
+    Settings(QStringLiteral("bench_startup")).SaveSetting(Settings::kViewRemind, QStringLiteral("Y"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,9 @@
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
 #include "contacts/RecordPanel.h"
+#include "desktop/CSysTray.h"
+#include "desktop/DesktopCommands.h"
+#include "desktop/ProgramIcon.h"
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
 #include "history/HistoryPanel.h"
@@ -64,6 +67,7 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
     setWindowTitle(caption());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setWindowIcon(ProgramIcon::icon());
     buildControls();
     buildMenus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -117,6 +121,11 @@ void FrmMain::buildControls() {
     txtTemp0->setAccessibleName(QStringLiteral("txtTemp0"));
     txtTemp0->setMaxLength(10);
     txtTemp0->hide();
+
+    cSysTray1 = new CSysTray(this);
+    cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
+    cSysTray1->setTrayIcon(ProgramIcon::icon());
+    cSysTray1->setTrayTip(QStringLiteral("Velmora维摩通软件"));
 }
 
 void FrmMain::buildMenus() {
@@ -205,7 +214,9 @@ bool FrmMain::Form_Load() {
     mnuEmail->setEnabled(true);
     connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
 
-    // 7. The notification-area icon (desktop integration).
+    // 7. The notification-area icon.
+    cSysTray1->setInTray(true);
+    QCoreApplication::processEvents();
 
     // 8. Reminders: loaded, backed up and compacted. Reminders are connected before history, so a
     // customer's reminders are listed before the history, and deleting a customer flags the
@@ -224,7 +235,10 @@ bool FrmMain::Form_Load() {
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
 
     // 12. Start with the system.
+    new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
     const int startUp = TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    if (startUp == 1)
+        setWindowState(Qt::WindowMinimized); // the first showing hides it into the notification area
     mnuStartUp->setChecked(startUp != 0);
 
     // 13. Today's reminder list.
@@ -257,7 +271,8 @@ void FrmMain::showEvent(QShowEvent* event) {
             move(screen.center() - rect().center());
             setProperty("centred", true);
         }
-        Form_Resize();
+        // Once the window is on screen, so that a message it brings stands over the window.
+        QMetaObject::invokeMethod(this, &FrmMain::Form_Resize, Qt::QueuedConnection);
     }
 }
 
@@ -285,7 +300,9 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void FrmMain::Form_QueryUnload() {
-    // 1. The notification-area icon is taken out (desktop integration).
+    // 1. The notification-area icon is taken out.
+    cSysTray1->setInTray(false);
+    QCoreApplication::processEvents();
     // 2. Telephony lines closed and the service shut down.
     // 3. Open files closed (the call log).
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class CSysTray;
 class ContactBook;
 class ContactCommands;
 class HistoryPanel;
@@ -47,6 +48,7 @@ public:
     QLabel* lblStatus = nullptr;
     QListWidget* lstStatus = nullptr;
     QLineEdit* txtTemp0 = nullptr;
+    CSysTray* cSysTray1 = nullptr;
 
     // Menu bar.
     QMenu* mnuCustomer = nullptr;

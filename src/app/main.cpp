@@ -2,6 +2,9 @@
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
+#include "desktop/ProgramIcon.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/WindowGate.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +13,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPointSize(9);
@@ -26,13 +31,31 @@ int main(int argc, char* argv[]) {
     const DataDir data = DataDir::resolve(parser.value(dataOption));
     DataLock lock(data);
     if (!lock.acquire()) {
+        // The copy that owns the folder comes back to the user instead; this one ends.
+        if (SingleInstance::handOver(data))
+            return 0;
         Dialogs::instance().message(nullptr, lock.refusal(), Dialogs::Icon::Stop);
         return 1;
     }
+    SingleInstance instance(data);
+    instance.listen();
 
-    FrmMain main(data);
-    if (!main.Form_Load())
+    WindowGate gate([&data, &app]() -> QWidget* {
+        auto* window = new FrmMain(data);
+        if (!window->Form_Load()) {
+            delete window;
+            return nullptr;
+        }
+        // From now on only the main window ends the program: a message box closed while it is
+        // hidden in the notification area must not.
+        QApplication::setQuitOnLastWindowClosed(false);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+        return window;
+    });
+    QObject::connect(&gate, &WindowGate::mainWindowFailed, &app, [] { QCoreApplication::exit(1); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &gate, &WindowGate::handOver);
+    if (!gate.start())
         return 1;
-    main.show();
     return app.exec();
 }

@@ -89,7 +89,7 @@ QStringList ContactBook::listRow(int row) const {
         ++lead;
     cells.append(name.mid(lead));
     for (int k = 1; k < kContactFieldCount; ++k)
-        cells.append(TextUtil::TrimTrailing(table_.field(row, k)));
+        cells.append(TextUtil::TrimTrailing(table_.text(row, k)));
     return cells;
 }
 

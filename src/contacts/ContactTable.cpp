@@ -22,6 +22,10 @@ QString ContactTable::field(int row, int k) const {
     return padField(rows_[row - 1].fields[k], kContactFields[k].width);
 }
 
+QString ContactTable::text(int row, int k) const {
+    return row >= 1 && row <= count() ? rows_[row - 1].fields[k] : QString();
+}
+
 ContactRecord ContactTable::record(int row) const {
     ContactRecord r;
     for (int k = 0; k < kContactFieldCount; ++k)

@@ -21,6 +21,8 @@ public:
     // Rows above the count read as empty fields.
     QString field(int row, int k) const;
     ContactRecord record(int row) const;
+    // Field k of row n without the padding (a text and the same text padded are the same field).
+    QString text(int row, int k) const;
     // The row's name with trailing blanks and NULs removed.
     QString name(int row) const;
     bool isDeleted(int row) const;

@@ -144,7 +144,7 @@ void TestFrmMain::listColumnsAndRows() {
                                u"Email"_qs, u"邮编"_qs, u"电话"_qs, u"手机"_qs, u"传真"_qs, u"宅电"_qs};
     const int widths[] = {1000, 1500, 800, 800, 2000, 1500, 1800, 1200, 1200, 1500, 1200, 1200};
     for (int k = 0; k < 12; ++k) {
-        QCOMPARE(w.ListView1->headerItem()->text(k), captions[k]);
+        QCOMPARE(w.ListView1->headerText(k), captions[k]);
         QCOMPARE(w.ListView1->columnWidth(k), tw(widths[k]));
     }
     QCOMPARE(w.ListView1->rowCount(), 2);
@@ -164,7 +164,7 @@ void TestFrmMain::rowClickFillsAndLocksPanel() {
     w.panel->UnlockPanel();
     w.ListView1->show();
     QApplication::processEvents();
-    const QRect r = w.ListView1->visualItemRect(w.ListView1->topLevelItem(0));
+    const QRect r = w.ListView1->rowRect(1);
     QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(w.panel->texts(), (QStringList{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs,
                                             u"z@h.cn"_qs, u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs,

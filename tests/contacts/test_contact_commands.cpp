@@ -100,13 +100,13 @@ private:
     }
     static QLineEdit* box(FrmMain& w, int field) { return w.panel->box(field); }
     static void clickRow(ListView* list, int index) {
-        const QRect r = list->visualItemRect(list->topLevelItem(index - 1));
+        const QRect r = list->rowRect(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
     static void selectRows(ListView* list, const QList<int>& rows) {
         list->clearSelection();
         for (int i : rows)
-            list->topLevelItem(i - 1)->setSelected(true);
+            list->setRowSelected(i, true);
     }
     static void save(FrmMain& w) { QTest::mouseClick(w.panel->cmdSave, Qt::LeftButton); }
     // Runs a step of the main window's commands by name.
@@ -588,12 +588,12 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
         seen.exitText = results->cmdExit->text();
         seen.headersClickable = results->lvSearch->header()->sectionsClickable();
         for (int k = 0; k < results->lvSearch->columnCount(); ++k) {
-            seen.headers << results->lvSearch->headerItem()->text(k);
+            seen.headers << results->lvSearch->headerText(k);
             seen.widths << results->lvSearch->columnWidth(k);
         }
         for (int i = 1; i <= results->lvSearch->rowCount(); ++i)
             seen.results << results->lvSearch->rowCells(i);
-        const QRect r = results->lvSearch->visualItemRect(results->lvSearch->topLevelItem(1));
+        const QRect r = results->lvSearch->rowRect(2);
         QTest::mouseClick(results->lvSearch->viewport(), Qt::LeftButton, {}, r.center());
         seen.panelAfterClick = w->panel->texts();
         seen.panelLockedAfterClick = w->panel->isLocked();

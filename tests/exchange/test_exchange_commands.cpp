@@ -113,7 +113,7 @@ void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
     QVERIFY(w.Form_Load());
     w.contacts().book().AppendContactRow({u"李四"_qs, u"公司"_qs});
     w.contacts().appendListRow({u"李四"_qs, u"公司"_qs}, 2);
-    w.ListView1->topLevelItem(0)->setSelected(true); // the selection does not limit the export
+    w.ListView1->setRowSelected(1, true); // the selection does not limit the export
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book"_qs));
     w.mnuOutport->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{u"客户资料导出完毕"_qs});
