@@ -7,6 +7,7 @@
 #include "app/Twips.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
@@ -14,6 +15,7 @@
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
 #include "history/HistoryPanel.h"
+#include "mail/FrmMailto.h"
 #include "reminders/ReminderPanel.h"
 
 #include <QApplication>
@@ -209,6 +211,8 @@ bool FrmMain::Form_Load() {
     // Import, export and the directory lookup work on the loaded book and need no other step.
     new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
     connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
+    mnuEmail->setEnabled(true);
+    connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
 
     // 7. The notification-area icon.
     cSysTray1->setInTray(true);
@@ -244,6 +248,19 @@ bool FrmMain::Form_Load() {
 
     loaded_ = true;
     return true;
+}
+
+void FrmMain::mnuEmail_Click() {
+    // The e-mail column is read when the user sends, as the list is then.
+    FrmMailto mail(
+        [this] {
+            QStringList cells;
+            for (int i = 1; i <= ListView1->rowCount(); ++i)
+                cells << ListView1->subItem(i, kEMail);
+            return cells;
+        },
+        this);
+    mail.exec();
 }
 
 void FrmMain::showEvent(QShowEvent* event) {

@@ -86,6 +86,9 @@ public:
 
     static QString caption();
 
+    // Opens the group mail window over this window; it mails the contact list's rows.
+    void mnuEmail_Click();
+
 signals:
     // The window was shown or restored in its normal state.
     void shownNormal();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class MailSession;
+
+// The group mail window: one subject, content and list of attachments, sent as a separate
+// mail to every address the recipient source gives (the e-mail cells of the contact list,
+// in row order). The send runs one recipient per event-loop turn, so the window repaints and
+// shows its progress while both buttons stay disabled.
+class FrmMailto : public QDialog {
+    Q_OBJECT
+public:
+    // Returns the e-mail cell of every row of the contact list, as the list holds it.
+    using RecipientSource = std::function<QStringList()>;
+
+    explicit FrmMailto(RecipientSource emailCells, QWidget* parent = nullptr);
+    ~FrmMailto() override;
+
+    bool isSending() const { return sending_; }
+
+    void lstAttachment_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    void mnuAddAttach_Click();
+    void mnuDelAttach_Click();
+    void cmdCancel_Click();
+    void cmdSend_Click();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setSending(bool sending);
+    void sendNext();
+    void finishSending();
+    // Tells the user why nothing can be sent and opens the mail server settings.
+    void offerMailSettings(const QString& text);
+
+    RecipientSource emailCells_;
+    QLineEdit* txtSubject_ = nullptr;
+    QPlainTextEdit* txtContent_ = nullptr;
+    QListWidget* lstAttachment_ = nullptr;
+    QPushButton* cmdSend_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QLabel* lblProgress_ = nullptr;
+    QMenu* mnuAttach_ = nullptr;
+    QAction* mnuAddAttach_ = nullptr;
+    QAction* mnuDelAttach_ = nullptr;
+
+    static constexpr int kMaxSystemFailures = 3;
+
+    bool sending_ = false;
+    int systemFailures_ = 0;
+    std::unique_ptr<MailSession> session_;
+    QStringList recipients_;
+    qsizetype next_ = 0;
+    QString subject_;
+    QString body_;
+    QStringList attachments_;
+};
