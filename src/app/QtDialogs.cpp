@@ -24,7 +24,10 @@ void Dialogs::setInstance(Dialogs* dialogs) { g_installed = dialogs; }
 void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& title) {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
-    box.setText(text);
+    // Texts break lines with a carriage return alone, which a Qt label would draw as a blank.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
     case Icon::Information:
