@@ -18,11 +18,14 @@ LineManager::LineManager(TelephonyService& service, LineManagerHost& host, QObje
         s.timRing->setObjectName(QStringLiteral("timRing%1").arg(i));
         s.timRing->setInterval(kRingInterval);
         s.timRing->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early, and rings 6 s apart must keep the call.
+        s.timRing->setTimerType(Qt::PreciseTimer);
         connect(s.timRing, &QTimer::timeout, this, [this, i] { timRing_Timer(i); });
         s.timDropCall = new QTimer(this);
         s.timDropCall->setObjectName(QStringLiteral("timDropCall%1").arg(i));
         s.timDropCall->setInterval(kDropInterval);
         s.timDropCall->setSingleShot(true);
+        s.timDropCall->setTimerType(Qt::PreciseTimer);
         connect(s.timDropCall, &QTimer::timeout, this, [this, i] { timDropCall_Timer(i); });
     }
 }

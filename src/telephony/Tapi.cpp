@@ -48,7 +48,7 @@ void VarRecord::putText(const QByteArray& text, int sizeField, int offsetField) 
 
 QString VarRecord::textAt(quint32 offset, quint32 size) const {
     const qsizetype total = bytes_.size();
-    if (offset >= static_cast<quint32>(total))
+    if (size == 0 || offset >= static_cast<quint32>(total))
         return QString();
     const qsizetype begin = static_cast<qsizetype>(offset);
     // size + 1 bytes at most, computed without overflow for a size near the 32-bit limit.

@@ -111,7 +111,7 @@ public:
     // The text at offset: read byte by byte from the start of the record, stopping at the first
     // zero byte, after size + 1 bytes, or at the end of the record; decoded as code page 936,
     // so a line name with Chinese characters reads back whole (ASCII reads one character per
-    // byte).
+    // byte). A size of 0 means there is no text.
     QString textAt(quint32 offset, quint32 size) const;
 
     quint32 field(int offset) const;
@@ -126,6 +126,8 @@ public:
 
 protected:
     explicit VarRecord(quint32 totalSize);
+    // A record as it was received, its total size being its length.
+    explicit VarRecord(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 private:
     QByteArray bytes_;

@@ -16,6 +16,7 @@ struct DeviceCaps {
     bool ok = false; // false: the capabilities cannot be read
     QString lineName;
     quint32 mediaModes = 0;
+    quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the

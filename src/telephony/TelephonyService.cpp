@@ -127,6 +127,8 @@ qint32 TelephonyService::lineSetStatusMessages(HLine hLine, quint32 lineStates, 
     auto it = lines_.find(hLine);
     if (it == lines_.end())
         return LINEERR_INVALLINEHANDLE;
+    if (lineStates & ~provider_->deviceCaps(it->device).lineStates)
+        return LINEERR_INVALLINESTATE;
     it->statusMessages = lineStates;
     return kSuccess;
 }
