@@ -21,14 +21,13 @@ PhoneControlServer::PhoneControlServer(SimulatedProvider& line, QObject* parent)
 PhoneControlServer::~PhoneControlServer() { server_->close(); }
 
 bool PhoneControlServer::listen(const QString& path) {
-    if (server_->listen(path))
-        return true;
-    // A socket file left by a program that ended without removing it is taken over; one that
-    // answers belongs to a running program and is left alone.
+    // A socket that answers belongs to a running program and is left alone; a socket file left
+    // by a program that ended without removing it is taken over.
     QLocalSocket probe;
     probe.connectToServer(path);
-    if (probe.waitForConnected(500)) {
-        error_ = server_->errorString();
+    if (probe.waitForConnected(300)) {
+        probe.abort();
+        error_ = QStringLiteral("另一个运行中的 Velmora 正在使用它");
         return false;
     }
     QLocalServer::removeServer(path);
