@@ -1,1 +1,86 @@
-int main() { return 0; }
+#include "app/DataDir.h"
+#include "cli/DirectoryCommands.h"
+#include "cli/HistoryCommands.h"
+#include "cli/SearchCommand.h"
+#include "contacts/ContactBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+int usage(QTextStream& err) {
+    err << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
+           "commands:\n"
+           "  list                 the contact list, one row per line, columns joined by TAB\n"
+           "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
+           "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
+           "  export FILE          writes the contact book as a CSV file\n"
+           "  history NAME         the customer's history entries, in file order\n"
+           "  reminders NAME       the customer's reminders: date TAB memo\n"
+           "  today [--date YYYY-MM-DD]\n"
+           "                       the lines of today's reminder list for that date (default today)\n";
+    return 2;
+}
+
+// Loads the contact book read-only: a missing data folder or file is an error here, never created.
+bool loadBook(const DataDir& data, ContactBook& book, QTextStream& err) {
+    if (!QFileInfo(data.root()).isDir()) {
+        err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(data.root()) << '\n';
+        return false;
+    }
+    if (!QFileInfo::exists(book.path())) {
+        err << "velmora-cli: contact file not found: " << QDir::toNativeSeparators(book.path()) << '\n';
+        return false;
+    }
+    const ContactBook::LoadResult result = book.LoadContacts();
+    if (!result.ok) {
+        err << "velmora-cli: " << result.error << '\n';
+        return false;
+    }
+    return true;
+}
+
+int runList(const DataDir& data, QTextStream& out, QTextStream& err) {
+    ContactBook book(data.personFile());
+    if (!loadBook(data, book, err))
+        return 2;
+    for (int n = 1; n <= book.table().count(); ++n)
+        out << book.listRow(n).join(u'\t') << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString dataFolder;
+    if (args.size() >= 2 && args.first() == u"--data") {
+        dataFolder = args.at(1);
+        args = args.mid(2);
+    }
+    if (args.isEmpty())
+        return usage(err);
+    const QString command = args.takeFirst();
+    const DataDir data = DataDir::resolve(dataFolder);
+    if (command == u"list" && args.isEmpty())
+        return runList(data, out, err);
+    if (command == u"lookup")
+        return runLookupCommand(args, out, err);
+    if (command == u"export")
+        return runExportCommand(data, args, out, err);
+    if (command == u"search")
+        return runSearchCommand(data, args, out, err);
+    if (command == u"history" && args.size() == 1)
+        return HistoryCommands::runHistory(data, args, out, err);
+    if (command == u"reminders" && args.size() == 1)
+        return HistoryCommands::runReminders(data, args, out, err);
+    if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
+        return HistoryCommands::runToday(data, args, out, err);
+    return usage(err);
+}

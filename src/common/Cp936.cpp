@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -53,22 +54,25 @@ void encodeRun(const QString& text, qsizetype from, qsizetype to, QByteArray& ou
     iconv_t cd = encoder();
     char* in = reinterpret_cast<char*>(ucs4.data());
     size_t inLeft = static_cast<size_t>(ucs4.size()) * 4;
-    char buffer[512];
+    // A code page 936 character takes at most two bytes: one pass converts the whole run.
+    const qsizetype start = out.size();
+    out.resize(start + ucs4.size() * 2);
+    char* outPtr = out.data() + start;
+    size_t outLeft = static_cast<size_t>(ucs4.size()) * 2;
     while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
         size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // Unmappable or malformed character: the code page shows it as "?".
-            out.append('?');
+            *outPtr++ = '?';
+            --outLeft;
             in += 4;
             inLeft -= 4;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else if (rc == static_cast<size_t>(-1)) {
+            break; // cannot happen with two bytes per character; never loop forever
         }
     }
+    out.resize(outPtr - out.constData());
 }
 
 } // namespace
@@ -102,28 +106,29 @@ QByteArray encode(const QString& text) {
 QString decode(const char* data, qsizetype size) {
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    QString out;
-    out.reserve(size);
+    // Every byte gives at most one UTF-16 unit: one pass converts the whole text.
+    QString out(size, Qt::Uninitialized);
+    auto* outPtr = reinterpret_cast<char*>(out.data());
+    size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
     iconv_t cd = decoder();
     char* in = const_cast<char*>(data);
     size_t inLeft = static_cast<size_t>(size);
-    char16_t buffer[256];
     while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buffer);
-        size_t outLeft = sizeof buffer;
         size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buffer),
-                   static_cast<qsizetype>((sizeof buffer - outLeft) / sizeof(char16_t)));
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // Invalid or truncated sequence: keep the byte itself so it can be written back.
-            out.append(QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(*in))));
+            const char16_t escaped = static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(*in));
+            std::memcpy(outPtr, &escaped, sizeof escaped);
+            outPtr += sizeof escaped;
+            outLeft -= sizeof escaped;
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else if (rc == static_cast<size_t>(-1)) {
+            break;
         }
     }
+    out.truncate(static_cast<qsizetype>((outPtr - reinterpret_cast<char*>(out.data())) / sizeof(char16_t)));
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include "common/TextUtil.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cstring>
 #include <QFile>
 #include <QSaveFile>
 
@@ -22,6 +24,7 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     table_.clear();
     skipped_ = 0;
     dropped_ = 0;
+    writeFailed_ = false;
     QFile file(path_);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly)) {
@@ -44,11 +47,14 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     }
     // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
     const int records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
+    QByteArray record(kContactRecordSize, '\0');
     for (int r = 0; r < records; ++r) {
-        QByteArray raw = data.mid(static_cast<qsizetype>(r) * kContactRecordSize, kContactRecordSize);
-        raw.append(kContactRecordSize - raw.size(), '\0');
-        const QByteArray nameBytes = raw.left(kContactFields[kName].width);
-        if (nameBytes.count('\0') == nameBytes.size()) {
+        const qsizetype offset = static_cast<qsizetype>(r) * kContactRecordSize;
+        const qsizetype available = std::min<qsizetype>(kContactRecordSize, data.size() - offset);
+        record.fill('\0');
+        std::memcpy(record.data(), data.constData() + offset, static_cast<size_t>(available));
+        const char* raw = record.constData();
+        if (std::all_of(raw, raw + kContactFields[kName].width, [](char c) { return c == '\0'; })) {
             ++skipped_;
             continue;
         }
@@ -59,9 +65,13 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
         ContactRecord fields;
         for (int k = 0; k < kContactFieldCount; ++k) {
             const ContactFieldInfo& info = kContactFields[k];
-            fields[k] = TextUtil::TrimTrailing(Cp936::decode(raw.constData() + info.offset, info.width));
+            // Trailing blanks and NULs are dropped before decoding: most of a record is padding.
+            qsizetype len = info.width;
+            while (len > 0 && (raw[info.offset + len - 1] == ' ' || raw[info.offset + len - 1] == '\0'))
+                --len;
+            fields[k] = Cp936::decode(raw + info.offset, len);
         }
-        table_.AppendContactRow(fields, r + 1, raw);
+        table_.AppendContactRow(fields, r + 1, data, offset);
     }
     nextRecord_ = records + 1;
     result.ok = true;
@@ -79,16 +89,16 @@ QStringList ContactBook::listRow(int row) const {
         ++lead;
     cells.append(name.mid(lead));
     for (int k = 1; k < kContactFieldCount; ++k)
-        cells.append(TextUtil::TrimTrailing(table_.field(row, k)));
+        cells.append(TextUtil::TrimTrailing(table_.text(row, k)));
     return cells;
 }
 
 bool ContactBook::saveDue(int listRowCount) const {
     if (dropped_ > 0)
         return false; // records beyond the capacity are in the file only: never rewrite it
-    if (!modified_ && skipped_ == 0)
-        return false;
-    return listRowCount > 0;
+    if (modified_ || writeFailed_)
+        return true;
+    return skipped_ > 0 && listRowCount > 0;
 }
 
 ContactBook::WriteResult ContactBook::SaveContacts(int listRowCount) {
@@ -129,7 +139,16 @@ ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, in
 }
 
 ContactBook::WriteResult ContactBook::WriteRow(int row) {
-    return WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));
+    WriteResult result;
+    if (row < 1 || row > table_.count()) {
+        result.ok = false;
+        result.error = writeError(path_);
+        return result;
+    }
+    result = WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));
+    if (!result.ok)
+        writeFailed_ = true;
+    return result;
 }
 
 bool ContactBook::AppendContactRow(const ContactRecord& fields) {

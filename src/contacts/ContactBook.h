@@ -32,13 +32,17 @@ public:
     // Reads the file into the table (a missing file is created empty).
     LoadResult LoadContacts();
 
-    // Whether the exit rewrite is due: the table changed as a whole (deletions, imports) or a
-    // record was skipped at load, the list is not empty, and nothing was left unloaded.
+    // Whether the exit rewrite is due. Never when records were left unloaded beyond the table's
+    // capacity: they live in the file only. Otherwise when the table changed as a whole
+    // (deletions, imports), even if the list is now empty, so that deleted contacts stay
+    // deleted; when a single-record write failed, so that the change still reaches the file;
+    // and, to compact the file, when a record was skipped at load and the list is not empty.
     bool saveDue(int listRowCount) const;
     // Rewrites the whole file from the table when saveDue(); the old file is replaced atomically.
     WriteResult SaveContacts(int listRowCount);
 
-    // Writes row n into its own record at once.
+    // Writes row n into its own record at once. A failure leaves the row in the table and makes
+    // the exit rewrite due, so the change is not lost.
     WriteResult WriteRow(int row);
     // Appends a row stored in a new record after every record in use; false when full.
     bool AppendContactRow(const ContactRecord& fields);
@@ -62,4 +66,5 @@ private:
     int skipped_ = 0;
     int dropped_ = 0;
     int nextRecord_ = 1;
+    bool writeFailed_ = false;
 };

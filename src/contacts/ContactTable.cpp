@@ -9,10 +9,21 @@ QString ContactTable::padField(const QString& text, int width) {
     return padded;
 }
 
+QString ContactTable::stored(const QString& text, int width) {
+    qsizetype end = std::min<qsizetype>(text.size(), width);
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    return text.left(end);
+}
+
 QString ContactTable::field(int row, int k) const {
     if (row < 1 || row > count())
         return padField(QString(), kContactFields[k].width);
-    return rows_[row - 1].fields[k];
+    return padField(rows_[row - 1].fields[k], kContactFields[k].width);
+}
+
+QString ContactTable::text(int row, int k) const {
+    return row >= 1 && row <= count() ? rows_[row - 1].fields[k] : QString();
 }
 
 ContactRecord ContactTable::record(int row) const {
@@ -22,7 +33,9 @@ ContactRecord ContactTable::record(int row) const {
     return r;
 }
 
-QString ContactTable::name(int row) const { return TextUtil::TrimTrailing(field(row, kName)); }
+QString ContactTable::name(int row) const {
+    return row >= 1 && row <= count() ? TextUtil::TrimTrailing(rows_[row - 1].fields[kName]) : QString();
+}
 
 bool ContactTable::isDeleted(int row) const { return name(row) == kDeletedMark; }
 
@@ -39,21 +52,23 @@ int ContactTable::FindContactRow(const QString& name) const {
     return 0;
 }
 
-bool ContactTable::AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& raw) {
+bool ContactTable::AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& source,
+                                    qsizetype sourceOffset) {
     if (isFull())
         return false;
     Row row;
     for (int k = 0; k < kContactFieldCount; ++k)
-        row.fields[k] = padField(fields[k], kContactFields[k].width);
+        row.fields[k] = stored(fields[k], kContactFields[k].width);
     row.recordNumber = recordNumber;
-    row.raw = raw;
+    row.source = source;
+    row.sourceOffset = sourceOffset;
     rows_.append(std::move(row));
     return true;
 }
 
 void ContactTable::setField(int row, int k, const QString& text) {
     if (row >= 1 && row <= count())
-        rows_[row - 1].fields[k] = padField(text, kContactFields[k].width);
+        rows_[row - 1].fields[k] = stored(text, kContactFields[k].width);
 }
 
 void ContactTable::MarkContactDeleted(int row) { setField(row, kName, kDeletedMark); }
@@ -64,9 +79,10 @@ QByteArray ContactTable::recordBytes(int row) const {
     const Row& r = rows_[row - 1];
     for (int k = 0; k < kContactFieldCount; ++k) {
         const ContactFieldInfo& info = kContactFields[k];
-        if (r.raw.size() == kContactRecordSize) {
-            const QByteArray rawField = r.raw.mid(info.offset, info.width);
-            if (padField(TextUtil::TrimTrailing(Cp936::decode(rawField)), info.width) == r.fields[k]) {
+        if (!r.source.isEmpty()) {
+            QByteArray rawField = r.source.mid(r.sourceOffset + info.offset, info.width);
+            rawField.append(info.width - rawField.size(), '\0'); // a damaged last record reads as zero-padded
+            if (stored(TextUtil::TrimTrailing(Cp936::decode(rawField)), info.width) == r.fields[k]) {
                 out.append(rawField);
                 continue;
             }

@@ -21,6 +21,8 @@ public:
     // Rows above the count read as empty fields.
     QString field(int row, int k) const;
     ContactRecord record(int row) const;
+    // Field k of row n without the padding (a text and the same text padded are the same field).
+    QString text(int row, int k) const;
     // The row's name with trailing blanks and NULs removed.
     QString name(int row) const;
     bool isDeleted(int row) const;
@@ -29,8 +31,10 @@ public:
 
     // First row whose name (TrimTrailing) equals name exactly; 0 when there is none.
     int FindContactRow(const QString& name) const;
-    // Appends a row stored in the given record; false when the table is full.
-    bool AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& raw = QByteArray());
+    // Appends a row stored in the given record; false when the table is full. `source` holds the
+    // record as read from the file, at `sourceOffset`, when the row was loaded.
+    bool AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& source = QByteArray(),
+                          qsizetype sourceOffset = 0);
     void setField(int row, int k, const QString& text);
     void MarkContactDeleted(int row);
 
@@ -44,10 +48,14 @@ public:
     static QString padField(const QString& text, int width);
 
 private:
+    // Fields are kept cut to their width without the padding, which field() adds back; a text
+    // padded with blanks cannot be told from the same text unpadded.
     struct Row {
         ContactRecord fields;
         int recordNumber = 0;
-        QByteArray raw; // the record as read from the file; empty for rows added since
+        QByteArray source; // the file as read (shared by all loaded rows); empty for rows added since
+        qsizetype sourceOffset = 0;
     };
+    static QString stored(const QString& text, int width);
     QList<Row> rows_;
 };

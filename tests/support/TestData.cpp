@@ -3,6 +3,7 @@
 #include "common/Cp936.h"
 #include "contacts/ContactRecord.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace TestData {
@@ -27,5 +28,15 @@ bool writeFile(const QString& path, const QByteArray& data) {
 }
 
 QByteArray gbk(const QString& text) { return Cp936::encode(text); }
+
+void resetUserHomes() {
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const QString home = qEnvironmentVariable(var);
+        if (home.isEmpty() || !home.contains(u"test-home"))
+            continue; // never wipe a real user's folders
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+    }
+}
 
 } // namespace TestData

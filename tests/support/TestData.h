@@ -13,5 +13,8 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
 // Text in code page 936.
 QByteArray gbk(const QString& text);
+// Empties this test's own settings and data homes (XDG_CONFIG_HOME, XDG_DATA_HOME), which
+// otherwise keep what an earlier run stored.
+void resetUserHomes();
 
 } // namespace TestData

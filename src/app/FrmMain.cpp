@@ -1,0 +1,298 @@
+#include "app/FrmMain.h"
+
+#include "BuildConfig.h"
+#include "app/Dialogs.h"
+#include "app/ListView.h"
+#include "app/Settings.h"
+#include "app/Twips.h"
+#include "common/TextUtil.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/RecordPanel.h"
+#include "desktop/CSysTray.h"
+#include "desktop/DesktopCommands.h"
+#include "desktop/ProgramIcon.h"
+#include "directory/FrmZipCode.h"
+#include "exchange/ExchangeCommands.h"
+#include "history/HistoryPanel.h"
+#include "reminders/ReminderPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->adjustSize();
+    label->move(tw(left), tw(top));
+    label->setBuddy(buddy);
+    return label;
+}
+
+QListWidget* makeList(QWidget* parent, const char* name, QRect geometry) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setGeometry(geometry);
+    list->setSortingEnabled(false);
+    return list;
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QMenu* makeMenu(QWidget* parent, const char* name, const QString& title) {
+    auto* menu = new QMenu(title, parent);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+} // namespace
+
+FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std::move(data)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(caption());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(ProgramIcon::icon());
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+FrmMain::~FrmMain() = default;
+
+QString FrmMain::caption() {
+    return QStringLiteral("Velmora 维摩通系统") + QString(44, u' ') + QString::fromUtf8(BuildConfig::kHomePage);
+}
+
+void FrmMain::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(tw(11910), tw(8340));
+    setCentralWidget(client);
+
+    panel = new RecordPanel(client);
+    panel->setGeometry(twRect(45, 90, 4185, 3510));
+
+    ListView1 = new ListView(client);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twRect(60, 3690, 11805, 4590));
+    ListView1->setGridLines(true);
+
+    lstRemind = makeList(client, "lstRemind", twRect(4320, 300, 4830, 780));
+    lblRemind = makeLabel(client, "lblRemind", QStringLiteral("日期提醒："), lstRemind, 4320, 60);
+
+    lstHistory = makeList(client, "lstHistory", twRect(4320, 1395, 4815, 1860));
+    lstHistory->setToolTip(QStringLiteral("双击鼠标显示详细内容"));
+    lblHistory = makeLabel(client, "lblHistory", QStringLiteral("客戶历史事件："), lstHistory, 4320, 1155);
+
+    txtMemo = new QLineEdit(client);
+    txtMemo->setObjectName(QStringLiteral("txtMemo"));
+    txtMemo->setAccessibleName(QStringLiteral("txtMemo"));
+    txtMemo->setGeometry(twRect(4320, 3315, 3870, 285));
+
+    cmdAddHistory = new QPushButton(QStringLiteral("加入历史"), client);
+    cmdAddHistory->setObjectName(QStringLiteral("cmdAddHistory"));
+    cmdAddHistory->setGeometry(twRect(8265, 3300, 870, 315));
+    cmdAddHistory->setAutoDefault(false);
+
+    lstStatus = makeList(client, "lstStatus", twRect(9210, 300, 2655, 3300));
+    QPalette grey = lstStatus->palette();
+    grey.setColor(QPalette::Base, grey.color(QPalette::Button));
+    lstStatus->setPalette(grey);
+    lblStatus = makeLabel(client, "lblStatus", QStringLiteral("来电与去电号码列表："), lstStatus, 9210, 60);
+
+    txtTemp0 = new QLineEdit(client);
+    txtTemp0->setObjectName(QStringLiteral("txtTemp0"));
+    txtTemp0->setAccessibleName(QStringLiteral("txtTemp0"));
+    txtTemp0->setMaxLength(10);
+    txtTemp0->hide();
+
+    cSysTray1 = new CSysTray(this);
+    cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
+    cSysTray1->setTrayIcon(ProgramIcon::icon());
+    cSysTray1->setTrayTip(QStringLiteral("Velmora维摩通软件"));
+}
+
+void FrmMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    mnuCustomer = makeMenu(this, "mnuCustomer", QStringLiteral("&M客戶管理"));
+    mnuAdd = addItem(mnuCustomer, "mnuAdd", QStringLiteral("&A增加"));
+    mnuModify = addItem(mnuCustomer, "mnuModify", QStringLiteral("&M修改"));
+    mnuDelete = addItem(mnuCustomer, "mnuDelete", QStringLiteral("&D删除"));
+    mnuCustomer->addSeparator();
+    mnuFind = addItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
+    mnuCustomer->addSeparator();
+    mnuImport = addItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
+    mnuOutport = addItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
+    mnuCustomer->addSeparator();
+    mnuEmail = addItem(mnuCustomer, "mnuEmail", QStringLiteral("&E群发邮件"));
+    bar->addMenu(mnuCustomer);
+
+    mnuSettings = makeMenu(this, "mnuSettings", QStringLiteral("&P参数设置"));
+    mnuModem = addItem(mnuSettings, "mnuModem", QStringLiteral("M&odem设置"));
+    mnuIP = addItem(mnuSettings, "mnuIP", QStringLiteral("&IP电话拨号"));
+    mnuSettings->addSeparator();
+    mnuStartUp = addItem(mnuSettings, "mnuStartUp", QStringLiteral("随系统启动"));
+    mnuStartUp->setCheckable(true);
+    bar->addMenu(mnuSettings);
+
+    mnuRemind = makeMenu(this, "mnuRemind", QStringLiteral("&R提醒"));
+    mnuToday = addItem(mnuRemind, "mnuToday", QStringLiteral("&T查看提醒"));
+    mnuRemind->addSeparator();
+    mnuAddR = addItem(mnuRemind, "mnuAddR", QStringLiteral("&A增加提醒"));
+    mnuDeleteR = addItem(mnuRemind, "mnuDeleteR", QStringLiteral("&D删除提醒"));
+    bar->addMenu(mnuRemind);
+
+    mnuHelp = makeMenu(this, "mnuHelp", QStringLiteral("&H帮助"));
+    mnuAbout = addItem(mnuHelp, "mnuAbout", QStringLiteral("&A关于Velmora"));
+    mnuIntroduction = addItem(mnuHelp, "mnuIntroduction", QStringLiteral("&I功能简介"));
+    mnuHelp->addSeparator();
+    mnuBackup = addItem(mnuHelp, "mnuBackup", QStringLiteral("数据备份与恢复"));
+    bar->addMenu(mnuHelp);
+
+    mnuSubMenu = makeMenu(this, "mnuSubMenu", QStringLiteral("SubMenu"));
+    mnuSModify = addItem(mnuSubMenu, "mnuSModify", QStringLiteral("修改"));
+    mnuSDelete = addItem(mnuSubMenu, "mnuSDelete", QStringLiteral("删除"));
+
+    mnuReminder = makeMenu(this, "mnuReminder", QStringLiteral("Reminder"));
+    mnuAddDate = addItem(mnuReminder, "mnuAddDate", QStringLiteral("增加提醒"));
+    mnudeletedate = addItem(mnuReminder, "mnudeletedate", QStringLiteral("删除提醒"));
+
+    mnuCallList = makeMenu(this, "mnuCallList", QStringLiteral("CallList"));
+    mnuDialBack = addItem(mnuCallList, "mnuDialBack", QStringLiteral("回拨"));
+    mnuCallList->addSeparator();
+    mnuPrint = addItem(mnuCallList, "mnuPrint", QStringLiteral("打印列表"));
+    mnuOldRecords = addItem(mnuCallList, "mnuOldRecords", QStringLiteral("以往记录"));
+
+    // Every command starts disabled; the subsystem that carries it out enables it when it is
+    // attached to the window.
+    for (QMenu* menu : {mnuCustomer, mnuSettings, mnuRemind, mnuHelp, mnuSubMenu, mnuReminder, mnuCallList})
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                action->setEnabled(false);
+}
+
+bool FrmMain::Form_Load() {
+    // 1. Data folders.
+    if (const auto failed = data_.ensureFolders()) {
+        Dialogs::instance().message(this,
+                                    QStringLiteral("无法创建数据目录：%1").arg(QDir::toNativeSeparators(*failed)),
+                                    Dialogs::Icon::Stop);
+        return false;
+    }
+    // 2. The day's call log, replayed into the call list (telephony).
+
+    // 3. The record panel starts read-only.
+    panel->LockPanel();
+
+    // 4-6. The contact list's columns, the contact file, the list's update.
+    book_ = std::make_unique<ContactBook>(data_.personFile());
+    contacts_ = new ContactCommands(this, panel, ListView1, mnuCustomer, book_.get());
+    contacts_->AddContactColumns();
+    if (!contacts_->LoadContacts())
+        return false;
+    ListView1->ItemsUpdate();
+    // Import, export and the directory lookup work on the loaded book and need no other step.
+    new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
+
+    // 7. The notification-area icon.
+    cSysTray1->setInTray(true);
+    QCoreApplication::processEvents();
+
+    // 8. Reminders: loaded, backed up and compacted. Reminders are connected before history, so a
+    // customer's reminders are listed before the history, and deleting a customer flags the
+    // reminders before the history file goes.
+    reminders_ = new ReminderPanel(this);
+    reminders_->LoadReminders();
+    history_ = new HistoryPanel(this);
+    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderPanel::ShowReminders);
+    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryPanel::LoadHistory);
+    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderPanel::ClearReminders);
+    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryPanel::ClearHistory);
+    connect(contacts_, &ContactCommands::customerDeleted, reminders_, &ReminderPanel::DeleteCustomerReminders);
+    connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryPanel::RemoveHistoryFile);
+    connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
+
+    // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
+
+    // 12. Start with the system.
+    new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
+    const int startUp = TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    if (startUp == 1)
+        setWindowState(Qt::WindowMinimized); // the first showing hides it into the notification area
+    mnuStartUp->setChecked(startUp != 0);
+
+    // 13. Today's reminder list.
+    reminders_->BuildTodayList();
+
+    // 14. The IP prefix.
+
+    loaded_ = true;
+    return true;
+}
+
+void FrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        if (screen.isValid() && !property("centred").toBool()) {
+            move(screen.center() - rect().center());
+            setProperty("centred", true);
+        }
+        // Once the window is on screen, so that a message it brings stands over the window.
+        QMetaObject::invokeMethod(this, &FrmMain::Form_Resize, Qt::QueuedConnection);
+    }
+}
+
+void FrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        Form_Resize();
+}
+
+void FrmMain::Form_Resize() {
+    if (windowState() & Qt::WindowMinimized)
+        emit minimised();
+    else
+        emit shownNormal();
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    Form_Unload();
+    event->accept();
+    // The process ends when no window is left: close every other top-level window too.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+}
+
+void FrmMain::Form_QueryUnload() {
+    // 1. The notification-area icon is taken out.
+    cSysTray1->setInTray(false);
+    QCoreApplication::processEvents();
+    // 2. Telephony lines closed and the service shut down.
+    // 3. Open files closed (the call log).
+}
+
+void FrmMain::Form_Unload() {
+    if (unloaded_ || !loaded_)
+        return;
+    unloaded_ = true;
+    contacts_->SaveContacts();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/DataDir.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class CSysTray;
+class ContactBook;
+class ContactCommands;
+class HistoryPanel;
+class ListView;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class RecordPanel;
+class ReminderPanel;
+
+// The main window. It owns the controls and puts the subsystems together in a fixed order when
+// it loads; the subsystems' own objects handle their controls' events.
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmMain(DataDir data, QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // The load sequence. False when the program cannot go on (the user has been told).
+    bool Form_Load();
+    bool isLoaded() const { return loaded_; }
+
+    const DataDir& data() const { return data_; }
+    ContactCommands& contacts() { return *contacts_; }
+    ReminderPanel& reminders() { return *reminders_; }
+    HistoryPanel& history() { return *history_; }
+
+    // Controls, named as the rest of the program knows them.
+    RecordPanel* panel = nullptr;
+    ListView* ListView1 = nullptr;
+    QLabel* lblRemind = nullptr;
+    QListWidget* lstRemind = nullptr;
+    QLabel* lblHistory = nullptr;
+    QListWidget* lstHistory = nullptr;
+    QLineEdit* txtMemo = nullptr;
+    QPushButton* cmdAddHistory = nullptr;
+    QLabel* lblStatus = nullptr;
+    QListWidget* lstStatus = nullptr;
+    QLineEdit* txtTemp0 = nullptr;
+    CSysTray* cSysTray1 = nullptr;
+
+    // Menu bar.
+    QMenu* mnuCustomer = nullptr;
+    QAction* mnuAdd = nullptr;
+    QAction* mnuModify = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuFind = nullptr;
+    QAction* mnuImport = nullptr;
+    QAction* mnuOutport = nullptr;
+    QAction* mnuEmail = nullptr;
+    QMenu* mnuSettings = nullptr;
+    QAction* mnuModem = nullptr;
+    QAction* mnuIP = nullptr;
+    QAction* mnuStartUp = nullptr;
+    QMenu* mnuRemind = nullptr;
+    QAction* mnuToday = nullptr;
+    QAction* mnuAddR = nullptr;
+    QAction* mnuDeleteR = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuAbout = nullptr;
+    QAction* mnuIntroduction = nullptr;
+    QAction* mnuBackup = nullptr;
+
+    // Pop-up menus that never show in the menu bar.
+    QMenu* mnuSubMenu = nullptr;
+    QAction* mnuSModify = nullptr;
+    QAction* mnuSDelete = nullptr;
+    QMenu* mnuReminder = nullptr;
+    QAction* mnuAddDate = nullptr;
+    QAction* mnudeletedate = nullptr;
+    QMenu* mnuCallList = nullptr;
+    QAction* mnuDialBack = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuOldRecords = nullptr;
+
+    static QString caption();
+
+signals:
+    // The window was shown or restored in its normal state.
+    void shownNormal();
+    // The window was minimised.
+    void minimised();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void Form_Resize();
+    void Form_QueryUnload();
+    void Form_Unload();
+
+    DataDir data_;
+    std::unique_ptr<ContactBook> book_;
+    ContactCommands* contacts_ = nullptr;
+    ReminderPanel* reminders_ = nullptr;
+    HistoryPanel* history_ = nullptr;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+
+class ContactCommands;
+class ContactTable;
+
+// Adding, modifying and saving contacts through the record panel, and the panel's search entry.
+// It owns EditMode and knows what the panel is busy with, which decides the name box's state,
+// the duplicate-name warning and the buttons on the panel's top edge.
+class ContactEditing : public QObject {
+    Q_OBJECT
+public:
+    enum EditModeValue { Add = 0, Modify = 1 };
+    enum class Activity { Browsing, Adding, Modifying, SearchEntry };
+
+    explicit ContactEditing(ContactCommands* commands);
+
+    // Add or Modify: set by the commands of that name only, and outliving the editing it was
+    // set for.
+    int EditMode() const { return editMode_; }
+    Activity activity() const { return activity_; }
+
+    void mnuAdd_Click();
+    // The Add command's preparation; the caller identification uses it without moving the
+    // focus while the window is hidden.
+    void startAdding(bool takeFocus);
+    void mnuModify_Click();
+    void cmdSave_Click();
+    void cmdCancel_Click();
+    // Warns when a new contact's name is already in use.
+    void FamilyName_Text_LostFocus();
+
+    // Search entry: the panel is emptied and unlocked, Search and Cancel show.
+    void mnuFind_Click();
+    // The Search button ends search entry: Search, Save and Cancel are hidden, the panel locked.
+    void endSearchEntry();
+    // A click on a contact list row ends any addition, modification or search entry without a
+    // question; after a modification the name box stays disabled until Save, Cancel, Add or Find.
+    void rowClicked();
+
+    // "此名字已经存在:" and, each after a carriage return, the twelve fields of the row as held.
+    static QString duplicateWarning(const ContactTable& table, int row);
+    static QString tableFullMessage();
+    static QString noContactToModifyMessage();
+
+signals:
+    // The panel was emptied for a new contact: the reminder and history lists follow.
+    void panelCleared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void saveModification();
+    void saveAddition();
+    void reportWriteFailure(const QString& error);
+
+    ContactCommands* commands_;
+    int editMode_ = Add;
+    Activity activity_ = Activity::Browsing;
+};

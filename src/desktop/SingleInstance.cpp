@@ -1,0 +1,95 @@
+#include "desktop/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+const QByteArray kRequest = QByteArrayLiteral("velmora activate\n");
+const QByteArray kReply = QByteArrayLiteral("ok\n");
+constexpr int kWaitMs = 3000;
+
+} // namespace
+
+SingleInstance::SingleInstance(const DataDir& data, QObject* parent)
+    : QObject(parent), name_(serverName(data)) {}
+
+SingleInstance::~SingleInstance() {
+    if (server_)
+        server_->close();
+}
+
+QString SingleInstance::serverName(const DataDir& data) {
+    const QFileInfo folder(data.root());
+    const QString path = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
+    const QByteArray digest =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return runtime + QStringLiteral("/velmora-") + QString::fromLatin1(digest);
+}
+
+bool SingleInstance::listen() {
+    if (server_)
+        return server_->isListening();
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // This process owns the data folder, so a socket left behind by a crashed copy is stale.
+    QLocalServer::removeServer(name_);
+    if (!server_->listen(name_))
+        return false;
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    return true;
+}
+
+void SingleInstance::acceptConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kRequest.size())
+                    socket->abort(); // not one of ours
+                return;
+            }
+            const QByteArray line = socket->readLine(256);
+            if (line != kRequest) {
+                socket->abort();
+                return;
+            }
+            socket->write(kReply);
+            socket->flush();
+            socket->disconnectFromServer();
+            emit activationRequested();
+        });
+    }
+}
+
+bool SingleInstance::handOver(const DataDir& data) {
+    const QString name = serverName(data);
+    // The running copy may have taken the folder a moment ago and not be listening yet.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(kWaitMs)) {
+            const auto error = socket.error();
+            if (error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError)
+                return false;
+            QThread::msleep(200);
+            continue;
+        }
+        socket.write(kRequest);
+        if (!socket.waitForBytesWritten(kWaitMs))
+            return false;
+        while (!socket.canReadLine())
+            if (!socket.waitForReadyRead(kWaitMs))
+                return false;
+        return socket.readLine(256) == kReply;
+    }
+    return false;
+}

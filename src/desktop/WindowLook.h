@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+// Shared look of the desktop-integration windows.
+namespace WindowLook {
+
+// Twips to pixels (15 twips per pixel at 96 dots per inch).
+constexpr int tw(int twips) {
+    return (twips + 7) / 15;
+}
+constexpr QRect twRect(int left, int top, int width, int height) {
+    return QRect(tw(left), tw(top), tw(width), tw(height));
+}
+
+// "宋体" 9 pt, with the installed CJK font as the fallback.
+inline QFont songTi(const QFont& base, int pointSize = 9) {
+    QFont f(base);
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPointSize(pointSize);
+    return f;
+}
+
+} // namespace WindowLook

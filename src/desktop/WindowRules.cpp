@@ -1,0 +1,48 @@
+#include "desktop/WindowRules.h"
+
+#include "common/TextUtil.h"
+
+namespace WindowRules {
+
+FirstWindow firstWindow(const QString& startUpText, bool trayAvailable) {
+    if (TextUtil::NumericValue(startUpText) == 1 && trayAvailable)
+        return FirstWindow::MainWindowInTray;
+    return FirstWindow::PasswordWindow;
+}
+
+bool startUpTicked(const QString& startUpText) {
+    return TextUtil::NumericValue(startUpText) != 0;
+}
+
+ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen) {
+    if (button != 1)
+        return ComeBack::Nothing;
+    switch (state) {
+    case MainWindow::MinimisedHidden:
+    case MainWindow::MinimisedShown:
+    case MainWindow::HiddenNormal: // a restore whose password window was cancelled: ask again
+        return passwordWindowOpen ? ComeBack::RaisePasswordWindow : ComeBack::ShowPasswordWindow;
+    case MainWindow::NotLoaded:
+    case MainWindow::ShownNormal:
+        return ComeBack::Nothing;
+    }
+    return ComeBack::Nothing;
+}
+
+ComeBack onHandOver(MainWindow state, bool passwordWindowOpen) {
+    if (passwordWindowOpen)
+        return ComeBack::RaisePasswordWindow;
+    switch (state) {
+    case MainWindow::NotLoaded: // the start-up password window was closed: nothing to show
+        return ComeBack::Nothing;
+    case MainWindow::MinimisedHidden:
+    case MainWindow::MinimisedShown:
+    case MainWindow::HiddenNormal:
+        return ComeBack::ShowPasswordWindow;
+    case MainWindow::ShownNormal:
+        return ComeBack::RaiseMainWindow;
+    }
+    return ComeBack::Nothing;
+}
+
+} // namespace WindowRules

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// Which window comes first, and how the hidden main window comes back. Every way back to the
+// main window goes through the password window.
+namespace WindowRules {
+
+enum class FirstWindow {
+    MainWindowInTray, // the main window loads minimised and lives as the notification-area icon
+    PasswordWindow,   // the password window comes first; the main window loads after it
+};
+
+// StartUp's numeric value 1 starts into the notification area; any other value, and a desktop
+// without a notification area (the program would be unreachable there), start with the password.
+FirstWindow firstWindow(const QString& startUpText, bool trayAvailable);
+
+// The check mark of the "start with the system" menu item.
+bool startUpTicked(const QString& startUpText);
+
+enum class MainWindow {
+    NotLoaded,       // still at the password window of the start-up
+    MinimisedHidden, // minimised into the notification area
+    MinimisedShown,  // minimised in the task bar (no notification area)
+    HiddenNormal,    // hidden after a restore whose password window was cancelled
+    ShownNormal,     // on screen
+};
+
+enum class ComeBack {
+    Nothing,
+    ShowPasswordWindow,  // open the password window over the main window
+    RaisePasswordWindow, // the password window is open already: bring it to the front
+    RaiseMainWindow,     // the main window is on screen: bring it to the front
+};
+
+// A mouse button pressed on the icon (1 left, 2 right).
+ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen);
+
+// A second start of the program on the same data folder.
+ComeBack onHandOver(MainWindow state, bool passwordWindowOpen);
+
+} // namespace WindowRules

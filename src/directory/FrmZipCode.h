@@ -1,0 +1,42 @@
+#pragma once
+
+#include "directory/DirectoryTable.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The postcode and area-code lookup window. Opened modally from the record panel's Command1.
+class FrmZipCode : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmZipCode(QWidget* owner = nullptr);
+
+    // Opens the window modally, owned by owner (a dialog is centred on its owner when shown), and
+    // returns when it is closed.
+    static void showModal(QWidget* owner);
+
+    // The first line of the output area.
+    static QString headerLine() { return QStringLiteral("省份 城市   邮编 长途区号"); }
+
+    QLineEdit* text1() const { return Text1; }
+    QPlainTextEdit* picture1() const { return Picture1; }
+
+public slots:
+    void cmdSearch_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    QPlainTextEdit* Picture1 = nullptr;
+    DirectoryTable table_;
+};

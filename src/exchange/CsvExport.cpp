@@ -1,0 +1,66 @@
+#include "exchange/CsvExport.h"
+
+#include "common/Cp936.h"
+#include "common/TextUtil.h"
+#include "exchange/CsvColumns.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace CsvExport {
+
+QString WithCsvExtension(const QString& chosenPath) {
+    const QString path = TextUtil::TrimTrailing(chosenPath);
+    if (path.endsWith(QStringLiteral("csv"), Qt::CaseSensitive))
+        return path;
+    return path + QStringLiteral(".csv");
+}
+
+QByteArray ExportBytes(const QList<QStringList>& rows) {
+    QByteArray bytes;
+    bytes.reserve((rows.size() + 1) * 128);
+    // Converted line by line: each conversion call stays small, which keeps iconv fast.
+    bytes += Cp936::encode(CsvColumns::headerLine());
+    bytes += "\r\n";
+    QString line;
+    for (const QStringList& cells : rows) {
+        line.clear();
+        for (int i = 0; i < CsvColumns::kFieldCount; ++i) {
+            if (i > 0)
+                line += u',';
+            const int column = CsvColumns::kContactFieldOf[i];
+            if (column < cells.size())
+                line += TextUtil::TrimTrailing(cells.at(column));
+        }
+        bytes += Cp936::encode(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+Result ExportFile(const QString& chosenPath, const QList<QStringList>& rows) {
+    Result result;
+    result.path = WithCsvExtension(chosenPath);
+    const QByteArray bytes = ExportBytes(rows);
+    QSaveFile file(result.path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        result.error = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(result.path));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString doneText() {
+    return QStringLiteral("客户资料导出完毕");
+}
+
+QString dialogTitle() {
+    return QStringLiteral("Please select a file");
+}
+
+QList<Dialogs::FileFilter> dialogFilters() {
+    return {{QStringLiteral("逗号分隔 (*.csv)"), QStringLiteral("*.csv")}};
+}
+
+} // namespace CsvExport

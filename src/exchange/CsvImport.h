@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Dialogs.h"
+#include "contacts/ContactRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reading contacts from an address-book CSV file: the first line is a header and is skipped;
+// every further line becomes a contact, its fields split at every comma (no quoting), the name
+// cut to 10 bytes of code page 936, every field trimmed of blanks.
+namespace CsvImport {
+
+struct Result {
+    bool ok = false;
+    QString error;                // a message naming the file when !ok
+    QList<ContactRecord> records; // the contacts to add, in file order, fields in ContactRecord order
+    int notImported = 0;          // data lines left out because the contact table was full
+    bool utf8 = false;            // the file was read as UTF-8 rather than code page 936
+
+    // The message telling how many lines were imported and how many not (when notImported > 0).
+    QString limitMessage() const;
+};
+
+// Reads the file at path. At most capacityLeft contacts are taken; the lines after them are
+// counted in notImported.
+Result ImportFile(const QString& path, int capacityLeft);
+
+// The same rules on the file's bytes (fileName only names the file in messages).
+Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName = QString());
+
+// The lines of the file's text: a line ends at CR LF or at a lone CR; a final line end makes no
+// empty last line; a lone LF is part of its line. The text is UTF-8 when the bytes start with the
+// UTF-8 byte-order mark (which is dropped) or are valid UTF-8 holding non-ASCII text, and code page
+// 936 otherwise; utf8 tells which.
+QStringList DecodeLines(const QByteArray& bytes, bool* utf8 = nullptr);
+
+// The same line rule on text.
+QStringList SplitLines(const QString& text);
+
+// One data line as a contact: fields 1 to 12 (missing ones empty, extra ones ignored), the name
+// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks.
+ContactRecord ParseLine(const QString& line);
+
+// The texts and the file dialog of the import command.
+QString noticeText();
+QString doneText();
+QString dialogTitle();
+QList<Dialogs::FileFilter> dialogFilters();
+
+} // namespace CsvImport

@@ -1,0 +1,159 @@
+#include "history/HistoryPanel.h"
+
+#include "app/Dialogs.h"
+#include "app/FrmMain.h"
+#include "common/TextUtil.h"
+#include "contacts/RecordPanel.h"
+
+#include <QAction>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+HistoryPanel::HistoryPanel(FrmMain* window)
+    : QObject(window), window_(window), store_(window->data().history()), list_(window->lstHistory),
+      memo_(window->txtMemo), add_(window->cmdAddHistory), menu_(window->mnuSubMenu) {
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The right button belongs to mnuSubMenu; no other context menu may open beside it.
+    list_->setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(add_, &QPushButton::clicked, this, &HistoryPanel::cmdAddHistory_Click);
+    connect(window->mnuSModify, &QAction::triggered, this, &HistoryPanel::mnuSModify_Click);
+    connect(window->mnuSDelete, &QAction::triggered, this, &HistoryPanel::mnuSDelete_Click);
+    window->mnuSModify->setEnabled(true);
+    window->mnuSDelete->setEnabled(true);
+    memo_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+}
+
+QString HistoryPanel::panelName() const {
+    return TextUtil::TrimBlanks(window_->panel->nameBox()->text());
+}
+
+int HistoryPanel::selectedIndex() const {
+    const QListWidgetItem* item = list_->currentItem();
+    return item && item->isSelected() ? list_->row(item) : -1;
+}
+
+void HistoryPanel::report(const QString& error) {
+    Dialogs::instance().message(window_, error, Dialogs::Icon::Stop);
+}
+
+void HistoryPanel::ClearHistory() {
+    for (int i = list_->count() - 1; i >= 0; --i)
+        delete list_->takeItem(i);
+}
+
+void HistoryPanel::LoadHistory(const QString& trimmedName) {
+    ClearHistory();
+    const HistoryStore::ReadResult result = store_.load(trimmedName);
+    if (!result.ok) {
+        report(result.error);
+        return;
+    }
+    list_->addItems(result.entries);
+}
+
+void HistoryPanel::RemoveHistoryFile(const QString& name) {
+    const HistoryStore::WriteResult result = store_.RemoveHistory(name);
+    if (!result.ok)
+        report(result.error);
+}
+
+bool HistoryPanel::AppendHistory(const QString& trimmedName, const QString& entry) {
+    const HistoryStore::WriteResult result = store_.AppendHistory(trimmedName, entry);
+    if (!result.ok)
+        report(result.error);
+    return result.ok;
+}
+
+bool HistoryPanel::SaveHistory(const QString& trimmedName) {
+    QStringList entries;
+    entries.reserve(list_->count());
+    for (int i = 0; i < list_->count(); ++i)
+        entries.append(list_->item(i)->text());
+    const HistoryStore::WriteResult result = store_.SaveHistory(trimmedName, entries);
+    if (!result.ok)
+        report(result.error);
+    return result.ok;
+}
+
+void HistoryPanel::cmdAddHistory_Click() {
+    const QString name = panelName();
+    const QString memo = memo_->text();
+    if (name.isEmpty() || memo.isEmpty()) {
+        Dialogs::instance().message(window_, QStringLiteral("请输入历史描述或选择对应的客户记录"),
+                                    Dialogs::Icon::Stop);
+        return;
+    }
+    const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);
+    // The memo stays in its box when the file cannot take it, so nothing typed is lost.
+    if (!AppendHistory(name, entry))
+        return;
+    list_->addItem(entry);
+    memo_->clear();
+    memo_->setFocus();
+}
+
+void HistoryPanel::lstHistory_DblClick() {
+    const int index = selectedIndex();
+    Dialogs::instance().message(window_, index >= 0 ? list_->item(index)->text() : QString(),
+                                Dialogs::Icon::Information, QStringLiteral("历史纪录"));
+}
+
+void HistoryPanel::lstHistory_MouseDown(int button, QPoint position) {
+    if (button == 2)
+        menu_->popup(list_->viewport()->mapToGlobal(position));
+}
+
+void HistoryPanel::mnuSModify_Click() {
+    const int index = selectedIndex();
+    if (index < 0) {
+        Dialogs::instance().message(window_, QStringLiteral("请选择有效记录"), Dialogs::Icon::Stop);
+        return;
+    }
+    QListWidgetItem* item = list_->item(index);
+    const std::optional<QString> answer = Dialogs::instance().input(
+        window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), item->text());
+    const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
+    if (!text.isEmpty())
+        item->setText(text);
+    SaveHistory(panelName());
+}
+
+void HistoryPanel::mnuSDelete_Click() {
+    const int index = selectedIndex();
+    if (index < 0) {
+        Dialogs::instance().message(window_, QStringLiteral("请选择将要删除的记录"), Dialogs::Icon::Stop);
+        return;
+    }
+    delete list_->takeItem(index);
+    SaveHistory(panelName());
+}
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == memo_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            add_->click();
+            return true;
+        }
+    } else if (watched == list_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                // The right button only opens the menu: the commands act on the entry selected before.
+                lstHistory_MouseDown(2, mouse->position().toPoint());
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                lstHistory_DblClick();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

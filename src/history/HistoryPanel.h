@@ -1,0 +1,57 @@
+#pragma once
+
+#include "history/HistoryStore.h"
+
+#include <QObject>
+
+class FrmMain;
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+// The history side of the main window: lstHistory shows the customer last loaded, txtMemo and
+// cmdAddHistory add to it, the pop-up menu mnuSubMenu modifies or deletes an entry. Every
+// change reaches the customer's file at once.
+class HistoryPanel : public QObject {
+    Q_OBJECT
+public:
+    // Attaches to the main window's controls and enables its commands.
+    explicit HistoryPanel(FrmMain* window);
+
+    const HistoryStore& store() const { return store_; }
+
+public slots:
+    // ClearHistory, then the entries of the customer's file in file order.
+    void LoadHistory(const QString& trimmedName);
+    void ClearHistory();
+    // Removes the file of a deleted customer.
+    void RemoveHistoryFile(const QString& name);
+
+public:
+    bool AppendHistory(const QString& trimmedName, const QString& entry);
+    // Rewrites the customer's file from lstHistory.
+    bool SaveHistory(const QString& trimmedName);
+
+    void cmdAddHistory_Click();
+    void lstHistory_DblClick();
+    void lstHistory_MouseDown(int button, QPoint position);
+    void mnuSModify_Click();
+    void mnuSDelete_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString panelName() const;
+    int selectedIndex() const;
+    void report(const QString& error);
+
+    FrmMain* window_;
+    HistoryStore store_;
+    QListWidget* list_;
+    QLineEdit* memo_;
+    QPushButton* add_;
+    QMenu* menu_;
+};

@@ -1,0 +1,160 @@
+#include "reminders/ReminderBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool saveWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+struct Bytes {
+    bool ok = true;
+    QByteArray data;
+};
+
+Bytes readWhole(const QString& path) {
+    Bytes b;
+    QFile file(path);
+    if (!file.exists())
+        return b;
+    if (!file.open(QIODevice::ReadOnly)) {
+        b.ok = false;
+        return b;
+    }
+    b.data = file.readAll();
+    b.ok = file.error() == QFileDevice::NoError;
+    return b;
+}
+
+} // namespace
+
+ReminderBook::ReminderBook(QString path, QString backupPath)
+    : path_(std::move(path)), backupPath_(std::move(backupPath)) {}
+
+QString ReminderBook::readError(const QString& path) {
+    return QStringLiteral("无法读取提醒文件：%1").arg(QDir::toNativeSeparators(path));
+}
+
+QString ReminderBook::writeError(const QString& path) {
+    return QStringLiteral("无法写入提醒文件：%1").arg(QDir::toNativeSeparators(path));
+}
+
+QString ReminderBook::fullError() {
+    return QStringLiteral(
+               "提醒记录已达上限（%1 条），无法再增加提醒。请重新启动程序，以清除已删除的提醒后再增加。")
+        .arg(ReminderTable::kSlots);
+}
+
+ReminderTable ReminderBook::parse(const QByteArray& bytes, int* beyondLimit) {
+    ReminderTable table;
+    int beyond = 0;
+    const qsizetype records = bytes.size() / ReminderRecord::kSize; // a partial last record is ignored
+    for (qsizetype n = 0; n < records; ++n) {
+        const char* raw = bytes.constData() + n * ReminderRecord::kSize;
+        if (ReminderRecord::isEndMark(raw))
+            break;
+        const ReminderRecord record = ReminderRecord::fromBytes(raw);
+        if (record.deleted)
+            continue;
+        if (table.count() >= ReminderTable::kLoadLimit)
+            ++beyond;
+        else
+            table.append(record);
+    }
+    if (beyondLimit)
+        *beyondLimit = beyond;
+    return table;
+}
+
+ReminderBook::ReadResult ReminderBook::read(const QString& path) {
+    ReadResult result;
+    const Bytes b = readWhole(path);
+    if (!b.ok) {
+        result.ok = false;
+        result.error = readError(path);
+        return result;
+    }
+    result.table = parse(b.data, &result.beyondLimit);
+    return result;
+}
+
+ReminderBook::LoadResult ReminderBook::LoadReminders() {
+    LoadResult result;
+    table_.clear();
+    unreadable_ = false;
+    QFile file(path_);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)) {
+            result.ok = false;
+            result.error = writeError(path_);
+        }
+        return result;
+    }
+    const Bytes b = readWhole(path_);
+    if (!b.ok) {
+        unreadable_ = true;
+        result.ok = false;
+        result.error = readError(path_);
+        return result;
+    }
+    table_ = parse(b.data, &result.beyondLimit);
+    if (b.data.isEmpty())
+        return result;
+    const Result written = replaceWithTable(b.data);
+    result.ok = written.ok;
+    result.error = written.error;
+    return result;
+}
+
+ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current) {
+    if (!saveWhole(backupPath_, current))
+        return {false, writeError(backupPath_)};
+    if (!saveWhole(path_, table_.toBytes()))
+        return {false, writeError(path_)};
+    return {};
+}
+
+ReminderBook::Result ReminderBook::AddReminder(const ReminderRecord& record) {
+    if (table_.isFull())
+        return {false, fullError()};
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadWrite))
+        return {false, writeError(path_)};
+    // After the last whole record; a damaged partial record at the end is overwritten.
+    const qint64 offset = file.size() / ReminderRecord::kSize * ReminderRecord::kSize;
+    const QByteArray bytes = record.toBytes();
+    if (!file.seek(offset) || file.write(bytes) != bytes.size() || !file.flush())
+        return {false, writeError(path_)};
+    file.close();
+    table_.append(record);
+    return {};
+}
+
+ReminderBook::Result ReminderBook::DeleteReminder(const QString& trimmedName, const QString& trimmedDate) {
+    table_.markDeleted(trimmedName, trimmedDate);
+    return RewriteReminderFile();
+}
+
+ReminderBook::Result ReminderBook::DeleteCustomerReminders(const QString& trimmedName) {
+    table_.markCustomerDeleted(trimmedName);
+    return RewriteReminderFile();
+}
+
+ReminderBook::Result ReminderBook::RewriteReminderFile() {
+    if (unreadable_)
+        return {false,
+                readError(path_) +
+                    QStringLiteral("\n为保护其中的数据，本次运行不改写该文件，删除只在本次运行中有效。")};
+    const QFileInfo info(path_);
+    if (!info.exists() || info.size() == 0)
+        return {};
+    const Bytes b = readWhole(path_);
+    if (!b.ok)
+        return {false, readError(path_)};
+    return replaceWithTable(b.data);
+}

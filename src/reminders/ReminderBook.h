@@ -1,0 +1,70 @@
+#pragma once
+
+#include "reminders/ReminderTable.h"
+
+#include <QString>
+
+// The reminder file (60-byte records, no header), its backup and the table loaded from it.
+// Every full rewrite first replaces the backup with the file as it stands, then replaces the
+// file; both are written to a new file and renamed over the old one, so a crash leaves each
+// whole, old or new.
+class ReminderBook {
+public:
+    struct Result {
+        bool ok = true;
+        QString error; // names the file when !ok
+    };
+    struct LoadResult {
+        bool ok = true;
+        QString error;
+        // Live records past the first kLoadLimit: not in the table, kept only by the backup.
+        int beyondLimit = 0;
+    };
+    struct ReadResult {
+        bool ok = true;
+        QString error;
+        ReminderTable table;
+        int beyondLimit = 0;
+    };
+
+    ReminderBook(QString path, QString backupPath);
+
+    const QString& path() const { return path_; }
+    const QString& backupPath() const { return backupPath_; }
+    ReminderTable& table() { return table_; }
+    const ReminderTable& table() const { return table_; }
+
+    // Reads the records in file order: whole records only, up to an all-zero date field, flagged
+    // records left out, at most kLoadLimit taken. Changes nothing on disk; a missing file reads
+    // as empty.
+    static ReadResult read(const QString& path);
+    static ReminderTable parse(const QByteArray& bytes, int* beyondLimit = nullptr);
+
+    // Fills the table, creates a missing file empty, and when the file is not empty backs it up
+    // and rewrites it from the table (compaction).
+    LoadResult LoadReminders();
+
+    // Stores the record at the end of the table and writes it after the last whole record of
+    // the file. Nothing is stored when the table is full or the file cannot be written.
+    Result AddReminder(const ReminderRecord& record);
+    // Flags every record of the name and date, then RewriteReminderFile.
+    Result DeleteReminder(const QString& trimmedName, const QString& trimmedDate);
+    // Flags every record of the name, then RewriteReminderFile.
+    Result DeleteCustomerReminders(const QString& trimmedName);
+    // Backs the file up and rewrites it from the table, flagged records included. A missing or
+    // empty file is left alone.
+    Result RewriteReminderFile();
+
+    static QString readError(const QString& path);
+    static QString writeError(const QString& path);
+    static QString fullError();
+
+private:
+    Result replaceWithTable(const QByteArray& current);
+
+    QString path_;
+    QString backupPath_;
+    ReminderTable table_;
+    // The file could not be read at load: rewriting it from the table would lose what it holds.
+    bool unreadable_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "reminders/ReminderBook.h"
+
+#include <QDate>
+#include <QObject>
+
+class FrmMain;
+class QListWidget;
+class QMenu;
+
+// The reminder side of the main window: ReminderTable and its files, lstRemind with its pop-up
+// menu mnuReminder, the menu "&R提醒", today's list and the prompt to look at it.
+class ReminderPanel : public QObject {
+    Q_OBJECT
+public:
+    // Attaches to the main window's controls and enables its commands.
+    explicit ReminderPanel(FrmMain* window);
+
+    ReminderBook& book() { return book_; }
+
+    // Load step 8: fills ReminderTable, backs the file up and compacts it.
+    void LoadReminders();
+    // Load step 13: writes today's list and sets ViewRemind when it has lines.
+    void BuildTodayList();
+
+public slots:
+    // ClearReminders, then the reminders of the customer in the panel, in table order.
+    void ShowReminders();
+    void ClearReminders();
+    // Flags every reminder of a deleted customer and rewrites the file.
+    void DeleteCustomerReminders(const QString& name);
+    // The window was shown in its normal state: asks the user to look at today's list while due.
+    void Form_Resize();
+
+public:
+    // cmdSave on frmAddDate. False while the window should stay open.
+    bool AddReminder(const QString& month, const QString& day, const QString& memo);
+    void DeleteReminder();
+    void RewriteReminderFile();
+
+    void lstRemind_MouseDown(int button, QPoint position);
+    void mnuAddDate_Click();
+    void mnudeletedate_Click();
+    void mnuAddR_Click();
+    void mnuDeleteR_Click();
+    void mnuToday_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString panelName() const;
+    int selectedIndex() const;
+    void report(const QString& error);
+    void saveSetting(const QString& key, const QString& value);
+
+    FrmMain* window_;
+    ReminderBook book_;
+    QListWidget* list_;
+    QMenu* menu_;
+};

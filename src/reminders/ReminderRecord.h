@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One reminder. In memory each text is a fixed field of characters (cut and blank-padded to its
+// width); in the reminder file the same widths are bytes of code page 936.
+struct ReminderRecord {
+    static constexpr int kNameWidth = 10;
+    static constexpr int kDateWidth = 8;
+    static constexpr int kMemoWidth = 40;
+    static constexpr int kSize = 60; // bytes in the file
+    static constexpr int kNameOffset = 0;
+    static constexpr int kDateOffset = 10;
+    static constexpr int kMemoOffset = 18;
+    static constexpr int kDeletedOffset = 58;
+
+    QString name; // always kNameWidth characters
+    QString date; // always kDateWidth characters
+    QString memo; // always kMemoWidth characters
+    bool deleted = false;
+
+    // A record from texts, each cut to its width in characters and blank-padded.
+    static ReminderRecord make(const QString& name, const QString& date, const QString& memo);
+
+    // The 60 bytes of the file: texts cut to whole characters and blank-padded; the deleted
+    // flag as a 16-bit little-endian integer, -1 (FF FF) when deleted.
+    QByteArray toBytes() const;
+    // Reads 60 bytes: each text with trailing blanks and NULs removed, then padded again; any
+    // non-zero flag counts as deleted.
+    static ReminderRecord fromBytes(const char* bytes);
+    // True when the date field of these 60 bytes is eight zero bytes: the end of the data.
+    static bool isEndMark(const char* bytes);
+
+    // The text cut to width characters (never between the halves of a surrogate pair) and
+    // padded with blanks to width.
+    static QString fixedChars(const QString& text, int width);
+};

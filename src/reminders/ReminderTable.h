@@ -1,0 +1,39 @@
+#pragma once
+
+#include "reminders/ReminderRecord.h"
+
+#include <QList>
+
+// Every reminder of every customer while the program runs. Records are only ever appended;
+// deleting sets a flag, and only the next start's load leaves flagged records out.
+class ReminderTable {
+public:
+    static constexpr int kSlots = 20001;
+    // The load takes at most this many records, which leaves room for adding.
+    static constexpr int kLoadLimit = 20000;
+
+    int count() const { return static_cast<int>(records_.size()); }
+    bool isFull() const { return count() >= kSlots; }
+    const ReminderRecord& at(int index) const { return records_.at(index); }
+    ReminderRecord& operator[](int index) { return records_[index]; }
+    const QList<ReminderRecord>& records() const { return records_; }
+
+    // False (nothing stored) when every slot is in use.
+    bool append(const ReminderRecord& record);
+    void clear() { records_.clear(); }
+
+    // The lines listed for a customer: for every live record whose name, trimmed of blanks,
+    // equals the name, the date and the memo trimmed of blanks joined by a TAB; table order.
+    QStringList linesFor(const QString& trimmedName) const;
+    // Flags every record (flagged ones included) of that name and date, both compared trimmed
+    // of blanks; returns how many.
+    int markDeleted(const QString& trimmedName, const QString& trimmedDate);
+    // Flags every record of that name; returns how many.
+    int markCustomerDeleted(const QString& trimmedName);
+
+    // The file form: every record, flagged ones included, as consecutive 60-byte records.
+    QByteArray toBytes() const;
+
+private:
+    QList<ReminderRecord> records_;
+};

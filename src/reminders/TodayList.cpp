@@ -1,0 +1,64 @@
+#include "reminders/TodayList.h"
+
+#include "common/Cp936.h"
+#include "common/TextUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace TodayList {
+
+QString todayKey(QDate date) {
+    return QStringLiteral("%1月%2日")
+        .arg(date.month(), 2, 10, QChar(u'0'))
+        .arg(date.day(), 2, 10, QChar(u'0'));
+}
+
+QString remindDateText(QDate date) {
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QStringList lines(const ReminderTable& table, QDate date) {
+    const QString key = todayKey(date);
+    QStringList out;
+    for (const ReminderRecord& r : table.records())
+        if (!r.deleted && TextUtil::TrimTrailing(r.date) == key)
+            out.append(r.name + u'\t' + r.date + u'\t' + r.memo);
+    return out;
+}
+
+QByteArray fileBytes(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += Cp936::encode(line) + "\r\n";
+    return bytes;
+}
+
+WriteResult write(const QString& path, const QStringList& lines) {
+    WriteResult result;
+    if (lines.isEmpty()) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && (info.isDir() || !QFile::remove(path))) {
+            result.ok = false;
+            result.error = QStringLiteral("无法删除今日提醒文件：%1").arg(QDir::toNativeSeparators(path));
+        }
+        return result;
+    }
+    const QByteArray bytes = fileBytes(lines);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        result.ok = false;
+        result.error = QStringLiteral("无法写入今日提醒文件：%1").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    result.written = true;
+    return result;
+}
+
+bool promptDue(const QString& viewRemind, const QString& remindDate, QDate today) {
+    return remindDateText(today) != remindDate && viewRemind == u"N";
+}
+
+} // namespace TodayList

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "reminders/ReminderTable.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// Today's reminders: the live records whose date field is today's month and day, gathered once
+// per start into a text file the user opens from the menu, and the prompt shown until then.
+namespace TodayList {
+
+// "mm月dd日", the form the date field holds for a two-digit month and day.
+QString todayKey(QDate date);
+// "yyyymmdd", as RemindDate stores the day the list was last viewed.
+QString remindDateText(QDate date);
+
+// One line per record due on that date, in table order: name, TAB, date, TAB, memo, each field
+// as the table holds it (blank-padded to its width).
+QStringList lines(const ReminderTable& table, QDate date);
+// The file form of those lines: code page 936, each ended by CR LF.
+QByteArray fileBytes(const QStringList& lines);
+
+struct WriteResult {
+    bool ok = true;
+    bool written = false; // at least one line: ViewRemind becomes "N"
+    QString error;        // names the file when !ok
+};
+// Replaces the file with the lines, or removes it when there are none.
+WriteResult write(const QString& path, const QStringList& lines);
+
+// Whether the main window asks the user to look at today's list: ViewRemind (absent reads "N")
+// is "N" and RemindDate (absent reads empty) is not today.
+bool promptDue(const QString& viewRemind, const QString& remindDate, QDate today);
+
+} // namespace TodayList

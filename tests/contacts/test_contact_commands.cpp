@@ -1,0 +1,744 @@
+#include "app/FrmMain.h"
+#include "app/ListView.h"
+#include "app/Settings.h"
+#include "app/Twips.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/ContactEditing.h"
+#include "contacts/FrmSearch.h"
+#include "contacts/RecordPanel.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using Rows = QList<QStringList>;
+
+namespace {
+
+// Twelve fields; the ones not named are empty.
+QStringList contact(const QString& name, const QString& company = QString(),
+                    const QString& phone = QString()) {
+    QStringList c(kContactFieldCount);
+    c[kName] = name;
+    c[kCompany] = company;
+    c[kPhone] = phone;
+    return c;
+}
+
+QByteArray records(const Rows& rows) {
+    QByteArray data;
+    for (const QStringList& r : rows)
+        data += TestData::contactRecord(r);
+    return data;
+}
+
+QStringList names(const ListView* list) {
+    QStringList n;
+    for (int i = 1; i <= list->rowCount(); ++i)
+        n << list->rowText(i);
+    return n;
+}
+
+} // namespace
+
+class TestContactCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void addIsStoredAtOnceAndSurvivesRestart();
+    void addWithoutName_data();
+    void addWithoutName();
+    void modifyChangesListTableAndRecordAtOnce();
+    void duplicateWarningOnLeavingTheNameBox();
+    void duplicateCheckOnlyWhileAdding_data();
+    void duplicateCheckOnlyWhileAdding();
+    void sameNameContactModifiedThroughItsOwnRow_data();
+    void sameNameContactModifiedThroughItsOwnRow();
+    void sameNameContactDeletedThroughItsOwnRow();
+    void rowWithoutTableRowActsOnFirstRowOfItsName();
+    void deleteRowsThenExit_data();
+    void deleteRowsThenExit();
+    void addAfterDeletingGoesPastTheRecordsInUse();
+    void modifyWithoutContactWritesNothing_data();
+    void modifyWithoutContactWritesNothing();
+    void nameBoxAndButtonsThroughEveryPath_data();
+    void nameBoxAndButtonsThroughEveryPath();
+    void searchEntryResultsAndRowClick();
+    void searchMessages_data();
+    void searchMessages();
+    void tableLimit_data();
+    void tableLimit();
+    void failedWriteIsReportedAndKeptForExit();
+
+private:
+    QString dataRoot() const { return tmp_->path() + QStringLiteral("/Data"); }
+    QString personFile() const { return dataRoot() + QStringLiteral("/Person.txt"); }
+    void writeContacts(const Rows& rows) {
+        QDir().mkpath(dataRoot());
+        QVERIFY(TestData::writeFile(personFile(), records(rows)));
+    }
+    std::unique_ptr<FrmMain> openMain() {
+        auto w = std::make_unique<FrmMain>(DataDir(dataRoot()));
+        if (!w->Form_Load())
+            return nullptr;
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
+        return w;
+    }
+    static QLineEdit* box(FrmMain& w, int field) { return w.panel->box(field); }
+    static void clickRow(ListView* list, int index) {
+        const QRect r = list->rowRect(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void selectRows(ListView* list, const QList<int>& rows) {
+        list->clearSelection();
+        for (int i : rows)
+            list->setRowSelected(i, true);
+    }
+    static void save(FrmMain& w) { QTest::mouseClick(w.panel->cmdSave, Qt::LeftButton); }
+    // Runs a step of the main window's commands by name.
+    static void step(FrmMain& w, const QString& s);
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+};
+
+void TestContactCommands::init() {
+    // The daily reminder prompt would add its own message whenever the window is shown.
+    TestData::resetUserHomes();
+    Settings().SaveSetting(Settings::kViewRemind, u"Y"_qs);
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+}
+
+void TestContactCommands::cleanup() {
+    dialogs_.reset();
+    tmp_.reset();
+}
+
+void TestContactCommands::step(FrmMain& w, const QString& s) {
+    if (s == u"add")
+        w.mnuAdd->trigger();
+    else if (s == u"modify")
+        w.mnuModify->trigger();
+    else if (s == u"delete")
+        w.mnuDelete->trigger();
+    else if (s == u"find")
+        w.mnuFind->trigger();
+    else if (s == u"save")
+        w.panel->cmdSave->click();
+    else if (s == u"cancel")
+        w.panel->cmdCancel->click();
+    else if (s == u"search")
+        w.panel->cmdSearch->click();
+    else if (s == u"click")
+        clickRow(w.ListView1, 1);
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + s));
+}
+
+void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
+    const QStringList zhang = contact(u"张三"_qs, u"甲公司"_qs, u"111"_qs);
+    writeContacts({zhang});
+    auto w = openMain();
+    QVERIFY(w);
+    QVERIFY(w->mnuAdd->isEnabled() && w->mnuModify->isEnabled() && w->mnuDelete->isEnabled() &&
+            w->mnuFind->isEnabled());
+    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+
+    w->mnuAdd->trigger();
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(box(*w, kName)->hasFocus());
+    box(*w, kName)->setText(u" 王五 "_qs);
+    box(*w, kCompany)->setText(u"丙公司"_qs);
+    box(*w, kHomePhone)->setText(u"  222  "_qs);
+    save(*w);
+
+    QStringList wang = contact(u"王五"_qs, u"丙公司"_qs);
+    wang[kHomePhone] = u"222"_qs;
+    QCOMPARE(TestData::readFile(personFile()), records({zhang, wang}));
+    QCOMPARE(w->ListView1->rowCells(2), wang);
+    QCOMPARE(w->ListView1->rowTag(2), 2);
+    QCOMPARE(w->contacts().book().table().record(2)[kHomePhone], ContactTable::padField(u"222"_qs, 16));
+    QVERIFY(w->panel->isLocked());
+    QVERIFY(w->panel->texts().join(QString()).isEmpty());
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(!w->contacts().book().modified());
+
+    // Gone without its exit: the record is in the file already.
+    w.reset();
+    auto again = openMain();
+    QVERIFY(again);
+    QCOMPARE(again->ListView1->rowCount(), 2);
+    QCOMPARE(again->ListView1->rowCells(2), wang);
+}
+
+void TestContactCommands::addWithoutName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks only") << u"    "_qs;
+}
+
+void TestContactCommands::addWithoutName() {
+    QFETCH(QString, name);
+    writeContacts({contact(u"张三"_qs)});
+    const QByteArray before = TestData::readFile(personFile());
+    auto w = openMain();
+    QVERIFY(w);
+    w->mnuAdd->trigger();
+    box(*w, kName)->setText(name);
+    box(*w, kCompany)->setText(u"甲"_qs);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, u"请输入该联系人的姓名"_qs);
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::None);
+    QCOMPARE(dialogs_->messages[0].title, u"Velmora"_qs);
+    QCOMPARE(TestData::readFile(personFile()), before);
+    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(w->contacts().editing().activity(), ContactEditing::Activity::Adding);
+    QVERIFY(!w->panel->isLocked());
+    QCOMPARE(box(*w, kCompany)->text(), u"甲"_qs);
+}
+
+void TestContactCommands::modifyChangesListTableAndRecordAtOnce() {
+    const Rows rows{contact(u"甲"_qs, u"A"_qs, u"1"_qs), contact(u"乙"_qs, u"B"_qs, u"2"_qs),
+                    contact(u"丙"_qs, u"C"_qs, u"3"_qs)};
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    clickRow(w->ListView1, 2);
+    w->mnuModify->trigger();
+    QVERIFY(!box(*w, kName)->isEnabled());
+    box(*w, kPhone)->setText(u" 010-5555 "_qs);
+    box(*w, kAddress)->setText(u"北京市海淀区"_qs);
+    save(*w);
+
+    QStringList changed = contact(u"乙"_qs, u"B"_qs, u"010-5555"_qs);
+    changed[kAddress] = u"北京市海淀区"_qs;
+    QCOMPARE(w->ListView1->rowCells(2), changed);
+    const ContactTable& table = w->contacts().book().table();
+    QCOMPARE(table.field(2, kPhone), ContactTable::padField(u"010-5555"_qs, 16));
+    QCOMPARE(table.field(2, kAddress), ContactTable::padField(u"北京市海淀区"_qs, 40));
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], changed, rows[2]}));
+    QVERIFY(box(*w, kName)->isEnabled());
+    QVERIFY(w->panel->isLocked());
+    QCOMPARE(box(*w, kPhone)->text(), u" 010-5555 "_qs);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(!w->contacts().book().modified());
+}
+
+void TestContactCommands::duplicateWarningOnLeavingTheNameBox() {
+    QStringList full{u"张三"_qs,   u"甲公司"_qs, u"销售部"_qs, u"经理"_qs, u"北京市"_qs, u"www.a.cn"_qs,
+                     u"a@b.cn"_qs, u"100000"_qs, u"010-1"_qs,  u"139"_qs,  u"010-2"_qs,  u"010-3"_qs};
+    writeContacts({contact(u"李四"_qs), full});
+    auto w = openMain();
+    QVERIFY(w);
+    w->mnuAdd->trigger();
+    QVERIFY(box(*w, kName)->hasFocus());
+    box(*w, kName)->setText(u" 张三 "_qs);
+    QTest::mouseClick(box(*w, kCompany), Qt::LeftButton);
+    QVERIFY(box(*w, kCompany)->hasFocus());
+
+    // Each field as the table holds it, padded with blanks to its width in characters.
+    const auto sp = [](int n) { return QString(n, u' '); };
+    const QString expected = u"此名字已经存在:"_qs + u"\r张三"_qs + sp(18) + u"\r甲公司"_qs + sp(27) +
+                             u"\r销售部"_qs + sp(7) + u"\r经理"_qs + sp(8) + u"\r北京市"_qs + sp(37) +
+                             u"\rwww.a.cn"_qs + sp(32) + u"\ra@b.cn"_qs + sp(24) + u"\r100000"_qs +
+                             u"\r010-1"_qs + sp(11) + u"\r139"_qs + sp(13) + u"\r010-2"_qs + sp(11) +
+                             u"\r010-3"_qs + sp(11);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, expected);
+    QCOMPARE(dialogs_->messages[0].text.toUtf8(), expected.toUtf8());
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(dialogs_->messages[0].title, u"Velmora"_qs);
+
+    // The warning changes nothing: saving anyway gives a second contact of that name.
+    box(*w, kPhone)->setText(u"222"_qs);
+    save(*w);
+    QCOMPARE(names(w->ListView1), (QStringList{u"李四"_qs, u"张三"_qs, u"张三"_qs}));
+    QCOMPARE(TestData::readFile(personFile()).size(), 3 * kContactRecordSize);
+}
+
+void TestContactCommands::duplicateCheckOnlyWhileAdding_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("adding") << u"add"_qs << true;
+    QTest::newRow("modifying") << u"click modify"_qs << false;
+    QTest::newRow("search entry") << u"find"_qs << false;
+    QTest::newRow("search entry after adding") << u"add find"_qs << false;
+    QTest::newRow("browsing") << u"click"_qs << false;
+    QTest::newRow("browsing after a row click ended adding") << u"add click"_qs << false;
+}
+
+void TestContactCommands::duplicateCheckOnlyWhileAdding() {
+    QFETCH(QString, steps);
+    QFETCH(bool, warns);
+    writeContacts({contact(u"张三"_qs)});
+    auto w = openMain();
+    QVERIFY(w);
+    for (const QString& s : steps.split(u' '))
+        step(*w, s);
+    dialogs_->messages.clear();
+    box(*w, kName)->setText(u"张三"_qs);
+    w->contacts().editing().FamilyName_Text_LostFocus();
+    QCOMPARE(dialogs_->messages.size(), warns ? 1 : 0);
+}
+
+void TestContactCommands::sameNameContactModifiedThroughItsOwnRow_data() {
+    QTest::addColumn<bool>("throughSearch");
+    QTest::newRow("row clicked in the list") << false;
+    QTest::newRow("result clicked in the search") << true;
+}
+
+void TestContactCommands::sameNameContactModifiedThroughItsOwnRow() {
+    QFETCH(bool, throughSearch);
+    const Rows rows{contact(u"张三"_qs, u"甲"_qs, u"111"_qs), contact(u"张三"_qs, u"乙"_qs, u"222"_qs),
+                    contact(u"李四"_qs, u"丙"_qs, u"333"_qs)};
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    if (throughSearch) {
+        clickRow(w->ListView1, 3); // the list's current row is another contact
+        w->mnuFind->trigger();
+        box(*w, kPhone)->setText(u"222"_qs);
+        QTimer::singleShot(0, this, [] {
+            if (auto* results = qobject_cast<FrmSearch*>(QApplication::activeModalWidget())) {
+                results->lvSearch_ItemClick(1);
+                results->cmdExit->click();
+            }
+        });
+        w->panel->cmdSearch->click();
+    } else {
+        clickRow(w->ListView1, 2);
+    }
+    QCOMPARE(box(*w, kPhone)->text(), u"222"_qs);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"丁"_qs);
+    save(*w);
+
+    const QStringList changed = contact(u"张三"_qs, u"丁"_qs, u"222"_qs);
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], changed, rows[2]}));
+    QCOMPARE(w->ListView1->rowCells(1), rows[0]);
+    QCOMPARE(w->ListView1->rowCells(2), changed);
+    QCOMPARE(w->ListView1->rowCells(3), rows[2]);
+    QCOMPARE(w->contacts().book().table().field(1, kCompany).trimmed(), u"甲"_qs);
+}
+
+void TestContactCommands::sameNameContactDeletedThroughItsOwnRow() {
+    const Rows rows{contact(u"张三"_qs, u"甲"_qs, u"111"_qs), contact(u"张三"_qs, u"乙"_qs, u"222"_qs),
+                    contact(u"李四"_qs, u"丙"_qs, u"333"_qs)};
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
+    selectRows(w->ListView1, {2});
+    w->mnuDelete->trigger();
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted[0][0].toString(), u"张三"_qs);
+    QCOMPARE(w->ListView1->rowCells(1), rows[0]);
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[2]}));
+}
+
+void TestContactCommands::rowWithoutTableRowActsOnFirstRowOfItsName() {
+    const QStringList first = contact(u"甲"_qs, u"A"_qs);
+    writeContacts({first});
+    auto w = openMain();
+    QVERIFY(w);
+    // A row appended to the list without its table row number, as an import could do.
+    QVERIFY(w->contacts().book().AppendContactRow({u"乙"_qs, u"B"_qs}));
+    w->ListView1->addRow(u"乙"_qs);
+    w->ListView1->setSubItem(2, kCompany, u"B"_qs);
+    clickRow(w->ListView1, 2);
+    QCOMPARE(w->contacts().shownRow(), 2);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"C"_qs);
+    save(*w);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs, u"C"_qs)}));
+    QCOMPARE(w->ListView1->subItem(2, kCompany), u"C"_qs);
+    selectRows(w->ListView1, {2});
+    w->mnuDelete->trigger();
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({first}));
+}
+
+void TestContactCommands::deleteRowsThenExit_data() {
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("none selected") << QList<int>{};
+    QTest::newRow("three of ten") << QList<int>{2, 5, 9};
+    QTest::newRow("first and last") << QList<int>{1, 10};
+    QTest::newRow("all of them") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+}
+
+void TestContactCommands::deleteRowsThenExit() {
+    QFETCH(QList<int>, selected);
+    Rows rows;
+    for (int i = 1; i <= 10; ++i)
+        rows << contact(QStringLiteral("客户%1").arg(i), QStringLiteral("公司%1").arg(i));
+    writeContacts(rows);
+    const QByteArray before = TestData::readFile(personFile());
+    auto w = openMain();
+    QVERIFY(w);
+    clickRow(w->ListView1, 4);
+    QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
+    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+    selectRows(w->ListView1, selected);
+    w->mnuDelete->trigger();
+
+    Rows kept;
+    QStringList deletedNames;
+    for (int i = 10; i >= 1; --i)
+        if (selected.contains(i))
+            deletedNames << rows[i - 1][kName];
+    for (int i = 1; i <= 10; ++i)
+        if (!selected.contains(i))
+            kept << rows[i - 1];
+    QStringList spied;
+    for (const auto& args : deleted)
+        spied << args[0].toString();
+    QCOMPARE(spied, deletedNames);
+    QCOMPARE(names(w->ListView1).size(), kept.size());
+    for (int i = 0; i < kept.size(); ++i)
+        QCOMPARE(w->ListView1->rowCells(i + 1), kept[i]);
+    QCOMPARE(cleared.count(), selected.isEmpty() ? 0 : 1);
+    QCOMPARE(box(*w, kName)->text().isEmpty(), !selected.isEmpty());
+    // Deletions reach the file at exit only.
+    QCOMPARE(TestData::readFile(personFile()), before);
+
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records(kept));
+    w.reset();
+    auto again = openMain();
+    QVERIFY(again);
+    QCOMPARE(again->ListView1->rowCount(), kept.size());
+}
+
+void TestContactCommands::addAfterDeletingGoesPastTheRecordsInUse() {
+    const Rows rows{contact(u"甲"_qs), contact(u"乙"_qs), contact(u"丙"_qs)};
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    selectRows(w->ListView1, {1});
+    w->mnuDelete->trigger();
+    w->mnuAdd->trigger();
+    box(*w, kName)->setText(u"丁"_qs);
+    save(*w);
+    QCOMPARE(w->ListView1->rowTag(3), 4);
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[1], rows[2], contact(u"丁"_qs)}));
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({rows[1], rows[2], contact(u"丁"_qs)}));
+}
+
+void TestContactCommands::modifyWithoutContactWritesNothing_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("modify on the empty panel") << u"modify"_qs;
+    QTest::newRow("modify after cancel") << u"click cancel modify"_qs;
+    QTest::newRow("shown contact deleted while modifying") << u"click modify delete"_qs;
+}
+
+void TestContactCommands::modifyWithoutContactWritesNothing() {
+    QFETCH(QString, steps);
+    writeContacts({contact(u"甲"_qs, u"A"_qs), contact(QString(), u"无名"_qs)});
+    const QByteArray before = TestData::readFile(personFile());
+    auto w = openMain();
+    QVERIFY(w);
+    for (const QString& s : steps.split(u' '))
+        step(*w, s);
+    box(*w, kCompany)->setText(u"新公司"_qs);
+    save(*w);
+    QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::noContactToModifyMessage()});
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(TestData::readFile(personFile()), before);
+    QCOMPARE(w->contacts().book().table().field(2, kCompany).trimmed(), u"无名"_qs);
+    // Still modifying: the user can only cancel.
+    QVERIFY(!w->panel->isLocked());
+    QVERIFY(!box(*w, kName)->isEnabled());
+    w->panel->cmdCancel->click();
+    QVERIFY(box(*w, kName)->isEnabled());
+}
+
+void TestContactCommands::nameBoxAndButtonsThroughEveryPath_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("nameEnabled");
+    QTest::addColumn<bool>("nameFocused");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("buttons"); // S save, C cancel, F search (find) shown
+    QTest::addColumn<int>("editMode");
+
+    QTest::newRow("after load") << QString() << true << false << true << QString() << 0;
+    QTest::newRow("add") << u"add"_qs << true << true << false << u"SC"_qs << 0;
+    QTest::newRow("add, empty save") << u"add save"_qs << true << true << false << u"SC"_qs << 0;
+    QTest::newRow("add, click") << u"add click"_qs << true << false << true << QString() << 0;
+    QTest::newRow("modify") << u"click modify"_qs << false << false << false << u"SC"_qs << 1;
+    QTest::newRow("modify, save") << u"click modify save"_qs << true << false << true << QString() << 1;
+    QTest::newRow("modify, cancel") << u"click modify cancel"_qs << true << false << true << QString() << 1;
+    QTest::newRow("modify, click") << u"click modify click"_qs << false << false << true << QString() << 1;
+    QTest::newRow("modify, click, add")
+        << u"click modify click add"_qs << true << true << false << u"SC"_qs << 0;
+    QTest::newRow("modify, click, find")
+        << u"click modify click find"_qs << true << true << false << u"SCF"_qs << 1;
+    QTest::newRow("modify, delete") << u"click modify delete"_qs << false << false << false << u"SC"_qs << 1;
+    QTest::newRow("find") << u"find"_qs << true << true << false << u"SCF"_qs << 0;
+    QTest::newRow("find, add") << u"find add"_qs << true << true << false << u"SC"_qs << 0;
+    QTest::newRow("find, modify") << u"find modify"_qs << false << false << false << u"SC"_qs << 1;
+    QTest::newRow("find, click") << u"find click"_qs << true << false << true << QString() << 0;
+    QTest::newRow("find, cancel") << u"find cancel"_qs << true << true << true << QString() << 0;
+    QTest::newRow("find, search") << u"find search"_qs << true << false << true << QString() << 0;
+}
+
+void TestContactCommands::nameBoxAndButtonsThroughEveryPath() {
+    QFETCH(QString, steps);
+    QFETCH(bool, nameEnabled);
+    QFETCH(bool, nameFocused);
+    QFETCH(bool, locked);
+    QFETCH(QString, buttons);
+    QFETCH(int, editMode);
+    writeContacts({contact(u"甲"_qs), contact(u"乙"_qs)});
+    auto w = openMain();
+    QVERIFY(w);
+    for (const QString& s : steps.split(u' ', Qt::SkipEmptyParts))
+        step(*w, s);
+    QLineEdit* name = box(*w, kName);
+    QCOMPARE(name->isEnabled(), nameEnabled);
+    if (nameFocused)
+        QVERIFY(name->hasFocus());
+    QCOMPARE(w->panel->isLocked(), locked);
+    for (int k = 0; k < kContactFieldCount; ++k)
+        QCOMPARE(box(*w, k)->isReadOnly(), locked);
+    QString shown;
+    if (!w->panel->cmdSave->isHidden())
+        shown += u'S';
+    if (!w->panel->cmdCancel->isHidden())
+        shown += u'C';
+    if (!w->panel->cmdSearch->isHidden())
+        shown += u'F';
+    QCOMPARE(shown, buttons);
+    QCOMPARE(w->contacts().editing().EditMode(), editMode);
+    // Save is never hidden under Search while adding or modifying.
+    const QPoint saveCentre = w->panel->cmdSave->geometry().center();
+    if (buttons == u"SC")
+        QCOMPARE(w->panel->childAt(saveCentre), w->panel->cmdSave);
+}
+
+void TestContactCommands::searchEntryResultsAndRowClick() {
+    QStringList second = contact(u"张二"_qs, u"  甲方"_qs);
+    const Rows rows{contact(u"王一"_qs), second, contact(u"李三"_qs),
+                    contact(u"张四"_qs, u"乙方"_qs, u"444"_qs)};
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    clickRow(w->ListView1, 3);
+    QSignalSpy shown(&w->contacts(), &ContactCommands::customerShown);
+    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+
+    w->mnuFind->trigger();
+    QVERIFY(box(*w, kName)->text().isEmpty());
+    QVERIFY(box(*w, kName)->hasFocus());
+    QVERIFY(!w->panel->isLocked());
+    QVERIFY(!w->panel->cmdSearch->isHidden() && !w->panel->cmdCancel->isHidden());
+    QCOMPARE(w->panel->childAt(w->panel->cmdSave->geometry().center()), w->panel->cmdSearch);
+    QCOMPARE(w->panel->cmdSearch->geometry(), twRect(2100, 60, 960, 270));
+    QCOMPARE(cleared.count(), 0);
+
+    box(*w, kName)->setText(u" 张 "_qs);
+    struct Seen {
+        bool found = false;
+        QString objectName, title;
+        Qt::WindowFlags flags;
+        bool modal = false;
+        QWidget* owner = nullptr;
+        QSize size;
+        QRect listGeometry, exitGeometry;
+        QString exitText;
+        QStringList headers;
+        QList<int> widths;
+        bool headersClickable = true;
+        Rows results;
+        QStringList panelAfterClick;
+        bool panelLockedAfterClick = false;
+    } seen;
+    QTimer::singleShot(0, this, [&seen, &w] {
+        auto* results = qobject_cast<FrmSearch*>(QApplication::activeModalWidget());
+        if (!results)
+            return;
+        seen.found = true;
+        seen.objectName = results->objectName();
+        seen.title = results->windowTitle();
+        seen.flags = results->windowFlags();
+        seen.modal = results->isModal();
+        seen.owner = results->parentWidget();
+        seen.size = results->size();
+        seen.listGeometry = results->lvSearch->geometry();
+        seen.exitGeometry = results->cmdExit->geometry();
+        seen.exitText = results->cmdExit->text();
+        seen.headersClickable = results->lvSearch->header()->sectionsClickable();
+        for (int k = 0; k < results->lvSearch->columnCount(); ++k) {
+            seen.headers << results->lvSearch->headerText(k);
+            seen.widths << results->lvSearch->columnWidth(k);
+        }
+        for (int i = 1; i <= results->lvSearch->rowCount(); ++i)
+            seen.results << results->lvSearch->rowCells(i);
+        const QRect r = results->lvSearch->rowRect(2);
+        QTest::mouseClick(results->lvSearch->viewport(), Qt::LeftButton, {}, r.center());
+        seen.panelAfterClick = w->panel->texts();
+        seen.panelLockedAfterClick = w->panel->isLocked();
+        QTest::mouseClick(results->cmdExit, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->panel->cmdSearch, Qt::LeftButton);
+
+    QVERIFY(seen.found);
+    QCOMPARE(seen.objectName, u"frmSearch"_qs);
+    QCOMPARE(seen.title, u"查找结果"_qs);
+    QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(seen.modal);
+    QCOMPARE(seen.owner, w.get());
+    QCOMPARE(seen.size, QSize(tw(11880), tw(4035)));
+    QCOMPARE(seen.listGeometry, twRect(30, 30, 11805, 3540));
+    QCOMPARE(seen.exitGeometry, twRect(4995, 3660, 1560, 285));
+    QCOMPARE(seen.exitText, u"退出"_qs);
+    QVERIFY(!seen.headersClickable);
+    QStringList captions;
+    QList<int> widths;
+    for (int k = 0; k < kContactFieldCount; ++k) {
+        captions << contactCaption(k);
+        widths << (k == kAddress ? tw(2500) : w->ListView1->columnWidth(k));
+    }
+    QCOMPARE(seen.headers, captions);
+    QCOMPARE(seen.widths, widths);
+    QCOMPARE(seen.results, (Rows{second, rows[3]}));
+    QCOMPARE(seen.panelAfterClick, rows[3]);
+    QVERIFY(seen.panelLockedAfterClick);
+
+    // No duplicate-name warning in search entry; reminders and history follow the clicked result.
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown[0][0].toString(), u"张四"_qs);
+    QCOMPARE(w->ListView1->selectedCount(), 1);
+    QVERIFY(w->ListView1->isRowSelected(3));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(w->panel->texts(), rows[3]);
+    QVERIFY(w->panel->isLocked());
+    QVERIFY(w->panel->cmdSearch->isHidden() && w->panel->cmdSave->isHidden() &&
+            w->panel->cmdCancel->isHidden());
+}
+
+void TestContactCommands::searchMessages_data() {
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Dialogs::Icon>("icon");
+    const Rows two{contact(u"张三"_qs, QString(), u"123"_qs), contact(u"李四"_qs)};
+    QTest::newRow("nothing typed") << two << QString() << u"请输入要查找的某些信息"_qs << Dialogs::Icon::None;
+    QTest::newRow("blanks only") << two << u"   "_qs << u"请输入要查找的某些信息"_qs << Dialogs::Icon::None;
+    QTest::newRow("no match") << two << u"王"_qs << u"没有找到记录"_qs << Dialogs::Icon::Stop;
+    QTest::newRow("empty list") << Rows{} << u"张"_qs << u"没有找到记录"_qs << Dialogs::Icon::Stop;
+    QTest::newRow("empty list, nothing typed")
+        << Rows{} << QString() << u"请输入要查找的某些信息"_qs << Dialogs::Icon::None;
+}
+
+void TestContactCommands::searchMessages() {
+    QFETCH(Rows, rows);
+    QFETCH(QString, criterion);
+    QFETCH(QString, message);
+    QFETCH(Dialogs::Icon, icon);
+    writeContacts(rows);
+    auto w = openMain();
+    QVERIFY(w);
+    w->mnuFind->trigger();
+    box(*w, kName)->setText(criterion);
+    w->panel->cmdSearch->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, message);
+    QCOMPARE(dialogs_->messages[0].icon, icon);
+    QCOMPARE(dialogs_->messages[0].title, u"Velmora"_qs);
+    QVERIFY(w->panel->isLocked());
+    QVERIFY(w->panel->cmdSearch->isHidden() && w->panel->cmdSave->isHidden() &&
+            w->panel->cmdCancel->isHidden());
+    QCOMPARE(box(*w, kName)->text(), criterion);
+}
+
+void TestContactCommands::tableLimit_data() {
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("deletedFirst");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("5000 rows") << 5000 << 0 << true;
+    QTest::newRow("5000 rows, one deleted this run") << 5000 << 1 << true;
+    QTest::newRow("4999 rows") << 4999 << 0 << false;
+}
+
+void TestContactCommands::tableLimit() {
+    QFETCH(int, loaded);
+    QFETCH(int, deletedFirst);
+    QFETCH(bool, refused);
+    QByteArray data;
+    for (int i = 1; i <= loaded; ++i)
+        data += TestData::contactRecord(contact(QStringLiteral("客户%1").arg(i)));
+    QDir().mkpath(dataRoot());
+    QVERIFY(TestData::writeFile(personFile(), data));
+    auto w = openMain();
+    QVERIFY(w);
+    if (deletedFirst > 0) {
+        selectRows(w->ListView1, {1});
+        w->mnuDelete->trigger();
+    }
+    const int listed = w->ListView1->rowCount();
+    w->mnuAdd->trigger();
+    box(*w, kName)->setText(u"新客户"_qs);
+    box(*w, kPhone)->setText(u"555"_qs);
+    save(*w);
+    if (refused) {
+        QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::tableFullMessage()});
+        QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+        QCOMPARE(TestData::readFile(personFile()), data);
+        QCOMPARE(w->ListView1->rowCount(), listed);
+        QCOMPARE(w->contacts().book().table().count(), ContactTable::kCapacity);
+        QCOMPARE(box(*w, kName)->text(), u"新客户"_qs);
+        QCOMPARE(box(*w, kPhone)->text(), u"555"_qs);
+        QVERIFY(!w->panel->isLocked());
+    } else {
+        QVERIFY(dialogs_->messages.isEmpty());
+        QCOMPARE(TestData::readFile(personFile()),
+                 data + TestData::contactRecord(contact(u"新客户"_qs, {}, u"555"_qs)));
+        QCOMPARE(w->ListView1->rowCount(), listed + 1);
+    }
+}
+
+void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
+    const QStringList first = contact(u"甲"_qs);
+    writeContacts({first});
+    auto w = openMain();
+    QVERIFY(w);
+    // The file cannot be opened for writing while a folder stands in its place.
+    QVERIFY(QFile::remove(personFile()));
+    QVERIFY(QDir().mkdir(personFile()));
+    w->mnuAdd->trigger();
+    box(*w, kName)->setText(u"乙"_qs);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].text.startsWith(ContactBook::writeError(personFile())));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(names(w->ListView1), (QStringList{u"甲"_qs, u"乙"_qs}));
+
+    // Once the file can be written again, the exit rewrite carries the contact there.
+    QVERIFY(QDir().rmdir(personFile()));
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs)}));
+}
+
+QTEST_MAIN(TestContactCommands)
+#include "test_contact_commands.moc"

@@ -1,0 +1,262 @@
+#include "common/Cp936.h"
+#include "exchange/CsvColumns.h"
+#include "exchange/CsvImport.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ContactRecord)
+
+namespace {
+
+// The twelve values of a record in CSV field order, for comparing with a line's fields.
+QStringList csvOrder(const ContactRecord& record) {
+    QStringList values;
+    for (ContactField f : CsvColumns::kContactFieldOf)
+        values << record[f];
+    return values;
+}
+
+const QByteArray kHeader = TestData::gbk(CsvColumns::headerLine());
+
+} // namespace
+
+class TestCsvImport : public QObject {
+    Q_OBJECT
+private slots:
+    void splitLines_data();
+    void splitLines();
+    void parseLine_data();
+    void parseLine();
+    void nameCutBytes_data();
+    void nameCutBytes();
+    void fieldsLandInTheirColumns();
+    void fileLines_data();
+    void fileLines();
+    void encoding_data();
+    void encoding();
+    void capacity();
+    void fileErrors();
+    void dialogTexts();
+};
+
+void TestCsvImport::splitLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("crlf") << u"a\r\nb\r\n"_qs << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("lone cr") << u"a\rb\r"_qs << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("last line without end") << u"a\r\nb"_qs << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("lf only is one line") << u"a\nb\n"_qs << QStringList{u"a\nb\n"_qs};
+    QTest::newRow("empty line kept") << u"a\r\n\r\nb"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("cr then crlf") << u"a\r\r\n"_qs << QStringList{u"a"_qs, QString()};
+    QTest::newRow("empty text") << QString() << QStringList{};
+}
+
+void TestCsvImport::splitLines() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(CsvImport::SplitLines(text), lines);
+}
+
+void TestCsvImport::parseLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields"); // CSV field order
+    QTest::newRow("twelve fields")
+        << u"张三,z@a.cn,010-3,139,北京路1号,100000,www.a.cn,010-1,010-2,甲公司,经理,销售部"_qs
+        << QStringList{u"张三"_qs,      u"z@a.cn"_qs, u"010-3"_qs,    u"139"_qs,
+                       u"北京路1号"_qs, u"100000"_qs, u"www.a.cn"_qs, u"010-1"_qs,
+                       u"010-2"_qs,     u"甲公司"_qs, u"经理"_qs,     u"销售部"_qs};
+    QTest::newRow("fourteen fields") << u"a,b,c,d,e,f,g,h,i,j,k,l,m,n"_qs
+                                     << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs,
+                                                    u"g"_qs, u"h"_qs, u"i"_qs, u"j"_qs, u"k"_qs, u"l"_qs};
+    QTest::newRow("consecutive commas")
+        << u"a,,,d,,,,,,j,,l"_qs
+        << QStringList{u"a"_qs, {}, {}, u"d"_qs, {}, {}, {}, {}, {}, u"j"_qs, {}, u"l"_qs};
+    // No quoting: the comma inside quotes splits, both parts keep their quotes, later fields shift.
+    QTest::newRow("quoted comma") << u"a,b,c,d,e,f,g,h,i,\"甲公司, 北京\",k,l"_qs
+                                  << QStringList{u"a"_qs, u"b"_qs,        u"c"_qs,      u"d"_qs,
+                                                 u"e"_qs, u"f"_qs,        u"g"_qs,      u"h"_qs,
+                                                 u"i"_qs, u"\"甲公司"_qs, u"北京\""_qs, u"k"_qs};
+    QTest::newRow("blanks trimmed, tabs and full-width spaces kept")
+        << u"  张三 , a ,\tb\t,\u3000c\u3000, 5 ,6,7,8,9,10,11,12 "_qs
+        << QStringList{u"张三"_qs, u"a"_qs,  u"\tb\t"_qs, u"\u3000c\u3000"_qs,
+                       u"5"_qs,    u"6"_qs,  u"7"_qs,     u"8"_qs,
+                       u"9"_qs,    u"10"_qs, u"11"_qs,    u"12"_qs};
+    QTest::newRow("fewer fields") << u"张三,z@a.cn"_qs
+                                  << QStringList{u"张三"_qs, u"z@a.cn"_qs, {}, {}, {}, {},
+                                                 {},         {},           {}, {}, {}, {}};
+    QTest::newRow("only commas") << u",,,,,,,,,,,"_qs << QStringList(12);
+    QTest::newRow("double quote is a character")
+        << u"\"张三\",a"_qs << QStringList{u"\"张三\""_qs, u"a"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+}
+
+void TestCsvImport::parseLine() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(csvOrder(CsvImport::ParseLine(line)), fields);
+}
+
+void TestCsvImport::nameCutBytes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("stored"); // code page 936 bytes of the imported name
+    QTest::newRow("six Chinese characters") << u"欧阳司马上官"_qs << TestData::gbk(u"欧阳司马上"_qs);
+    QTest::newRow("eleven letters") << u"abcdefghijk"_qs << QByteArray("abcdefghij");
+    QTest::newRow("letters then Chinese, 11 bytes") << u"abcde张三李"_qs << TestData::gbk(u"abcde张三"_qs);
+    QTest::newRow("four Chinese characters") << u"张三李四"_qs << TestData::gbk(u"张三李四"_qs);
+    QTest::newRow("exactly ten letters") << u"abcdefghij"_qs << QByteArray("abcdefghij");
+    // The cut comes before trimming: leading blanks take bytes of the ten.
+    QTest::newRow("leading blanks count") << u"  张三李四王"_qs << TestData::gbk(u"张三李四"_qs);
+    QTest::newRow("trailing blank cut away") << u"abcdefghij "_qs << QByteArray("abcdefghij");
+    QTest::newRow("blank before eleventh byte") << u" abcdefghij"_qs << QByteArray("abcdefghi");
+}
+
+void TestCsvImport::nameCutBytes() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, stored);
+    const ContactRecord record = CsvImport::ParseLine(name + u",a"_qs);
+    QCOMPARE(Cp936::encode(record[kName]), stored);
+    QCOMPARE(record[kEMail], u"a"_qs);
+}
+
+void TestCsvImport::fieldsLandInTheirColumns() {
+    const ContactRecord r =
+        CsvImport::ParseLine(u"n,mail,home,mobile,addr,zip,web,phone,fax,company,job,dept"_qs);
+    QCOMPARE(r[kName], u"n"_qs);
+    QCOMPARE(r[kCompany], u"company"_qs);
+    QCOMPARE(r[kDepartment], u"dept"_qs);
+    QCOMPARE(r[kJob], u"job"_qs);
+    QCOMPARE(r[kAddress], u"addr"_qs);
+    QCOMPARE(r[kHomePage], u"web"_qs);
+    QCOMPARE(r[kEMail], u"mail"_qs);
+    QCOMPARE(r[kZipCode], u"zip"_qs);
+    QCOMPARE(r[kPhone], u"phone"_qs);
+    QCOMPARE(r[kCellPhone], u"mobile"_qs);
+    QCOMPARE(r[kFax], u"fax"_qs);
+    QCOMPARE(r[kHomePhone], u"home"_qs);
+}
+
+void TestCsvImport::fileLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("header skipped") << kHeader + "\r\nA,1\r\nB,2\r\n" << QStringList{u"A"_qs, u"B"_qs};
+    QTest::newRow("first line is a contact") << QByteArray("A,1\r\nB,2\r\n") << QStringList{u"B"_qs};
+    QTest::newRow("lone cr") << kHeader + "\rA,1\rB,2" << QStringList{u"A"_qs, u"B"_qs};
+    QTest::newRow("last line without end") << kHeader + "\r\nA,1\r\nB,2" << QStringList{u"A"_qs, u"B"_qs};
+    QTest::newRow("lf only: one header line") << kHeader + "\nA,1\nB,2\n" << QStringList{};
+    QTest::newRow("header only") << kHeader + "\r\n" << QStringList{};
+    QTest::newRow("empty lines skipped") << kHeader + "\r\n\r\nA,1\r\n\r\n\r\nB,2\r\n"
+                                         << QStringList{u"A"_qs, u"B"_qs};
+    QTest::newRow("blank-only line is a contact") << kHeader + "\r\n   \r\n" << QStringList{QString()};
+    QTest::newRow("same name twice") << kHeader + "\r\nA,1\r\nA,2\r\n" << QStringList{u"A"_qs, u"A"_qs};
+}
+
+void TestCsvImport::fileLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    const CsvImport::Result result = CsvImport::ImportBytes(bytes, 5000, u"book.csv"_qs);
+    QVERIFY(result.ok);
+    QStringList got;
+    for (const ContactRecord& r : result.records)
+        got << r[kName];
+    QCOMPARE(got, names);
+    QCOMPARE(result.notImported, 0);
+    QVERIFY(!result.utf8); // every case here goes through the code page 936 line splitter
+}
+
+void TestCsvImport::encoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    const QString line = u"张三,z@a.cn,,,北京路1号,,,,,甲公司,经理,销售部"_qs;
+    const QString text = CsvColumns::headerLine() + u"\r\n"_qs + line + u"\r\n"_qs;
+    QTest::newRow("code page 936") << Cp936::encode(text) << false;
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << true;
+    QTest::newRow("utf-8 without bom") << text.toUtf8() << true;
+    // An ASCII header followed by UTF-8 Chinese is UTF-8 as a whole.
+    QTest::newRow("ascii header, utf-8 body") << QByteArray("Name,E-mail\r\n") + line.toUtf8() + "\r\n"
+                                              << true;
+}
+
+void TestCsvImport::encoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const CsvImport::Result result = CsvImport::ImportBytes(bytes, 5000, u"book.csv"_qs);
+    QVERIFY(result.ok);
+    QCOMPARE(result.utf8, utf8);
+    QCOMPARE(result.records.size(), 1);
+    const ContactRecord& r = result.records.first();
+    QCOMPARE(r[kName], u"张三"_qs); // the byte-order mark belongs to the header line, not to a name
+    QCOMPARE(r[kAddress], u"北京路1号"_qs);
+    QCOMPARE(r[kCompany], u"甲公司"_qs);
+    QCOMPARE(r[kDepartment], u"销售部"_qs);
+}
+
+void TestCsvImport::capacity() {
+    QByteArray bytes = kHeader + "\r\n";
+    for (int i = 1; i <= 5; ++i)
+        bytes += "C" + QByteArray::number(i) + "\r\n\r\n";
+    CsvImport::Result result = CsvImport::ImportBytes(bytes, 2, u"book.csv"_qs);
+    QVERIFY(result.ok);
+    QCOMPARE(result.records.size(), 2);
+    QCOMPARE(result.records.at(1)[kName], u"C2"_qs);
+    QCOMPARE(result.notImported, 3); // empty lines are not counted
+    QVERIFY(result.limitMessage().contains(u"导入了 2 行"_qs));
+    QVERIFY(result.limitMessage().contains(u"另有 3 行未能导入"_qs));
+
+    result = CsvImport::ImportBytes(bytes, 0, u"book.csv"_qs);
+    QVERIFY(result.ok);
+    QCOMPARE(result.records.size(), 0);
+    QCOMPARE(result.notImported, 5);
+}
+
+void TestCsvImport::fileErrors() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(u"缺少.csv"_qs);
+    CsvImport::Result result = CsvImport::ImportFile(missing, 5000);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(missing)));
+
+    // The dialog accepts any typed name, a folder's too.
+    result = CsvImport::ImportFile(dir.path(), 5000);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(dir.path())));
+
+    const QString empty = dir.filePath(u"empty.csv"_qs);
+    QVERIFY(TestData::writeFile(empty, QByteArray()));
+    result = CsvImport::ImportFile(empty, 5000);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(empty)));
+    QVERIFY(result.records.isEmpty());
+
+    const QString bomOnly = dir.filePath(u"bom.csv"_qs);
+    QVERIFY(TestData::writeFile(bomOnly, QByteArray("\xEF\xBB\xBF")));
+    QVERIFY(!CsvImport::ImportFile(bomOnly, 5000).ok);
+
+    const QString good = dir.filePath(u"good.csv"_qs);
+    QVERIFY(TestData::writeFile(good, kHeader + "\r\n" + TestData::gbk(u"王五,w@b.cn"_qs) + "\r\n"));
+    result = CsvImport::ImportFile(good, 5000);
+    QVERIFY(result.ok);
+    QCOMPARE(result.records.size(), 1);
+    QCOMPARE(result.records.first()[kName], u"王五"_qs);
+    QCOMPARE(result.records.first()[kEMail], u"w@b.cn"_qs);
+}
+
+void TestCsvImport::dialogTexts() {
+    QCOMPARE(
+        CsvImport::noticeText(),
+        u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
+        "姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
+    QCOMPARE(CsvImport::dialogTitle(), u"请选择准备导入的文件"_qs);
+    const QList<Dialogs::FileFilter> filters = CsvImport::dialogFilters();
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(filters.at(0).description, u"逗号分隔 (*.csv)"_qs);
+    QCOMPARE(filters.at(0).pattern, u"*.csv"_qs);
+    QCOMPARE(filters.at(1).description, u"文本文件 (*.txt)"_qs);
+    QCOMPARE(filters.at(1).pattern, u"*.txt"_qs);
+    QCOMPARE(CsvImport::doneText(), u"客户资料导入完毕"_qs);
+}
+
+QTEST_GUILESS_MAIN(TestCsvImport)
+#include "test_csv_import.moc"

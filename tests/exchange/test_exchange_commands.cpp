@@ -1,0 +1,131 @@
+#include "app/FrmMain.h"
+#include "app/ListView.h"
+#include "app/Settings.h"
+#include "common/Cp936.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/RecordPanel.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestData.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestExchangeCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        TestData::resetUserHomes();
+        Settings().SaveSetting(Settings::kViewRemind, u"Y"_qs);
+        tmp_ = std::make_unique<QTemporaryDir>();
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        QDir().mkpath(data().root());
+        QVERIFY(TestData::writeFile(data().personFile(), TestData::contactRecord({u"老客户"_qs})));
+    }
+    void cleanup() {
+        dialogs_.reset();
+        tmp_.reset();
+    }
+    void cancelledDialogsDoNothing();
+    void importAppendsRowsAndRewritesAtExit();
+    void importOfMissingFileChangesNothing();
+    void exportWritesEveryRowAndImportsBack();
+
+private:
+    DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
+    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+};
+
+void TestExchangeCommands::cancelledDialogsDoNothing() {
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    QVERIFY(w.mnuImport->isEnabled() && w.mnuOutport->isEnabled());
+    w.mnuImport->trigger();
+    // The notice always comes first, then the dialog; cancelling ends the import silently.
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text,
+             u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
+             u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs_->fileRequests.size(), 1);
+    QCOMPARE(dialogs_->fileRequests[0].title, u"请选择准备导入的文件"_qs);
+    QCOMPARE(dialogs_->fileRequests[0].filters.size(), 2);
+    QCOMPARE(dialogs_->fileRequests[0].filters[0].pattern, u"*.csv"_qs);
+    QCOMPARE(dialogs_->fileRequests[0].filters[1].pattern, u"*.txt"_qs);
+    QCOMPARE(dialogs_->fileRequests[0].folder, data().parentFolder());
+    w.mnuOutport->trigger();
+    QCOMPARE(dialogs_->fileRequests.size(), 2);
+    QCOMPARE(dialogs_->fileRequests[1].title, u"Please select a file"_qs);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QVERIFY(!w.contacts().book().modified());
+}
+
+void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
+    const QString csv = tmp_->filePath(u"in.csv"_qs);
+    const QString address50 = QString(50, u'路');
+    QVERIFY(TestData::writeFile(
+        csv, Cp936::encode(u"header\r\n"
+                           u" 张三 ,z@x.cn,01084561234,13901234567,"_qs + address50 +
+                           u",100022,www.x.cn,01065881234,01065881235,华远,经理,销售部\r\n"
+                           u"老客户\r\n"_qs)));
+    {
+        FrmMain w(data());
+        QVERIFY(w.Form_Load());
+        w.panel->nameBox()->setText(u"panel stays"_qs);
+        dialogs_->fileAnswers.enqueue(csv);
+        w.mnuImport->trigger();
+        QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
+        QCOMPARE(w.ListView1->rowCount(), 3);
+        QCOMPARE(w.ListView1->rowCells(2),
+                 (QStringList{u"张三"_qs, u"华远"_qs, u"销售部"_qs, u"经理"_qs, address50, u"www.x.cn"_qs, u"z@x.cn"_qs,
+                              u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"01065881235"_qs,
+                              u"01084561234"_qs}));
+        // A second contact of an existing name is a contact of its own.
+        QCOMPARE(w.ListView1->rowText(3), u"老客户"_qs);
+        QCOMPARE(w.ListView1->rowTag(3), 3);
+        QVERIFY(w.contacts().book().modified());
+        QCOMPARE(w.panel->nameBox()->text(), u"panel stays"_qs);
+        w.close();
+    }
+    FrmMain again(data());
+    QVERIFY(again.Form_Load());
+    QCOMPARE(again.ListView1->rowCount(), 3);
+    QCOMPARE(again.ListView1->subItem(2, kAddress), QString(20, u'路')); // stored as 40 bytes
+}
+
+void TestExchangeCommands::importOfMissingFileChangesNothing() {
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    dialogs_->fileAnswers.enqueue(tmp_->filePath(u"nowhere.csv"_qs));
+    w.mnuImport->trigger();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QVERIFY(dialogs_->messages[1].text.contains(u"nowhere.csv"_qs));
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QVERIFY(!w.contacts().book().modified());
+}
+
+void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    w.contacts().book().AppendContactRow({u"李四"_qs, u"公司"_qs});
+    w.contacts().appendListRow({u"李四"_qs, u"公司"_qs}, 2);
+    w.ListView1->setRowSelected(1, true); // the selection does not limit the export
+    dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book"_qs));
+    w.mnuOutport->trigger();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{u"客户资料导出完毕"_qs});
+    const QByteArray written = TestData::readFile(tmp_->filePath(u"book.csv"_qs));
+    QCOMPARE(Cp936::decode(written),
+             u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门\r\n"
+             u"老客户,,,,,,,,,,,\r\n李四,,,,,,,,,公司,,\r\n"_qs);
+    dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book.csv"_qs));
+    w.mnuImport->trigger();
+    QCOMPARE(w.ListView1->rowCount(), 4);
+    QCOMPARE(w.ListView1->rowCells(4), w.ListView1->rowCells(2));
+}
+
+QTEST_MAIN(TestExchangeCommands)
+#include "test_exchange_commands.moc"

@@ -1,0 +1,291 @@
+#include "app/FrmMain.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/RecordPanel.h"
+#include "history/HistoryPanel.h"
+#include "history/HistoryStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestData.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestData::gbk;
+using TestData::readFile;
+using TestData::writeFile;
+
+namespace {
+
+const QString kZhang = u"张三"_qs;
+const QString kLi = u"李四"_qs;
+const QString kEvil = u"../evil"_qs;
+const QByteArray kZhangFile("05\xC4\xEA"
+                            "01\xD4\xC2"
+                            "02\xC8\xD5-first\n05\xC4\xEA"
+                            "01\xD4\xC2"
+                            "03\xC8\xD5-second\n");
+const QStringList kZhangEntries{u"05年01月02日-first"_qs, u"05年01月03日-second"_qs};
+
+QByteArray crlf(const QStringList& entries) {
+    QByteArray bytes;
+    for (const QString& e : entries)
+        bytes += gbk(e) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class TestHistoryPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowClickShowsTheCustomersHistory();
+    void commandsAreEnabled();
+    void add_data();
+    void add();
+    void modify_data();
+    void modify();
+    void modifyAndDeleteNeedASelection();
+    void deleteRewritesAndTheLastOneRemovesTheFile();
+    void doubleClickShowsTheEntry();
+    void rightClickKeepsTheSelection();
+    void hostileNameKeepsItsFileInsideHistory();
+    void addThatCannotBeWrittenKeepsTheMemo();
+
+private:
+    QString historyFile(const QString& name) const { return data_ + u"/History/"_qs + name; }
+    void show(int row) { frm_->contacts().ListView1_ItemClick(row); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<FrmMain> frm_;
+    QString data_;
+};
+
+void TestHistoryPanel::init() {
+    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, u"test_history_panel"_qs,
+                            u"test_history_panel"_qs)
+                      .fileName());
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    data_ = dir_->path() + u"/Data"_qs;
+    QVERIFY(QDir().mkpath(data_ + u"/History"_qs));
+    QVERIFY(writeFile(data_ + u"/Person.txt"_qs, TestData::contactRecord({kZhang, u"甲公司"_qs}) +
+                                                     TestData::contactRecord({kLi}) +
+                                                     TestData::contactRecord({kEvil})));
+    QVERIFY(writeFile(historyFile(kZhang), kZhangFile));
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    frm_ = std::make_unique<FrmMain>(DataDir(data_));
+    QVERIFY(frm_->Form_Load());
+    frm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
+    dialogs_->messages.clear();
+}
+
+void TestHistoryPanel::cleanup() {
+    frm_.reset();
+    dialogs_.reset();
+    dir_.reset();
+}
+
+void TestHistoryPanel::rowClickShowsTheCustomersHistory() {
+    show(1);
+    QCOMPARE(frm_->panel->nameBox()->text(), kZhang);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[0]);
+    QCOMPARE(frm_->lstHistory->item(1)->text(), kZhangEntries[1]);
+    show(2);
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    show(1);
+    emit frm_->contacts().panelCleared();
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestHistoryPanel::commandsAreEnabled() {
+    QVERIFY(frm_->mnuSModify->isEnabled());
+    QVERIFY(frm_->mnuSDelete->isEnabled());
+}
+
+void TestHistoryPanel::add_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("viaEnter");
+    QTest::addColumn<QString>("entryText"); // empty: refused
+    QTest::newRow("button") << kZhang << u"拜访"_qs << false << u"拜访"_qs;
+    QTest::newRow("enter") << kZhang << u"拜访"_qs << true << u"拜访"_qs;
+    QTest::newRow("memo and name trimmed") << u" 张三 "_qs << u"  送样品  "_qs << false << u"送样品"_qs;
+    QTest::newRow("blank memo passes") << kZhang << u"   "_qs << false << QString(u""_qs);
+    QTest::newRow("no memo") << kZhang << QString() << false << QString();
+    QTest::newRow("no memo, enter") << kZhang << QString() << true << QString();
+    QTest::newRow("no name") << QString() << u"x"_qs << false << QString();
+    QTest::newRow("blank name") << u"   "_qs << u"x"_qs << true << QString();
+}
+
+void TestHistoryPanel::add() {
+    QFETCH(QString, name);
+    QFETCH(QString, memo);
+    QFETCH(bool, viaEnter);
+    QFETCH(QString, entryText);
+    show(1);
+    frm_->panel->nameBox()->setText(name);
+    frm_->txtMemo->setText(memo);
+    const bool refused = entryText.isNull();
+    const QDate before = QDate::currentDate();
+    if (viaEnter)
+        QTest::keyClick(frm_->txtMemo, Qt::Key_Return);
+    else
+        frm_->cmdAddHistory->click();
+    const QDate after = QDate::currentDate();
+
+    if (refused) {
+        QCOMPARE(dialogs_->messageTexts(), QStringList{u"请输入历史描述或选择对应的客户记录"_qs});
+        QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
+        QCOMPARE(dialogs_->messages.first().title, u"Velmora"_qs);
+        QCOMPARE(frm_->lstHistory->count(), 2);
+        QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+        QCOMPARE(frm_->txtMemo->text(), memo);
+        return;
+    }
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(frm_->lstHistory->count(), 3);
+    const QString entry = frm_->lstHistory->item(2)->text();
+    QVERIFY2(entry == HistoryStore::makeEntry(before, memo) || entry == HistoryStore::makeEntry(after, memo),
+             qPrintable(entry));
+    QVERIFY(entry.endsWith(u'-' + entryText));
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile + gbk(entry) + "\r\n");
+    QVERIFY(frm_->txtMemo->text().isEmpty());
+}
+
+void TestHistoryPanel::modify_data() {
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("new text, stamp dropped") << std::optional<QString>(u"改过的内容"_qs) << u"改过的内容"_qs;
+    QTest::newRow("answer trimmed") << std::optional<QString>(u"  05年01月02日-改  "_qs)
+                                    << u"05年01月02日-改"_qs;
+    QTest::newRow("empty answer keeps it") << std::optional<QString>(QString()) << kZhangEntries[0];
+    QTest::newRow("blank answer keeps it") << std::optional<QString>(u"   "_qs) << kZhangEntries[0];
+    QTest::newRow("cancel keeps it") << std::optional<QString>() << kZhangEntries[0];
+}
+
+void TestHistoryPanel::modify() {
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QString, expected);
+    show(1);
+    frm_->lstHistory->setCurrentRow(0);
+    dialogs_->inputAnswers.enqueue(answer);
+    frm_->mnuSModify->trigger();
+    QCOMPARE(dialogs_->inputs.size(), 1);
+    QCOMPARE(dialogs_->inputs[0].prompt, u"请输入更改内容"_qs);
+    QCOMPARE(dialogs_->inputs[0].title, u"更改历史明细"_qs);
+    QCOMPARE(dialogs_->inputs[0].defaultText, kZhangEntries[0]);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), expected);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    // Rewritten in every case: the fixture's LF line ends become CR LF.
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({expected, kZhangEntries[1]}));
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestHistoryPanel::modifyAndDeleteNeedASelection() {
+    show(1);
+    frm_->mnuSModify->trigger();
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(dialogs_->messageTexts(), (QStringList{u"请选择有效记录"_qs, u"请选择将要删除的记录"_qs}));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QVERIFY(dialogs_->inputs.isEmpty());
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+}
+
+void TestHistoryPanel::deleteRewritesAndTheLastOneRemovesTheFile() {
+    show(1);
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[1]);
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({kZhangEntries[1]}));
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QVERIFY(!QFileInfo::exists(historyFile(kZhang)));
+    show(2);
+    show(1);
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestHistoryPanel::doubleClickShowsTheEntry() {
+    show(1);
+    frm_->history().lstHistory_DblClick();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, QString());
+    QCOMPARE(dialogs_->messages[0].title, u"历史纪录"_qs);
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Information);
+
+    const QRect second = frm_->lstHistory->visualItemRect(frm_->lstHistory->item(1));
+    // A real double-click: the first click selects, the second arrives as a double-click.
+    QTest::mouseClick(frm_->lstHistory->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(frm_->lstHistory->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QCOMPARE(dialogs_->messages[1].text, kZhangEntries[1]);
+    QCOMPARE(dialogs_->messages[1].title, u"历史纪录"_qs);
+    QCOMPARE(frm_->lstHistory->toolTip(), u"双击鼠标显示详细内容"_qs);
+}
+
+void TestHistoryPanel::rightClickKeepsTheSelection() {
+    show(1);
+    frm_->lstHistory->setCurrentRow(0);
+    const QRect second = frm_->lstHistory->visualItemRect(frm_->lstHistory->item(1));
+    QTest::mousePress(frm_->lstHistory->viewport(), Qt::RightButton, {}, second.center());
+    QTest::mouseRelease(frm_->lstHistory->viewport(), Qt::RightButton, {}, second.center());
+    QTRY_VERIFY(frm_->mnuSubMenu->isVisible());
+    frm_->mnuSubMenu->hide();
+    QCOMPARE(frm_->lstHistory->currentRow(), 0);
+    QVERIFY(frm_->lstHistory->item(0)->isSelected());
+    QVERIFY(!frm_->lstHistory->item(1)->isSelected());
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[1]);
+}
+
+void TestHistoryPanel::hostileNameKeepsItsFileInsideHistory() {
+    show(3);
+    QCOMPARE(frm_->panel->nameBox()->text(), kEvil);
+    frm_->txtMemo->setText(u"x"_qs);
+    frm_->cmdAddHistory->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(QFileInfo(historyFile(u":..%002Fevil"_qs)).isFile());
+    QVERIFY(!QFileInfo::exists(dir_->path() + u"/evil"_qs));
+    QVERIFY(!QFileInfo::exists(data_ + u"/evil"_qs));
+    show(1);
+    show(3);
+    QCOMPARE(frm_->lstHistory->count(), 1);
+    emit frm_->contacts().customerDeleted(kEvil);
+    QVERIFY(!QFileInfo::exists(historyFile(u":..%002Fevil"_qs)));
+    QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
+}
+
+void TestHistoryPanel::addThatCannotBeWrittenKeepsTheMemo() {
+    show(2);
+    QVERIFY(QDir().mkpath(historyFile(kLi)));
+    frm_->txtMemo->setText(u"备注"_qs);
+    frm_->cmdAddHistory->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].text.contains(QDir::toNativeSeparators(historyFile(kLi))));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(frm_->txtMemo->text(), u"备注"_qs);
+}
+
+QTEST_MAIN(TestHistoryPanel)
+#include "test_history_panel.moc"

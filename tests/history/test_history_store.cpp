@@ -1,0 +1,264 @@
+#include "history/HistoryStore.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestData::gbk;
+using TestData::readFile;
+using TestData::writeFile;
+
+class TestHistoryStore : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void plainNamesAreTheirOwnFileName_data();
+    void plainNamesAreTheirOwnFileName();
+    void hostileNamesStayInsideTheFolder_data();
+    void hostileNamesStayInsideTheFolder();
+    void mappingNeverJoinsTwoNames();
+    void foreignFileNamesBelongToNoName_data();
+    void foreignFileNamesBelongToNoName();
+    void pathTrimsBlanksOnly();
+
+    void parse_data();
+    void parse();
+    void serializeWritesCrLfInCodePage936();
+
+    void appendCreatesAndExtends();
+    void appendAfterALastLineWithoutEnd();
+    void saveReplacesAndEmptyRemoves();
+    void loadMissingFileIsEmpty();
+    void failuresNameTheFile();
+
+    void dateStampAndEntry_data();
+    void dateStampAndEntry();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString folder_;
+};
+
+void TestHistoryStore::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    folder_ = dir_->path() + QStringLiteral("/Data/History");
+    QVERIFY(QDir().mkpath(folder_));
+}
+
+void TestHistoryStore::plainNamesAreTheirOwnFileName_data() {
+    QTest::addColumn<QString>("name");
+    for (const QString& name : {u"张三"_qs, u"O'Brien & Co."_qs, u"a b"_qs, u"..."_qs, u".hidden"_qs,
+                                u"50%"_qs, u"%003A"_qs, u"-x"_qs, u"全角：冒号"_qs, u"tab\u3000space"_qs})
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestHistoryStore::plainNamesAreTheirOwnFileName() {
+    QFETCH(QString, name);
+    QCOMPARE(HistoryStore::fileNameFor(name), name);
+    QCOMPARE(HistoryStore::nameForFileName(name), std::optional<QString>(name));
+    HistoryStore store(folder_);
+    QCOMPARE(store.path(name), folder_ + u'/' + name);
+    // An existing history file under the plain name is found.
+    QVERIFY(writeFile(folder_ + u'/' + name, gbk(u"05年03月07日-旧记录\r\n"_qs)));
+    QCOMPARE(store.load(name).entries, QStringList{u"05年03月07日-旧记录"_qs});
+}
+
+void TestHistoryStore::hostileNamesStayInsideTheFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("slash") << u"a/b"_qs << u":a%002Fb"_qs;
+    QTest::newRow("climb out") << u"../../etc/passwd"_qs << u":..%002F..%002Fetc%002Fpasswd"_qs;
+    QTest::newRow("dot") << u"."_qs << u":."_qs;
+    QTest::newRow("dot dot") << u".."_qs << u":.."_qs;
+    QTest::newRow("empty") << QString() << u":"_qs;
+    QTest::newRow("backslash") << u"..\\..\\x"_qs << u":..%005C..%005Cx"_qs;
+    QTest::newRow("drive colon") << u"C:"_qs << u":C%003A"_qs;
+    QTest::newRow("wildcards") << u"*?"_qs << u":%002A%003F"_qs;
+    QTest::newRow("quote and brackets") << u"\"<a>|"_qs << u":%0022%003Ca%003E%007C"_qs;
+    QTest::newRow("percent escaped once mapped") << u"5%/x"_qs << u":5%0025%002Fx"_qs;
+    QTest::newRow("tab") << u"a\tb"_qs << u":a%0009b"_qs;
+    QTest::newRow("newline") << u"a\nb"_qs << u":a%000Ab"_qs;
+    QTest::newRow("NUL") << QString(u"a\0b"_qs) << u":a%0000b"_qs;
+    QTest::newRow("DEL and C1") << u"\u007f\u0085"_qs << u":%007F%0085"_qs;
+    QTest::newRow("unpaired surrogate") << QString(QChar(0xDC81)) << u":%DC81"_qs;
+    QTest::newRow("chinese with slash") << u"张/三"_qs << u":张%002F三"_qs;
+}
+
+void TestHistoryStore::hostileNamesStayInsideTheFolder() {
+    QFETCH(QString, name);
+    QFETCH(QString, fileName);
+    QCOMPARE(HistoryStore::fileNameFor(name), fileName);
+    QCOMPARE(HistoryStore::nameForFileName(fileName), std::optional<QString>(name));
+    HistoryStore store(folder_);
+    const QString path = store.path(name);
+    QCOMPARE(QFileInfo(path).absolutePath(), folder_);
+    QVERIFY(store.AppendHistory(name, u"x"_qs).ok);
+    // Exactly one new file, directly in the folder, and nothing next to it.
+    QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{fileName});
+    QCOMPARE(
+        QDir(dir_->path() + u"/Data"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{u"History"_qs});
+    QCOMPARE(store.load(name).entries, QStringList{u"x"_qs});
+    QVERIFY(store.RemoveHistory(name).ok);
+    QVERIFY(QDir(folder_).isEmpty(QDir::Files | QDir::Hidden | QDir::System));
+}
+
+void TestHistoryStore::mappingNeverJoinsTwoNames() {
+    const QStringList names{u"a/b"_qs,
+                            u":a%002Fb"_qs,
+                            u"a%002Fb"_qs,
+                            u"."_qs,
+                            u":."_qs,
+                            u".."_qs,
+                            u":"_qs,
+                            QString(),
+                            u"%"_qs,
+                            u":%0025"_qs,
+                            u"%0025"_qs,
+                            u"a\\b"_qs,
+                            u"a:b"_qs,
+                            u"a%003Ab"_qs,
+                            u":a%003Ab"_qs,
+                            QString(QChar(0xDC81)),
+                            QString(QChar(0xDC82)),
+                            u"\uFFFD"_qs};
+    QSet<QString> files;
+    for (const QString& name : names) {
+        const QString file = HistoryStore::fileNameFor(name);
+        QVERIFY2(!files.contains(file), qPrintable(name));
+        files.insert(file);
+        QCOMPARE(HistoryStore::nameForFileName(file), std::optional<QString>(name));
+    }
+}
+
+void TestHistoryStore::foreignFileNamesBelongToNoName_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("marker on a plain name") << u":abc"_qs;
+    QTest::newRow("lower-case hex") << u":a%002fb"_qs;
+    QTest::newRow("short escape") << u":a%2F"_qs;
+    QTest::newRow("raw colon after marker") << u":a:b"_qs;
+    QTest::newRow("signed hex") << u":+02F"_qs;
+    QTest::newRow("dot") << u"."_qs;
+}
+
+void TestHistoryStore::foreignFileNamesBelongToNoName() {
+    QFETCH(QString, fileName);
+    QCOMPARE(HistoryStore::nameForFileName(fileName), std::nullopt);
+}
+
+void TestHistoryStore::pathTrimsBlanksOnly() {
+    HistoryStore store(folder_);
+    QCOMPARE(store.path(u"  张三  "_qs), folder_ + u"/张三"_qs);
+    QCOMPARE(store.path(u" .. "_qs), folder_ + u"/:.."_qs);
+    QCOMPARE(store.path(u"\u3000张三"_qs), folder_ + u"/\u3000张三"_qs);
+}
+
+void TestHistoryStore::parse_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("lf only") << QByteArray("a\nb\n") << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("lone cr") << QByteArray("a\rb\r") << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("last line without end") << QByteArray("a\r\nb") << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb\r\n")
+                                     << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("code page 936") << gbk(u"05年03月07日-拜访\r\n"_qs)
+                                   << QStringList{u"05年03月07日-拜访"_qs};
+}
+
+void TestHistoryStore::parse() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    QCOMPARE(HistoryStore::parse(bytes), entries);
+}
+
+void TestHistoryStore::serializeWritesCrLfInCodePage936() {
+    QCOMPARE(HistoryStore::serialize({u"张三"_qs, QString(), u"b"_qs}),
+             QByteArray("\xD5\xC5\xC8\xFD\r\n\r\nb\r\n"));
+    // A line break inside an entry would make two entries of it on reading.
+    QCOMPARE(HistoryStore::serialize({u"a\r\nb\nc"_qs}), QByteArray("a  b c\r\n"));
+}
+
+void TestHistoryStore::appendCreatesAndExtends() {
+    HistoryStore store(folder_);
+    QVERIFY(store.AppendHistory(u"张三"_qs, u"05年03月07日-拜访"_qs).ok);
+    QVERIFY(store.AppendHistory(u"张三"_qs, u"第二条"_qs).ok);
+    QCOMPARE(readFile(folder_ + u"/张三"_qs), gbk(u"05年03月07日-拜访\r\n第二条\r\n"_qs));
+}
+
+void TestHistoryStore::appendAfterALastLineWithoutEnd() {
+    HistoryStore store(folder_);
+    QVERIFY(writeFile(folder_ + u"/李四"_qs, QByteArray("old")));
+    QVERIFY(store.AppendHistory(u"李四"_qs, u"new"_qs).ok);
+    QCOMPARE(readFile(folder_ + u"/李四"_qs), QByteArray("old\r\nnew\r\n"));
+}
+
+void TestHistoryStore::saveReplacesAndEmptyRemoves() {
+    HistoryStore store(folder_);
+    const QString path = folder_ + u"/张三"_qs;
+    QVERIFY(writeFile(path, QByteArray("a\nb\nc\n")));
+    QVERIFY(store.SaveHistory(u"张三"_qs, {u"a"_qs, u"张"_qs}).ok);
+    QCOMPARE(readFile(path), QByteArray("a\r\n\xD5\xC5\r\n"));
+    QVERIFY(store.SaveHistory(u"张三"_qs, {}).ok);
+    QVERIFY(!QFileInfo::exists(path));
+    // Rewriting an empty history of a customer without a file is no error and leaves none.
+    QVERIFY(store.SaveHistory(u"张三"_qs, {}).ok);
+    QVERIFY(!QFileInfo::exists(path));
+    // A file removed outside the program is written anew.
+    QVERIFY(store.SaveHistory(u"张三"_qs, {u"x"_qs}).ok);
+    QCOMPARE(readFile(path), QByteArray("x\r\n"));
+}
+
+void TestHistoryStore::loadMissingFileIsEmpty() {
+    const HistoryStore::ReadResult result = HistoryStore(folder_).load(u"无此人"_qs);
+    QVERIFY(result.ok);
+    QVERIFY(result.entries.isEmpty());
+}
+
+void TestHistoryStore::failuresNameTheFile() {
+    // A folder where the customer's file should be: nothing can be written or removed there.
+    HistoryStore store(folder_);
+    const QString path = folder_ + u"/王五"_qs;
+    QVERIFY(QDir().mkpath(path + u"/inner"_qs));
+    const QString shown = QDir::toNativeSeparators(path);
+    const HistoryStore::WriteResult append = store.AppendHistory(u"王五"_qs, u"x"_qs);
+    QVERIFY(!append.ok);
+    QVERIFY(append.error.contains(shown));
+    const HistoryStore::WriteResult save = store.SaveHistory(u"王五"_qs, {u"x"_qs});
+    QVERIFY(!save.ok);
+    QVERIFY(save.error.contains(shown));
+    const HistoryStore::WriteResult remove = store.SaveHistory(u"王五"_qs, {});
+    QVERIFY(!remove.ok);
+    QVERIFY(remove.error.contains(shown));
+    QVERIFY(QFileInfo(path + u"/inner"_qs).isDir());
+    const HistoryStore::ReadResult load = store.load(u"王五"_qs);
+    QVERIFY(!load.ok);
+    QVERIFY(load.error.contains(shown));
+}
+
+void TestHistoryStore::dateStampAndEntry_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("zero padded") << QDate(2005, 3, 7) << u"拜访"_qs << u"05年03月07日-拜访"_qs;
+    QTest::newRow("century hidden") << QDate(2000, 12, 31) << u"x"_qs << u"00年12月31日-x"_qs;
+    QTest::newRow("memo trimmed of blanks only")
+        << QDate(2024, 2, 29) << u"  a\tb\u3000 "_qs << u"24年02月29日-a\tb\u3000"_qs;
+    QTest::newRow("blank memo") << QDate(2010, 1, 1) << u"   "_qs << u"10年01月01日-"_qs;
+}
+
+void TestHistoryStore::dateStampAndEntry() {
+    QFETCH(QDate, date);
+    QFETCH(QString, memo);
+    QFETCH(QString, entry);
+    QCOMPARE(HistoryStore::makeEntry(date, memo), entry);
+}
+
+QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "test_history_store.moc"
