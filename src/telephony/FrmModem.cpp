@@ -154,6 +154,8 @@ void FrmModem::cmdSave_Click() {
 
 void FrmModem::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The user looks at the list: the modems are asked what they are, and the entries follow.
+    lines_.service().probeDevices();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -81,12 +81,14 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
         });
         devices_.push_back(std::move(device));
     }
-    // Probing starts from the event loop, so starting telephony never waits for a port.
-    const int probes = qMin(options_.probeLimit, deviceCount());
-    for (int i = 0; i < probes; ++i) {
-        QTimer::singleShot(0, devices_[static_cast<size_t>(i)].get(), &ModemDevice::startProbe);
-    }
     return kSuccess;
+}
+
+void SerialModemProvider::probe() {
+    // From the event loop: whoever asked never waits for a port.
+    const int probes = qMin(options_.probeLimit, deviceCount());
+    for (int i = 0; i < probes; ++i)
+        QTimer::singleShot(0, devices_[static_cast<size_t>(i)].get(), &ModemDevice::startProbe);
 }
 
 void SerialModemProvider::stop() {

@@ -10,9 +10,9 @@
 
 // Voice modems on serial ports. The devices are the paths given explicitly (command line, then
 // the setting Ports), followed by the serial ports the system lists, ordered by port name, so a
-// device keeps its id from one start to the next. Each device is probed in the background as
-// soon as the provider starts; until its modem has answered, its capabilities say "voice" under
-// the port's name.
+// device keeps its id from one start to the next. A device is probed in the background when
+// someone asks (the modem window on screen) or when its line is opened; until its modem has
+// answered, its capabilities say "voice" under the port's name.
 class SerialModemProvider : public QObject, public TelephonyProvider {
     Q_OBJECT
 public:
@@ -45,6 +45,7 @@ public:
     void stop() override;
     int deviceCount() const override { return static_cast<int>(devices_.size()); }
     DeviceCaps deviceCaps(int device) const override;
+    void probe() override;
     qint32 openLine(int device, quint32 mediaModes) override;
     void closeLine(int device) override;
     qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) override;

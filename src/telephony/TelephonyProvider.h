@@ -48,6 +48,9 @@ public:
     virtual int deviceCount() const = 0;
     // Never blocks: what is known now.
     virtual DeviceCaps deviceCaps(int device) const = 0;
+    // Finds out in the background what the devices are, where that takes asking them; reported
+    // through TelephonySink::capabilitiesChanged.
+    virtual void probe() {}
 
     // Opens the device for watching and placing calls: 0 or a negative result.
     virtual qint32 openLine(int device, quint32 mediaModes) = 0;

@@ -285,6 +285,11 @@ void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
 
 void TelephonyService::capabilitiesChanged() { emit devicesChanged(); }
 
+void TelephonyService::probeDevices() {
+    if (app_ != 0)
+        provider_->probe();
+}
+
 void TelephonyService::post(const Notification& n) {
     if (app_ == 0)
         return;

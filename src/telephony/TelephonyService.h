@@ -42,6 +42,10 @@ public:
     qint32 lineClose(Tapi::HLine hLine);
     qint32 lineShutdown(Tapi::HLineApp hLineApp);
 
+    // Asks the devices what they are, in the background (devicesChanged follows). Serial ports
+    // are only spoken to when someone wants to know, not at every start.
+    void probeDevices();
+
     // Notifications waiting for delivery (for tests and diagnostics).
     int pendingNotifications() const { return static_cast<int>(queue_.size()); }
 

@@ -18,6 +18,7 @@ public:
     QList<QByteArray> calls;
     TelephonySink* sink = nullptr;
     bool stopped = false;
+    int probes = 0;
 
     qint32 start(TelephonySink* s) override {
         sink = s;
@@ -26,6 +27,7 @@ public:
     void stop() override { stopped = true; }
     int deviceCount() const override { return static_cast<int>(devices.size()); }
     DeviceCaps deviceCaps(int device) const override { return devices.value(device); }
+    void probe() override { ++probes; }
     qint32 openLine(int device, quint32) override {
         const qint32 result = openResults.value(device, 0);
         if (result == 0)

@@ -76,6 +76,7 @@ struct Rig {
     }
     // Opens device 0 once its probe is over and waits until the modem is ready.
     bool openReady() {
+        service->probeDevices();
         if (!QTest::qWaitFor([&] { return probed(); }, 5000))
             return false;
         modem().clearCommands();
@@ -187,6 +188,10 @@ void TestModemProvider::probe() {
     QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
     QCOMPARE(caps.lineName(), u"modem0"_qs);
     QCOMPARE(caps.dwMediaModes(), kVoice);
+    // Nobody asked yet: the port is left alone.
+    QTest::qWait(100);
+    QVERIFY(rig.modem().commands().isEmpty());
+    rig.service->probeDevices();
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
     QCOMPARE(caps.lineName(), name);
@@ -199,6 +204,7 @@ void TestModemProvider::silentPortsNeverHoldUpTheCaps() {
     Rig rig({usr, usr, usr, usr}, QByteArray(), ModemDevice::Timing{});
     for (int i = 0; i < 4; ++i)
         rig.modem(i).setSilent(true);
+    rig.service->probeDevices();
     for (quint32 i = 0; i < 4; ++i) {
         LineDevCaps caps;
         QCOMPARE(rig.service->lineGetDevCaps(rig.app, i, 0x20002, 0, &caps), 0);
@@ -259,6 +265,7 @@ void TestModemProvider::openBeforeTheProbeIdentifiesDuringInit() {
 
 void TestModemProvider::openFailures() {
     Rig rig({ModemEmulator::dataOnly(), ModemEmulator::usRobotics()});
+    rig.service->probeDevices();
     QTRY_VERIFY(rig.probed(0) && rig.probed(1));
     // A modem without voice is not opened for voice.
     QCOMPARE(rig.open(0), LINEERR_INVALMEDIAMODE);

@@ -213,6 +213,9 @@ void TestTelephonyWindows::probedCapabilitiesUpdateTheList() {
     t.lines().StartTelephony();
     FrmModem w(t.lines());
     QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyS0  [12]"_qs, u"ttyACM0  [12]"_qs}));
+    QCOMPARE(t.provider->probes, 0); // loaded hidden: the ports are left alone
+    w.show();
+    QCOMPARE(t.provider->probes, 1);
     // The modems answer their probes: one is not a modem at all, the other a voice modem.
     t.provider->devices = {caps(u"ttyS0"_qs, 0), caps(u"USR (ttyACM0)"_qs, 60)};
     t.provider->sink->capabilitiesChanged();
