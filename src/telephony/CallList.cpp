@@ -25,7 +25,7 @@ QString oneLine(const QString& text) {
 
 CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate, QObject* parent)
     : QObject(parent), lstStatus_(lstStatus), logFolder_(logFolder), log_(logFolder, startDate),
-      mnuCallList_(new QMenu(lstStatus)) {
+      mnuCallList_(new QMenu(lstStatus)), ownMenu_(mnuCallList_) {
     mnuCallList_->setObjectName(QStringLiteral("mnuCallList"));
     mnuCallList_->setTitle(QStringLiteral("CallList"));
     QAction* dialBack = mnuCallList_->addAction(QStringLiteral("回拨"), this, &CallList::mnuDialBack_Click);
@@ -39,6 +39,23 @@ CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate
 }
 
 CallList::~CallList() { log_.close(); }
+
+void CallList::useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
+    if (menu == mnuCallList_)
+        return;
+    delete ownMenu_;
+    ownMenu_ = nullptr;
+    mnuCallList_ = menu;
+    const std::pair<QAction*, void (CallList::*)()> items[] = {
+        {dialBack, &CallList::mnuDialBack_Click},
+        {print, &CallList::mnuPrint_Click},
+        {oldRecords, &CallList::mnuOldRecords_Click},
+    };
+    for (const auto& [action, handler] : items) {
+        connect(action, &QAction::triggered, this, handler);
+        action->setEnabled(true);
+    }
+}
 
 QWidget* CallList::window() const { return lstStatus_->window(); }
 

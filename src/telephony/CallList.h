@@ -26,6 +26,8 @@ public:
     QListWidget* lstStatus() const { return lstStatus_; }
     // The pop-up menu mnuCallList with mnuDialBack, mnuPrint and mnuOldRecords.
     QMenu* mnuCallList() const { return mnuCallList_; }
+    // Takes the window's own "CallList" menu and items instead of the list's (they are enabled).
+    void useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords);
 
     // Replays the day's log into the list, lets pending events run, and keeps the log open for
     // appending; the log is created when missing.
@@ -59,6 +61,7 @@ private:
     QString logFolder_;
     CallLog log_;
     QMenu* mnuCallList_;
+    QMenu* ownMenu_; // the list's own menu until the window gives its own
     std::function<void(const QString&)> dialBack_;
     bool writeFailureShown_ = false;
 };

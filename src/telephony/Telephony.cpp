@@ -16,13 +16,14 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <cstdio>
+#include <cstdlib>
 
 void TelephonyOptions::addTo(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("modem-port")},
-                                        QStringLiteral("把此串口（或伪终端）当作语音Modem（可重复）"),
+                                        QStringLiteral("Use the serial port (or pseudo-terminal) PATH as a voice modem; repeatable."),
                                         QStringLiteral("PATH")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("phone")},
-                                        QStringLiteral("电话线路：simulated（模拟线路）或 modem"),
+                                        QStringLiteral("Telephone line: simulated (driven by velmora-cli phone) or modem."),
                                         QStringLiteral("KIND")));
 }
 
@@ -59,37 +60,36 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
 
 } // namespace
 
+class Telephony::WindowHost : public LineManagerHost {
+public:
+    WindowHost(Telephony& telephony, QWidget* window) : telephony_(telephony), window_(window) {}
+    void IdentifyCaller(const QString& number) override { emit telephony_.identifyCaller(number); }
+    void AppendCallEntry(const QString& text) override { telephony_.AppendCallEntry(text); }
+    void ResetDialButtons() override { emit telephony_.resetDialButtons(); }
+    // Nothing has been changed yet that would need saving: the day's log holds what it has
+    // (each entry is flushed), and the contact file is left as it is.
+    void EndProgramNow() override { std::exit(EXIT_FAILURE); }
+    QWidget* dialogParent() override { return window_; }
+
+private:
+    Telephony& telephony_;
+    QWidget* window_;
+};
+
+Telephony::Telephony(const TelephonyOptions& options, QWidget* mainWindow)
+    : mainWindow_(mainWindow), ownHost_(std::make_unique<WindowHost>(*this, mainWindow)) {
+    init(createProvider(options), *ownHost_);
+}
+
 Telephony::Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow)
     : mainWindow_(mainWindow) {
-    QString kind = options.phone;
-    if (kind.isEmpty())
-        kind = Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
-    std::unique_ptr<TelephonyProvider> provider;
-    if (kind == u"simulated") {
-        auto simulated = std::make_unique<SimulatedProvider>();
-        simulated_ = simulated.get();
-        provider = std::move(simulated);
-    } else {
-        provider = modemProvider(options);
-    }
-    service_ = std::make_unique<TelephonyService>(std::move(provider));
-    if (simulated_) {
-        control_ = std::make_unique<PhoneControlServer>(*simulated_);
-        if (!control_->listen(PhoneControl::socketPath()))
-            std::fprintf(stderr, "velmora: %s\n",
-                         QStringLiteral("模拟线路的控制接口无法建立（%1）：%2")
-                             .arg(PhoneControl::socketPath(), control_->errorString())
-                             .toLocal8Bit()
-                             .constData());
-    }
-    lines_ = std::make_unique<LineManager>(*service_, host);
+    init(createProvider(options), host);
 }
 
 Telephony::Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host, QWidget* mainWindow)
     : mainWindow_(mainWindow) {
     simulated_ = dynamic_cast<SimulatedProvider*>(provider.get());
-    service_ = std::make_unique<TelephonyService>(std::move(provider));
-    lines_ = std::make_unique<LineManager>(*service_, host);
+    init(std::move(provider), host);
 }
 
 Telephony::~Telephony() {
@@ -97,6 +97,34 @@ Telephony::~Telephony() {
     lines_.reset();
     control_.reset();
     service_.reset();
+}
+
+std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
+    QString kind = options.phone;
+    if (kind.isEmpty())
+        kind = Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
+    if (kind != u"simulated")
+        return modemProvider(options);
+    auto simulated = std::make_unique<SimulatedProvider>();
+    simulated_ = simulated.get();
+    control_ = std::make_unique<PhoneControlServer>(*simulated_);
+    if (!control_->listen(PhoneControl::socketPath()))
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral("模拟线路的控制接口无法建立（%1）：%2")
+                         .arg(PhoneControl::socketPath(), control_->errorString())
+                         .toLocal8Bit()
+                         .constData());
+    return simulated;
+}
+
+void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host) {
+    service_ = std::make_unique<TelephonyService>(std::move(provider));
+    lines_ = std::make_unique<LineManager>(*service_, host);
+}
+
+void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
+    if (callList_)
+        callList_->useMenu(menu, dialBack, print, oldRecords);
 }
 
 void Telephony::OpenCallLog(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate) {
@@ -136,6 +164,8 @@ FrmModem* Telephony::loadModemWindow() {
         frmModem_ = new FrmModem(*lines_, mainWindow_);
     return frmModem_;
 }
+
+FrmModem* Telephony::frmModem() const { return frmModem_.data(); }
 
 std::optional<int> Telephony::ChosenLine() { return loadModemWindow()->ChosenLine(); }
 

@@ -12,8 +12,10 @@
 class CallList;
 class FrmModem;
 class PhoneControlServer;
+class QAction;
 class QCommandLineParser;
 class QListWidget;
+class QMenu;
 class SimulatedProvider;
 class TelephonyProvider;
 class TelephonyService;
@@ -44,6 +46,11 @@ struct TelephonyOptions {
 class Telephony : public QObject {
     Q_OBJECT
 public:
+    // For the main window: the call-list entries go to the call list, caller identification
+    // and the dial-button reset come out as the signals below, and when the telephony service
+    // cannot start the program ends at once.
+    Telephony(const TelephonyOptions& options, QWidget* mainWindow);
+    // With a host of the caller's own.
     Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow = nullptr);
     Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host, QWidget* mainWindow = nullptr);
     ~Telephony() override;
@@ -61,6 +68,8 @@ public:
     void CloseLines();
     // Shutdown: the call log closed.
     void CloseFiles();
+    // The main window's pop-up menu "CallList" and its items, in place of the call list's own.
+    void useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords);
 
     // "L-..." and "B-..." entries (LineManagerHost::AppendCallEntry forwards here).
     void AppendCallEntry(const QString& text);
@@ -76,14 +85,24 @@ public:
     LineManager& lines() { return *lines_; }
     TelephonyService& service() { return *service_; }
     CallList* callList() const { return callList_.get(); }
-    FrmModem* frmModem() const { return frmModem_; }
+    FrmModem* frmModem() const;
     // The simulated line when it is the provider, else nullptr.
     SimulatedProvider* simulatedLine() const { return simulated_; }
 
+signals:
+    // An incoming caller's number: caller identification shows the caller in the record panel.
+    void identifyCaller(const QString& number);
+    // Every idle call: all four dial buttons enabled and captioned "拨 号".
+    void resetDialButtons();
+
 private:
+    class WindowHost;
+    void init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host);
+    std::unique_ptr<TelephonyProvider> createProvider(const TelephonyOptions& options);
     FrmModem* loadModemWindow();
 
     QWidget* mainWindow_;
+    std::unique_ptr<WindowHost> ownHost_;
     std::unique_ptr<TelephonyService> service_;
     std::unique_ptr<PhoneControlServer> control_;
     std::unique_ptr<LineManager> lines_;
