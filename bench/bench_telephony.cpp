@@ -2,9 +2,10 @@
 // 5000 contacts to look the caller up in.
 #include "ModemEmulator.h"
 
-#include "common/TextUtil.h"
+#include "contacts/ContactRecord.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/CallList.h"
+#include "telephony/CallerMatch.h"
 #include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/SerialModemProvider.h"
@@ -17,25 +18,15 @@
 
 namespace {
 
-// The main window's side: the caller looked up in the contact list's phone, fax and home-phone
-// columns (the work caller identification does per call), then the call-list entry.
+// The main window's side: the caller matched against the contact list's rows (the lookup
+// caller identification makes per call), then the call-list entry.
 class BenchHost : public LineManagerHost {
 public:
-    QList<QStringList> rows; // the contact list: phone, fax, home phone
+    QList<QStringList> rows; // the contact list, twelve cells a row
     CallList* callList = nullptr;
     int matched = -1;
 
-    void IdentifyCaller(const QString& number) override {
-        matched = -1;
-        for (int i = 0; i < rows.size(); ++i) {
-            const QStringList& row = rows[i];
-            if (TextUtil::TrimBlanks(row[0]) == number || TextUtil::TrimBlanks(row[1]) == number ||
-                TextUtil::TrimBlanks(row[2]) == number) {
-                matched = i;
-                return;
-            }
-        }
-    }
+    void IdentifyCaller(const QString& number) override { matched = MatchCaller(number, rows).row.value_or(-1); }
     void AppendCallEntry(const QString& text) override { callList->AppendCallEntry(text); }
     void ResetDialButtons() override {}
     void EndProgramNow() override {}
@@ -57,9 +48,15 @@ void BM_CallerIdToCallListEntry(benchmark::State& state) {
     SerialModemProvider* modems = provider.get();
     TelephonyService service(std::move(provider));
     BenchHost host;
-    for (int i = 0; i < 5000; ++i)
-        host.rows.append({QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0')),
-                          QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0')), QString()});
+    for (int i = 0; i < 5000; ++i) {
+        QStringList row(kContactFieldCount);
+        row[kName] = QStringLiteral("客户%1").arg(i);
+        row[kCompany] = QStringLiteral("公司%1").arg(i);
+        row[kPhone] = QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0'));
+        row[kCellPhone] = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        row[kFax] = QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0'));
+        host.rows.append(row);
+    }
     QListWidget lstStatus;
     CallList callList(&lstStatus, dir.path(), QDate::currentDate());
     callList.OpenCallLog();
