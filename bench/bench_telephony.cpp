@@ -26,7 +26,9 @@ public:
     CallList* callList = nullptr;
     int matched = -1;
 
-    void IdentifyCaller(const QString& number) override { matched = MatchCaller(number, rows).row.value_or(-1); }
+    void IdentifyCaller(const QString& number) override {
+        matched = MatchCaller(number, rows).row.value_or(-1);
+    }
     void AppendCallEntry(const QString& text) override { callList->AppendCallEntry(text); }
     void ResetDialButtons() override {}
     void EndProgramNow() override {}

@@ -10,7 +10,8 @@ namespace {
 constexpr int kTimeout = 5000;
 
 QString usage() {
-    return QStringLiteral("用法：velmora-cli phone ring 号码 [--rings N] | silent [--rings N] | hangup | dialled");
+    return QStringLiteral(
+        "用法：velmora-cli phone ring 号码 [--rings N] | silent [--rings N] | hangup | dialled");
 }
 
 // "--rings N" as the only option; nullopt when the words are anything else.

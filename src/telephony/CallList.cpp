@@ -38,7 +38,9 @@ CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate
     lstStatus_->viewport()->installEventFilter(this);
 }
 
-CallList::~CallList() { log_.close(); }
+CallList::~CallList() {
+    log_.close();
+}
 
 void CallList::useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
     if (menu == mnuCallList_)
@@ -57,7 +59,9 @@ void CallList::useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* 
     }
 }
 
-QWidget* CallList::window() const { return lstStatus_->window(); }
+QWidget* CallList::window() const {
+    return lstStatus_->window();
+}
 
 void CallList::OpenCallLog() {
     const CallLog::ReadResult existing = log_.readExisting();
@@ -92,7 +96,9 @@ void CallList::reportWriteFailure() {
     Dialogs::instance().message(window(), CallLog::writeError(log_.path()), Dialogs::Icon::Stop);
 }
 
-void CallList::CloseCallLog() { log_.close(); }
+void CallList::CloseCallLog() {
+    log_.close();
+}
 
 std::optional<QString> CallList::entryNumber(const QString& entry) {
     const qsizetype blank = entry.indexOf(u' ');

@@ -19,7 +19,8 @@ class CallList : public QObject {
     Q_OBJECT
 public:
     // The list is the main window's; the log lives in logFolder and is named after startDate.
-    CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate, QObject* parent = nullptr);
+    CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate,
+             QObject* parent = nullptr);
     ~CallList() override;
 
     CallLog& log() { return log_; }

@@ -9,7 +9,9 @@ CallLog::CallLog(QString logFolder, const QDate& startDate) : path_(logFolder + 
     file_.setFileName(path_);
 }
 
-QString CallLog::fileName(const QDate& date) { return date.toString(QStringLiteral("yy-MM-dd")) + u".txt"_qs; }
+QString CallLog::fileName(const QDate& date) {
+    return date.toString(QStringLiteral("yy-MM-dd")) + u".txt"_qs;
+}
 
 QString CallLog::readError(const QString& path) {
     return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));

@@ -14,17 +14,20 @@
 #include <QVBoxLayout>
 
 FrmIP::FrmIP(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       Text1_(new QLineEdit(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)) {
     setObjectName(QStringLiteral("frmIP"));
     setWindowTitle(QStringLiteral("Velmora 设置IP拨号"));
 
-    auto* label1 = new QLabel(QStringLiteral("Velmora在拨号的时候会检测电话号码是否属于长途号码，如果是就会自动加上设置好的IP电"
-                                             "话前缀号码"),
-                              this);
-    auto* label2 = new QLabel(QStringLiteral("另外您使用长途电话卡的时候,可以将卡号和密码填写在下面,之间用逗号( , )分隔，每个逗号延"
-                                             "时约3秒钟。这样无需每次拨号都输入一大串数字。"),
-                              this);
+    auto* label1 = new QLabel(
+        QStringLiteral("Velmora在拨号的时候会检测电话号码是否属于长途号码，如果是就会自动加上设置好的IP电"
+                       "话前缀号码"),
+        this);
+    auto* label2 = new QLabel(
+        QStringLiteral("另外您使用长途电话卡的时候,可以将卡号和密码填写在下面,之间用逗号( , )分隔，每个逗号延"
+                       "时约3秒钟。这样无需每次拨号都输入一大串数字。"),
+        this);
     label1->setObjectName(QStringLiteral("Label1"));
     label2->setObjectName(QStringLiteral("Label2"));
     label1->setWordWrap(true);
@@ -64,7 +67,9 @@ void FrmIP::Form_Load() {
             Dialogs::Icon::Stop);
 }
 
-QString FrmIP::prefix() const { return TextUtil::TrimBlanks(Text1_->text()); }
+QString FrmIP::prefix() const {
+    return TextUtil::TrimBlanks(Text1_->text());
+}
 
 void FrmIP::cmdSave_Click() {
     const QString error = IpPrefixSetting::save(Settings(), prefix());

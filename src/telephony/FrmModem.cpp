@@ -33,19 +33,22 @@ FrmModem::Entry FrmModem::scanEntry(const QString& name, quint32 mediaModes) {
 }
 
 FrmModem::FrmModem(LineManager& lines, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       lines_(lines), Combo1_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
       lblHomePage_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmModem"));
     setWindowTitle(QStringLiteral("Velmora 设置语音Modem"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* label1 = new QLabel(QStringLiteral("当有人打电话进来的时候，Velmora可以通过语音Modem取得来电者的电话号码，而且可以利用"
-                                             "Modem拨打联系人电话。（注：本软件不支持耳麦）"),
-                              this);
-    auto* label2 = new QLabel(QStringLiteral("1、您必须在电讯局申请开通来电显示功能，并且咨询电讯局当地的来电显示制式（来电显示制"
-                                             "式分FSK和DTMF两种，Modem只能支持FSK制式的来电显示，不支持DTMF制式）"),
-                              this);
+    auto* label1 = new QLabel(
+        QStringLiteral("当有人打电话进来的时候，Velmora可以通过语音Modem取得来电者的电话号码，而且可以利用"
+                       "Modem拨打联系人电话。（注：本软件不支持耳麦）"),
+        this);
+    auto* label2 = new QLabel(
+        QStringLiteral("1、您必须在电讯局申请开通来电显示功能，并且咨询电讯局当地的来电显示制式（来电显示制"
+                       "式分FSK和DTMF两种，Modem只能支持FSK制式的来电显示，不支持DTMF制式）"),
+        this);
     auto* label3 = new QLabel(QStringLiteral("2、您的Modem必须是支持来电显示的，请到"), this);
     auto* label4 = new QLabel(QStringLiteral("参考推荐的语音Modem."), this);
     auto* lblChoose = new QLabel(QStringLiteral("请选择Modem"), this);
@@ -112,8 +115,8 @@ void FrmModem::scan() {
         LineDevCaps caps;
         QString name;
         quint32 modes = 0;
-        if (lines_.service().lineGetDevCaps(lines_.appHandle(), static_cast<quint32>(i), lines_.agreedVersion(), 0,
-                                            &caps) == kSuccess) {
+        if (lines_.service().lineGetDevCaps(lines_.appHandle(), static_cast<quint32>(i),
+                                            lines_.agreedVersion(), 0, &caps) == kSuccess) {
             name = caps.lineName();
             modes = caps.dwMediaModes();
         }
@@ -139,7 +142,8 @@ std::optional<int> FrmModem::ChosenLine() const {
 
 void FrmModem::cmdSave_Click() {
     if (Combo1_->count() == 0) {
-        Dialogs::instance().message(this, QStringLiteral("此电脑中没有语音Modem，无法保存设置"), Dialogs::Icon::Stop);
+        Dialogs::instance().message(this, QStringLiteral("此电脑中没有语音Modem，无法保存设置"),
+                                    Dialogs::Icon::Stop);
         return;
     }
     const Settings settings;

@@ -7,7 +7,9 @@
 
 namespace IpPrefixSetting {
 
-QString keyFile(const Settings& settings) { return settings.configFolder() + QStringLiteral("/secret.key"); }
+QString keyFile(const Settings& settings) {
+    return settings.configFolder() + QStringLiteral("/secret.key");
+}
 
 ReadResult read(const Settings& settings) {
     if (!settings.Contains(Settings::kIP))

@@ -83,8 +83,8 @@ bool LineManager::StartTelephony() {
     for (int i = 0; i < deviceCount_; ++i) {
         quint32 version = 0;
         LineExtensionId extension;
-        if (service_.lineNegotiateAPIVersion(appHandle_, static_cast<quint32>(i), kLowVersion, kHighVersion, &version,
-                                             &extension) == kSuccess &&
+        if (service_.lineNegotiateAPIVersion(appHandle_, static_cast<quint32>(i), kLowVersion, kHighVersion,
+                                             &version, &extension) == kSuccess &&
             version > agreedVersion_)
             agreedVersion_ = version;
     }
@@ -96,8 +96,9 @@ void LineManager::OpenLine() {
     if (n < 0 || n >= kSlotCount)
         return;
     LineSlot& s = slot(n);
-    const qint32 result = service_.lineOpen(appHandle_, static_cast<quint32>(n), &s.hLine, agreedVersion_, 0, 0,
-                                            LINECALLPRIVILEGE_OWNER | LINECALLPRIVILEGE_MONITOR, s.mediaMode, nullptr);
+    const qint32 result =
+        service_.lineOpen(appHandle_, static_cast<quint32>(n), &s.hLine, agreedVersion_, 0, 0,
+                          LINECALLPRIVILEGE_OWNER | LINECALLPRIVILEGE_MONITOR, s.mediaMode, nullptr);
     if (result < 0) {
         showError(openErrorText(n, result));
         return;
@@ -196,7 +197,8 @@ void LineManager::captureCallerId(HCall call) {
     if (info.dwCallerIDFlags() & LINECALLPARTYID_ADDRESS) {
         // Outside input: no control character may split or forge a line of the call list or
         // the log, and its length is bounded.
-        callerNumber_ = TextUtil::TrimBlanks(ModemProtocol::cleanCallerText(TextUtil::TrimBlanks(info.callerId())));
+        callerNumber_ =
+            TextUtil::TrimBlanks(ModemProtocol::cleanCallerText(TextUtil::TrimBlanks(info.callerId())));
     } else {
         callerNumber_ = QStringLiteral("UNKNOWN");
     }

@@ -33,8 +33,8 @@ QStringList latin1(const QList<QByteArray>& lines) {
 
 } // namespace
 
-ModemDevice::ModemDevice(int device, QString path, QString portName, QByteArray initString, TelephonySink* sink,
-                         const Timing& timing, QObject* parent)
+ModemDevice::ModemDevice(int device, QString path, QString portName, QByteArray initString,
+                         TelephonySink* sink, const Timing& timing, QObject* parent)
     : QObject(parent), device_(device), path_(std::move(path)), portName_(std::move(portName)),
       initString_(std::move(initString)), sink_(sink), timing_(timing) {
     commandTimer_.setSingleShot(true);
@@ -301,7 +301,7 @@ void ModemDevice::queryClasses(std::function<void()> then) {
         }
         send("AT#CLS=?", timing_.command, [this, then](Result r2, const QList<QByteArray>& info2) {
             mediaModes_ = r2 == Result::Ok && !info2.isEmpty() ? mediaModesFromClasses(latin1(info2))
-                                                                : LINEMEDIAMODE_DATAMODEM;
+                                                               : LINEMEDIAMODE_DATAMODEM;
             then();
         });
     });
@@ -366,7 +366,8 @@ void ModemDevice::initAfterReset() {
                 enableCallerId(0);
                 return;
             }
-            send(initString_, timing_.command, [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
+            send(initString_, timing_.command,
+                 [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
         };
         if (probed_) {
             userInit();
@@ -457,7 +458,8 @@ void ModemDevice::onCallerIdField(const CallerIdField& field) {
     if (!lineOpen_ || outgoing_)
         return;
     if (call_ == 0) {
-        if (callerId_.isEmpty() || !callerIdAge_.isValid() || callerIdAge_.elapsed() > timing_.callerIdBeforeRing) {
+        if (callerId_.isEmpty() || !callerIdAge_.isValid() ||
+            callerIdAge_.elapsed() > timing_.callerIdBeforeRing) {
             callerId_.clear();
             callerIdAge_.start();
         }

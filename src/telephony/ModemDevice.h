@@ -28,15 +28,15 @@ public:
     };
 
     struct Timing {
-        int probeAttempt = 400;   // one "AT" while probing
+        int probeAttempt = 400; // one "AT" while probing
         int probeAttempts = 3;
-        int command = 2000;       // an ordinary command
-        int reset = 3000;         // ATZ
-        int initAttempt = 1000;   // one "AT" while initialising
+        int command = 2000;     // an ordinary command
+        int reset = 3000;       // ATZ
+        int initAttempt = 1000; // one "AT" while initialising
         int initAttempts = 5;
-        int dialBase = 60000;     // a dial command, plus dialPause per comma
+        int dialBase = 60000; // a dial command, plus dialPause per comma
         int dialPause = 3000;
-        int reopen = 2000;        // between attempts to get a lost modem back
+        int reopen = 2000;              // between attempts to get a lost modem back
         int callerIdBeforeRing = 30000; // caller ID this old is not given to the next call
     };
 
@@ -132,8 +132,8 @@ private:
     // The call in progress.
     Tapi::HCall call_ = 0;
     bool outgoing_ = false;
-    bool dialling_ = false;   // the dial command has not finished yet
-    bool dropping_ = false;   // hang up as soon as the dial command finishes
+    bool dialling_ = false; // the dial command has not finished yet
+    bool dropping_ = false; // hang up as soon as the dial command finishes
     bool offHook_ = false;
     bool callerIdReported_ = false;
     ModemProtocol::CallerIdAssembler callerId_;

@@ -10,10 +10,14 @@ namespace ModemProtocol {
 
 namespace {
 
-QByteArray upperTrimmed(const QByteArray& line) { return line.trimmed().toUpper(); }
+QByteArray upperTrimmed(const QByteArray& line) {
+    return line.trimmed().toUpper();
+}
 
 // Caller-ID bytes are ASCII on every line format; anything else is dropped by cleaning.
-QString callerText(const QByteArray& bytes) { return cleanCallerText(QString::fromLatin1(bytes)); }
+QString callerText(const QByteArray& bytes) {
+    return cleanCallerText(QString::fromLatin1(bytes));
+}
 
 // "P" and "O" stand for a withheld (private) and an unavailable (out of area) number or name.
 std::optional<quint32> absenceFlag(const QByteArray& value) {
@@ -157,8 +161,8 @@ std::optional<CallerId> decodeCallerIdMessage(const QByteArray& hex) {
 }
 
 void CallerIdAssembler::merge(const CallerId& other) {
-    const quint32 numberFlags =
-        LINECALLPARTYID_ADDRESS | LINECALLPARTYID_BLOCKED | LINECALLPARTYID_OUTOFAREA | LINECALLPARTYID_UNAVAIL;
+    const quint32 numberFlags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_BLOCKED |
+                                LINECALLPARTYID_OUTOFAREA | LINECALLPARTYID_UNAVAIL;
     if (!numberKnown_ && (other.flags & numberFlags)) {
         id_.flags |= other.flags & numberFlags;
         id_.number = other.number;
@@ -215,7 +219,8 @@ QString cleanCallerText(const QString& text) {
         if (out.size() >= kMaxCallerText)
             break;
         // Printable means no control, format, surrogate or unassigned character.
-        if (c.isPrint() && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph)
+        if (c.isPrint() && c.category() != QChar::Separator_Line &&
+            c.category() != QChar::Separator_Paragraph)
             out.append(c);
     }
     return out;

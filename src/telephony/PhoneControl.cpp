@@ -7,13 +7,15 @@
 namespace PhoneControl {
 
 QString socketPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/velmora-phone");
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/velmora-phone");
 }
 
 QByteArray encode(const Request& request) {
     switch (request.kind) {
     case Request::Kind::Ring:
-        return "ring " + request.number.toUtf8().toPercentEncoding() + ' ' + QByteArray::number(request.rings) + '\n';
+        return "ring " + request.number.toUtf8().toPercentEncoding() + ' ' +
+               QByteArray::number(request.rings) + '\n';
     case Request::Kind::Withheld:
         return "silent " + QByteArray::number(request.rings) + '\n';
     case Request::Kind::Hangup:

@@ -18,7 +18,9 @@ PhoneControlServer::PhoneControlServer(SimulatedProvider& line, QObject* parent)
     connect(server_, &QLocalServer::newConnection, this, &PhoneControlServer::onConnection);
 }
 
-PhoneControlServer::~PhoneControlServer() { server_->close(); }
+PhoneControlServer::~PhoneControlServer() {
+    server_->close();
+}
 
 bool PhoneControlServer::listen(const QString& path) {
     // A socket that answers belongs to a running program and is left alone; a socket file left
@@ -59,6 +61,7 @@ void PhoneControlServer::onReadyRead(QLocalSocket* socket) {
     const QByteArray line = socket->readLine(PhoneControl::kMaxRequestLength + 1);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     const auto request = PhoneControl::decode(line);
-    socket->write(request ? PhoneControl::answer(line_, *request) : QByteArrayLiteral("ERROR 无法识别的请求\n"));
+    socket->write(request ? PhoneControl::answer(line_, *request)
+                          : QByteArrayLiteral("ERROR 无法识别的请求\n"));
     socket->disconnectFromServer();
 }

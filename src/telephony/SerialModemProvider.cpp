@@ -20,7 +20,9 @@ QString samePathKey(const QString& path) {
 SerialModemProvider::SerialModemProvider(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {}
 
-SerialModemProvider::~SerialModemProvider() { stop(); }
+SerialModemProvider::~SerialModemProvider() {
+    stop();
+}
 
 QList<SerialModemProvider::PortEntry> SerialModemProvider::orderPorts(const QStringList& explicitPaths,
                                                                       const QList<PortEntry>& systemPorts) {
@@ -73,8 +75,8 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
             system.append({info.systemLocation(), info.portName()});
     const QList<PortEntry> ports = orderPorts(options_.explicitPorts, system);
     for (int i = 0; i < ports.size(); ++i) {
-        auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString, sink,
-                                                    options_.timing);
+        auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString,
+                                                    sink, options_.timing);
         connect(device.get(), &ModemDevice::capsChanged, this, [this] {
             if (sink_)
                 sink_->capabilitiesChanged();

@@ -166,4 +166,6 @@ QStringList SimulatedProvider::dialled(int line) const {
     return lines_[static_cast<size_t>(line)]->dialled;
 }
 
-void SimulatedProvider::setRingInterval(int ms) { ringInterval_ = qMax(1, ms); }
+void SimulatedProvider::setRingInterval(int ms) {
+    ringInterval_ = qMax(1, ms);
+}

@@ -59,6 +59,8 @@ QString VarRecord::textAt(quint32 offset, quint32 size) const {
     return Cp936::decode(bytes_.constData() + begin, end - begin);
 }
 
-QString resultHex(qint32 result) { return QString::number(static_cast<quint32>(result), 16).toUpper(); }
+QString resultHex(qint32 result) {
+    return QString::number(static_cast<quint32>(result), 16).toUpper();
+}
 
 } // namespace Tapi

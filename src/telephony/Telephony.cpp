@@ -19,12 +19,14 @@
 #include <cstdlib>
 
 void TelephonyOptions::addTo(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("modem-port")},
-                                        QStringLiteral("Use the serial port (or pseudo-terminal) PATH as a voice modem; repeatable."),
-                                        QStringLiteral("PATH")));
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("phone")},
-                                        QStringLiteral("Telephone line: simulated (driven by velmora-cli phone) or modem."),
-                                        QStringLiteral("KIND")));
+    parser.addOption(QCommandLineOption(
+        QStringList{QStringLiteral("modem-port")},
+        QStringLiteral("Use the serial port (or pseudo-terminal) PATH as a voice modem; repeatable."),
+        QStringLiteral("PATH")));
+    parser.addOption(QCommandLineOption(
+        QStringList{QStringLiteral("phone")},
+        QStringLiteral("Telephone line: simulated (driven by velmora-cli phone) or modem."),
+        QStringLiteral("KIND")));
 }
 
 std::optional<TelephonyOptions> TelephonyOptions::from(const QCommandLineParser& parser, QString* error) {
@@ -53,8 +55,9 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
     if (const auto valid = SerialModemProvider::validInitString(init))
         modem.initString = *valid;
     else if (!init.trimmed().isEmpty())
-        std::fprintf(stderr, "velmora: %s\n",
-                     QStringLiteral("设置 Telephony/Init 不是一条AT命令，未发送给Modem").toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "velmora: %s\n",
+            QStringLiteral("设置 Telephony/Init 不是一条AT命令，未发送给Modem").toLocal8Bit().constData());
     return std::make_unique<SerialModemProvider>(modem);
 }
 
@@ -102,7 +105,8 @@ Telephony::~Telephony() {
 std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
     QString kind = options.phone;
     if (kind.isEmpty())
-        kind = Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
+        kind =
+            Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
     if (kind != u"simulated")
         return modemProvider(options);
     auto simulated = std::make_unique<SimulatedProvider>();
@@ -142,7 +146,9 @@ bool Telephony::StartLines() {
     return true;
 }
 
-void Telephony::ReadIpPrefix() { ipPrefix_ = TextUtil::TrimBlanks(IpPrefixSetting::read(Settings()).value); }
+void Telephony::ReadIpPrefix() {
+    ipPrefix_ = TextUtil::TrimBlanks(IpPrefixSetting::read(Settings()).value);
+}
 
 void Telephony::CloseLines() {
     lines_->CloseLines();
@@ -165,9 +171,13 @@ FrmModem* Telephony::loadModemWindow() {
     return frmModem_;
 }
 
-FrmModem* Telephony::frmModem() const { return frmModem_.data(); }
+FrmModem* Telephony::frmModem() const {
+    return frmModem_.data();
+}
 
-std::optional<int> Telephony::ChosenLine() { return loadModemWindow()->ChosenLine(); }
+std::optional<int> Telephony::ChosenLine() {
+    return loadModemWindow()->ChosenLine();
+}
 
 void Telephony::mnuModem_Click() {
     FrmModem* window = loadModemWindow();

@@ -52,12 +52,14 @@ public:
     Telephony(const TelephonyOptions& options, QWidget* mainWindow);
     // With a host of the caller's own.
     Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow = nullptr);
-    Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host, QWidget* mainWindow = nullptr);
+    Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host,
+              QWidget* mainWindow = nullptr);
     ~Telephony() override;
 
     // Load step: the day's call log replayed into lstStatus and kept open; lstStatus gets its
     // pop-up menu.
-    void OpenCallLog(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate = QDate::currentDate());
+    void OpenCallLog(QListWidget* lstStatus, const QString& logFolder,
+                     const QDate& startDate = QDate::currentDate());
     // Load steps: slots cleared, the service started (false: it could not start and the host
     // has been asked to end the program), the modem window loaded hidden, and the chosen line
     // opened when SetModem is "1".

@@ -9,8 +9,10 @@ using namespace Tapi;
 namespace {
 
 constexpr quint32 kKnownMediaModes = LINEMEDIAMODE_UNKNOWN | LINEMEDIAMODE_INTERACTIVEVOICE |
-                                     LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX;
-constexpr quint32 kKnownPrivileges = LINECALLPRIVILEGE_NONE | LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER;
+                                     LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM |
+                                     LINEMEDIAMODE_G3FAX;
+constexpr quint32 kKnownPrivileges =
+    LINECALLPRIVILEGE_NONE | LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER;
 
 } // namespace
 
@@ -58,7 +60,8 @@ qint32 TelephonyService::lineNegotiateAPIVersion(HLineApp hLineApp, quint32 devi
         return LINEERR_BADDEVICEID;
     if (!lpdwApiVersion || !lpExtensionId)
         return LINEERR_INVALPOINTER;
-    if (apiLowVersion > apiHighVersion || apiHighVersion < kLowestApiVersion || apiLowVersion > kHighestApiVersion)
+    if (apiLowVersion > apiHighVersion || apiHighVersion < kLowestApiVersion ||
+        apiLowVersion > kHighestApiVersion)
         return LINEERR_INCOMPATIBLEAPIVERSION;
     *lpdwApiVersion = qMin(apiHighVersion, kHighestApiVersion);
     *lpExtensionId = LineExtensionId{};
@@ -283,7 +286,9 @@ void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
     post({it->line, call, LINE_CALLSTATE, state, mode, 0});
 }
 
-void TelephonyService::capabilitiesChanged() { emit devicesChanged(); }
+void TelephonyService::capabilitiesChanged() {
+    emit devicesChanged();
+}
 
 void TelephonyService::probeDevices() {
     if (app_ != 0)

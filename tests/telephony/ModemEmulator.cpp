@@ -69,7 +69,9 @@ void ModemEmulator::closeTerminal() {
     master_ = slave_ = -1;
 }
 
-void ModemEmulator::unplug() { closeTerminal(); }
+void ModemEmulator::unplug() {
+    closeTerminal();
+}
 
 void ModemEmulator::plugIn() {
     closeTerminal();
@@ -94,7 +96,9 @@ void ModemEmulator::flush() {
         writeNotifier_->setEnabled(!out_.isEmpty());
 }
 
-void ModemEmulator::sendLine(const QByteArray& line) { sendRaw("\r\n" + line + "\r\n"); }
+void ModemEmulator::sendLine(const QByteArray& line) {
+    sendRaw("\r\n" + line + "\r\n");
+}
 
 void ModemEmulator::reply(const QByteArray& text) {
     if (!silent_)
@@ -160,8 +164,8 @@ void ModemEmulator::onCommand(const QByteArray& raw) {
         answerOrError(dialect_.fclass);
     } else if (command == "AT#CLS=?") {
         answerOrError(dialect_.cls);
-    } else if (command == "AT+VCID=1" || command == "AT#CID=1" || command == "AT%CCID=1" || command == "AT*ID1" ||
-               command == "AT#CC1") {
+    } else if (command == "AT+VCID=1" || command == "AT#CID=1" || command == "AT%CCID=1" ||
+               command == "AT*ID1" || command == "AT#CC1") {
         reply(command == dialect_.callerIdCommand ? "OK" : "ERROR");
     } else if (command.startsWith("ATDT")) {
         offHook_ = true;

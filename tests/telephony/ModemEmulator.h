@@ -15,17 +15,17 @@ class ModemEmulator : public QObject {
     Q_OBJECT
 public:
     struct Dialect {
-        QByteArray ati3;            // identification; empty answers ERROR
+        QByteArray ati3; // identification; empty answers ERROR
         QByteArray ati0;
         QByteArray gmm;
         QByteArray fclass;          // answer to AT+FCLASS=?; empty answers ERROR
         QByteArray cls;             // answer to AT#CLS=?
         QByteArray callerIdCommand; // the caller-ID command this chip set knows; others are ERROR
     };
-    static Dialect usRobotics();   // AT+VCID=1, classes 0,1,1.0,2,8
-    static Dialect rockwell();     // AT#CID=1 (AT+VCID=1 is ERROR), AT#CLS=?
-    static Dialect lucent();       // only AT*ID1, after three refusals
-    static Dialect dataOnly();     // no voice class, AT+VCID=1
+    static Dialect usRobotics(); // AT+VCID=1, classes 0,1,1.0,2,8
+    static Dialect rockwell();   // AT#CID=1 (AT+VCID=1 is ERROR), AT#CLS=?
+    static Dialect lucent();     // only AT*ID1, after three refusals
+    static Dialect dataOnly();   // no voice class, AT+VCID=1
 
     ModemEmulator(QString linkPath, Dialect dialect);
     ~ModemEmulator() override;

@@ -72,8 +72,8 @@ void TestCallLog::timeText_data() {
     QTest::newRow("C morning") << QLocale::c() << QTime(9, 5, 7) << u"9:05:07"_qs;
     QTest::newRow("C midnight") << QLocale::c() << QTime(0, 0, 0) << u"0:00:00"_qs;
     QTest::newRow("C evening") << QLocale::c() << QTime(23, 59, 59) << u"23:59:59"_qs;
-    QTest::newRow("Chinese has seconds") << QLocale(QLocale::Chinese, QLocale::China) << QTime(9, 5, 7)
-                                         << u"09:05:07"_qs;
+    QTest::newRow("Chinese has seconds")
+        << QLocale(QLocale::Chinese, QLocale::China) << QTime(9, 5, 7) << u"09:05:07"_qs;
     QTest::newRow("US has seconds") << QLocale(QLocale::English, QLocale::UnitedStates) << QTime(21, 5, 7)
                                     << u"9:05:07\u202fPM"_qs;
 }

@@ -130,7 +130,8 @@ void TestLineManager::ringStopDropsTheCall() {
     QVERIFY(clock.elapsed() >= LineManager::kRingInterval - 50);
     QTRY_COMPARE_WITH_TIMEOUT(slot.hCall, 0u, 2000);
     QVERIFY(clock.elapsed() >= LineManager::kRingInterval + LineManager::kDropInterval - 50);
-    QCOMPARE(s.host.events, (QStringList{u"identify 01062345678"_qs, u"entry L-01062345678"_qs, u"reset"_qs}));
+    QCOMPARE(s.host.events,
+             (QStringList{u"identify 01062345678"_qs, u"entry L-01062345678"_qs, u"reset"_qs}));
 }
 
 void TestLineManager::withheldNumberIsUnknown() {
@@ -181,16 +182,18 @@ void TestLineManager::openMessages_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("openSlot");
     const quint32 ring = LINEDEVSTATE_RINGING;
-    QTest::newRow("open fails on line 1") << u"1"_qs << 1 << LINEERR_OPERATIONFAILED << ring << 4u
-                                          << u"Line1 Error:  80000048"_qs << -1;
-    QTest::newRow("no voice on line 0") << u"0"_qs << -1 << 0 << ring << 0u << u"Line0 Error:  8000002F"_qs << -1;
-    QTest::newRow("port busy on line 3") << u"3"_qs << 3 << LINEERR_RESOURCEUNAVAIL << ring << 8u
-                                         << u"Line3 Error:  80000047"_qs << -1;
+    QTest::newRow("open fails on line 1")
+        << u"1"_qs << 1 << LINEERR_OPERATIONFAILED << ring << 4u << u"Line1 Error:  80000048"_qs << -1;
+    QTest::newRow("no voice on line 0")
+        << u"0"_qs << -1 << 0 << ring << 0u << u"Line0 Error:  8000002F"_qs << -1;
+    QTest::newRow("port busy on line 3")
+        << u"3"_qs << 3 << LINEERR_RESOURCEUNAVAIL << ring << 8u << u"Line3 Error:  80000047"_qs << -1;
     QTest::newRow("no ring reports on line 0")
         << u"0"_qs << -1 << 0 << 0u << 4u
-        << u"Line0 is opened by another application or modem setting incorrect,please reboot your computer"_qs << 0;
-    QTest::newRow("no ring reports on line 2") << u"2"_qs << -1 << 0 << 0u << 4u
-                                               << u"Can not initialize callback message of line2"_qs << 2;
+        << u"Line0 is opened by another application or modem setting incorrect,please reboot your computer"_qs
+        << 0;
+    QTest::newRow("no ring reports on line 2")
+        << u"2"_qs << -1 << 0 << 0u << 4u << u"Can not initialize callback message of line2"_qs << 2;
     QTest::newRow("position outside the slots") << u"7"_qs << -1 << 0 << ring << 4u << QString() << -1;
     QTest::newRow("negative") << u"-1"_qs << -1 << 0 << ring << 4u << QString() << -1;
     QTest::newRow("absent reads as 0") << QString() << -1 << 0 << ring << 4u << QString() << 0;
@@ -238,8 +241,10 @@ void TestLineManager::initializeFailureEndsTheProgram() {
     Faked f([](FakeProvider& p) { p.startResult = LINEERR_NOMEM; });
     f.lines.ResetLines();
     QVERIFY(!f.lines.StartTelephony());
-    QCOMPARE(dialogs.messageTexts(),
-             QStringList{u"Compatibility problem with your modem and TAPI (Windows),please contact your modem provider"_qs});
+    QCOMPARE(
+        dialogs.messageTexts(),
+        QStringList{
+            u"Compatibility problem with your modem and TAPI (Windows),please contact your modem provider"_qs});
     QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(f.host.events, QStringList{u"end"_qs});
     QCOMPARE(f.lines.appHandle(), 0u);

@@ -62,28 +62,33 @@ void TestModemProtocol::callerIdLines_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("name");
     using L = QList<QByteArray>;
-    QTest::newRow("blanks around =") << L{"DATE = 0321", "TIME = 1405", "NMBR = 13800138000", "NAME = ZHANG SAN"}
-                                     << true << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"13800138000"_qs
-                                     << u"ZHANG SAN"_qs;
-    QTest::newRow("no blanks") << L{"DATE=0321", "TIME=1405", "NMBR=01062345678"} << true << LINECALLPARTYID_ADDRESS
-                               << u"01062345678"_qs << QString();
-    QTest::newRow("name before number") << L{"NAME = LI", "NMBR = 5551234"} << true
-                                        << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"5551234"_qs
-                                        << u"LI"_qs;
+    QTest::newRow("blanks around =") << L{"DATE = 0321", "TIME = 1405", "NMBR = 13800138000",
+                                          "NAME = ZHANG SAN"}
+                                     << true << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME)
+                                     << u"13800138000"_qs << u"ZHANG SAN"_qs;
+    QTest::newRow("no blanks") << L{"DATE=0321", "TIME=1405", "NMBR=01062345678"} << true
+                               << LINECALLPARTYID_ADDRESS << u"01062345678"_qs << QString();
+    QTest::newRow("name before number")
+        << L{"NAME = LI", "NMBR = 5551234"} << true << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME)
+        << u"5551234"_qs << u"LI"_qs;
     QTest::newRow("private") << L{"DATE = 0321", "NMBR = P"} << true << LINECALLPARTYID_BLOCKED << QString()
                              << QString();
-    QTest::newRow("out of area") << L{"NMBR = O"} << true << LINECALLPARTYID_OUTOFAREA << QString() << QString();
+    QTest::newRow("out of area") << L{"NMBR = O"} << true << LINECALLPARTYID_OUTOFAREA << QString()
+                                 << QString();
     QTest::newRow("dialable number") << L{"DDN_NMBR = 2125551234"} << true << LINECALLPARTYID_ADDRESS
                                      << u"2125551234"_qs << QString();
-    QTest::newRow("first number wins") << L{"NMBR = 111", "NMBR = 222"} << true << LINECALLPARTYID_ADDRESS
-                                       << u"111"_qs << QString();
-    QTest::newRow("name only") << L{"NAME = WANG"} << false << (LINECALLPARTYID_NAME | LINECALLPARTYID_UNAVAIL)
-                               << QString() << u"WANG"_qs;
-    QTest::newRow("raw message line") << L{"MESG = " + message(0x04, "03211405" "6175551234")} << true
-                                      << LINECALLPARTYID_ADDRESS << u"6175551234"_qs << QString();
+    QTest::newRow("first number wins")
+        << L{"NMBR = 111", "NMBR = 222"} << true << LINECALLPARTYID_ADDRESS << u"111"_qs << QString();
+    QTest::newRow("name only") << L{"NAME = WANG"} << false
+                               << (LINECALLPARTYID_NAME | LINECALLPARTYID_UNAVAIL) << QString() << u"WANG"_qs;
+    QTest::newRow("raw message line") << L{"MESG = " + message(0x04, "03211405"
+                                                                     "6175551234")}
+                                      << true << LINECALLPARTYID_ADDRESS << u"6175551234"_qs << QString();
     QTest::newRow("control characters in number")
-        << L{QByteArray("NMBR = 138\x1b[2J0013\x00" "8000", 23)} << true << LINECALLPARTYID_ADDRESS
-        << u"138[2J00138000"_qs << QString();
+        << L{QByteArray("NMBR = 138\x1b[2J0013\x00"
+                        "8000",
+                        23)}
+        << true << LINECALLPARTYID_ADDRESS << u"138[2J00138000"_qs << QString();
 }
 
 void TestModemProtocol::callerIdLines() {
@@ -111,32 +116,39 @@ void TestModemProtocol::rawMessages_data() {
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("name");
-    QTest::newRow("sdmf") << message(0x04, "03211405" "13800138000") << true << LINECALLPARTYID_ADDRESS
-                          << u"13800138000"_qs << QString();
-    QTest::newRow("sdmf private") << message(0x04, "03211405P") << true << LINECALLPARTYID_BLOCKED << QString()
-                                  << QString();
+    QTest::newRow("sdmf") << message(0x04, "03211405"
+                                           "13800138000")
+                          << true << LINECALLPARTYID_ADDRESS << u"13800138000"_qs << QString();
+    QTest::newRow("sdmf private") << message(0x04, "03211405P") << true << LINECALLPARTYID_BLOCKED
+                                  << QString() << QString();
     QTest::newRow("mdmf number and name")
-        << message(0x80, param(0x01, "03211405") + param(0x02, "01062345678") + param(0x07, "ZHANG"))
-        << true << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"01062345678"_qs << u"ZHANG"_qs;
+        << message(0x80, param(0x01, "03211405") + param(0x02, "01062345678") + param(0x07, "ZHANG")) << true
+        << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"01062345678"_qs << u"ZHANG"_qs;
     QTest::newRow("mdmf number withheld")
         << message(0x80, param(0x01, "03211405") + param(0x04, "P") + param(0x08, "P")) << true
         << LINECALLPARTYID_BLOCKED << QString() << QString();
-    QTest::newRow("mdmf out of area") << message(0x80, param(0x04, "O")) << true << LINECALLPARTYID_OUTOFAREA
-                                      << QString() << QString();
+    QTest::newRow("mdmf out of area")
+        << message(0x80, param(0x04, "O")) << true << LINECALLPARTYID_OUTOFAREA << QString() << QString();
     QByteArray spaced;
-    const QByteArray lower = message(0x04, "03211405" "5551234").toLower();
+    const QByteArray lower = message(0x04, "03211405"
+                                           "5551234")
+                                 .toLower();
     for (qsizetype i = 0; i < lower.size(); i += 2)
         spaced += lower.mid(i, 2) + ' ';
-    QTest::newRow("lower case with blanks") << spaced << true << LINECALLPARTYID_ADDRESS << u"5551234"_qs
-                                            << QString();
-    QByteArray corrupted = message(0x04, "03211405" "13800138000");
+    QTest::newRow("lower case with blanks")
+        << spaced << true << LINECALLPARTYID_ADDRESS << u"5551234"_qs << QString();
+    QByteArray corrupted = message(0x04, "03211405"
+                                         "13800138000");
     corrupted[20] = corrupted[20] == '1' ? '2' : '1';
     QTest::newRow("checksum wrong") << corrupted << false << 0u << QString() << QString();
-    QByteArray truncated = message(0x04, "03211405" "13800138000");
+    QByteArray truncated = message(0x04, "03211405"
+                                         "13800138000");
     truncated.chop(4);
     QTest::newRow("truncated") << truncated << false << 0u << QString() << QString();
-    QTest::newRow("mdmf parameter longer than message")
-        << message(0x80, QByteArray("\x02\x20" "123", 5)) << false << 0u << QString() << QString();
+    QTest::newRow("mdmf parameter longer than message") << message(0x80, QByteArray("\x02\x20"
+                                                                                    "123",
+                                                                                    5))
+                                                        << false << 0u << QString() << QString();
     QTest::newRow("unknown type") << message(0x55, "0321140512345") << false << 0u << QString() << QString();
     QTest::newRow("not hex") << QByteArray("04ZZ") << false << 0u << QString() << QString();
 }
@@ -208,8 +220,10 @@ void TestModemProtocol::classes_data() {
     QTest::newRow("voice and fax") << QStringList{u"0,1,1.0,2,2.0,8"_qs}
                                    << (voice | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
     QTest::newRow("voice, data") << QStringList{u"0,8"_qs} << (voice | LINEMEDIAMODE_DATAMODEM);
-    QTest::newRow("data and fax only") << QStringList{u"0,1,2"_qs} << (LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
-    QTest::newRow("ranges") << QStringList{u"(0-2,8)"_qs} << (voice | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
+    QTest::newRow("data and fax only")
+        << QStringList{u"0,1,2"_qs} << (LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
+    QTest::newRow("ranges") << QStringList{u"(0-2,8)"_qs}
+                            << (voice | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
     QTest::newRow("class 80 is not voice") << QStringList{u"0,80"_qs} << LINEMEDIAMODE_DATAMODEM;
     QTest::newRow("nothing") << QStringList{} << LINEMEDIAMODE_DATAMODEM;
 }
@@ -224,9 +238,10 @@ void TestModemProtocol::dialStrings_data() {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QByteArray>("dialled");
-    QTest::newRow("prefix and number") << QByteArray("621240105551234") << true << QByteArray("621240105551234");
-    QTest::newRow("calling card with pauses") << QByteArray("17909,123456,888,0105551234") << true
-                                              << QByteArray("17909,123456,888,0105551234");
+    QTest::newRow("prefix and number")
+        << QByteArray("621240105551234") << true << QByteArray("621240105551234");
+    QTest::newRow("calling card with pauses")
+        << QByteArray("17909,123456,888,0105551234") << true << QByteArray("17909,123456,888,0105551234");
     QTest::newRow("blanks dropped") << QByteArray("010 5551234") << true << QByteArray("0105551234");
     QTest::newRow("star hash") << QByteArray("*70,#5") << true << QByteArray("*70,#5");
     QTest::newRow("second command") << QByteArray("123;ATZ") << false << QByteArray();
@@ -258,13 +273,16 @@ void TestModemProtocol::textReadingRule_data() {
     QTest::addColumn<quint32>("size");
     QTest::addColumn<QString>("text");
     QByteArray base(16, '\0');
-    QTest::newRow("stops at zero") << base + QByteArray("5551234\0" "99", 10) << 16u << 20u << u"5551234"_qs;
+    QTest::newRow("stops at zero") << base + QByteArray("5551234\0"
+                                                        "99",
+                                                        10)
+                                   << 16u << 20u << u"5551234"_qs;
     QTest::newRow("size plus one bytes") << base + QByteArray("5551234") << 16u << 3u << u"5551"_qs;
     QTest::newRow("end of record") << base + QByteArray("12345") << 16u << 100u << u"12345"_qs;
     QTest::newRow("offset beyond record") << base << 40u << 4u << QString();
     QTest::newRow("size zero is no text") << base + QByteArray("123") << 16u << 0u << QString();
-    QTest::newRow("chinese name whole") << base + Cp936::encode(u"Velmora 模拟线路"_qs) + QByteArray(1, '\0') << 16u
-                                        << 17u << u"Velmora 模拟线路"_qs;
+    QTest::newRow("chinese name whole") << base + Cp936::encode(u"Velmora 模拟线路"_qs) + QByteArray(1, '\0')
+                                        << 16u << 17u << u"Velmora 模拟线路"_qs;
 }
 
 void TestModemProtocol::textReadingRule() {

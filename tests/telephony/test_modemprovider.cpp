@@ -51,7 +51,8 @@ struct Rig {
         options.initString = init;
         options.timing = timing;
         for (int i = 0; i < dialects.size(); ++i) {
-            modems.push_back(std::make_unique<ModemEmulator>(dir.filePath(u"modem%1"_qs.arg(i)), dialects[i]));
+            modems.push_back(
+                std::make_unique<ModemEmulator>(dir.filePath(u"modem%1"_qs.arg(i)), dialects[i]));
             options.explicitPorts << modems.back()->linkPath();
         }
         auto p = std::make_unique<SerialModemProvider>(options);
@@ -135,7 +136,9 @@ QByteArray mdmf(const QByteArray& number, const QByteArray& name) {
 }
 
 QStringList captured;
-void capture(QtMsgType, const QMessageLogContext&, const QString& text) { captured << text; }
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+    captured << text;
+}
 
 } // namespace
 
@@ -166,9 +169,12 @@ void TestModemProvider::probe_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<quint32>("modes");
     const quint32 all = kVoice | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX;
-    QTest::newRow("usr") << ModemEmulator::usRobotics() << false << u"U.S. Robotics 56K Voice EXT (modem0)"_qs << all;
-    QTest::newRow("rockwell: ATI0, AT#CLS") << ModemEmulator::rockwell() << false << u"56000 (modem0)"_qs << all;
-    QTest::newRow("lucent") << ModemEmulator::lucent() << false << u"LT V.92 Data+Fax Modem (modem0)"_qs << all;
+    QTest::newRow("usr") << ModemEmulator::usRobotics() << false << u"U.S. Robotics 56K Voice EXT (modem0)"_qs
+                         << all;
+    QTest::newRow("rockwell: ATI0, AT#CLS")
+        << ModemEmulator::rockwell() << false << u"56000 (modem0)"_qs << all;
+    QTest::newRow("lucent") << ModemEmulator::lucent() << false << u"LT V.92 Data+Fax Modem (modem0)"_qs
+                            << all;
     QTest::newRow("data only") << ModemEmulator::dataOnly() << false << u"Generic 56K Data Modem (modem0)"_qs
                                << (LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
     QTest::newRow("silent port") << ModemEmulator::usRobotics() << true << u"modem0"_qs << 0u;
@@ -216,14 +222,16 @@ void TestModemProvider::silentPortsNeverHoldUpTheCaps() {
 
 void TestModemProvider::deviceOrder() {
     using Port = SerialModemProvider::PortEntry;
-    const QList<Port> system{{u"/dev/ttyS1"_qs, u"ttyS1"_qs}, {u"/dev/ttyACM0"_qs, u"ttyACM0"_qs},
+    const QList<Port> system{{u"/dev/ttyS1"_qs, u"ttyS1"_qs},
+                             {u"/dev/ttyACM0"_qs, u"ttyACM0"_qs},
                              {u"/dev/ttyS0"_qs, u"ttyS0"_qs}};
-    const auto ordered = SerialModemProvider::orderPorts({u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/tmp/x/modem"_qs},
-                                                         system);
+    const auto ordered =
+        SerialModemProvider::orderPorts({u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/tmp/x/modem"_qs}, system);
     QStringList paths;
     for (const Port& p : ordered)
         paths << p.path;
-    QCOMPARE(paths, (QStringList{u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/dev/ttyACM0"_qs, u"/dev/ttyS0"_qs}));
+    QCOMPARE(paths,
+             (QStringList{u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/dev/ttyACM0"_qs, u"/dev/ttyS0"_qs}));
     QCOMPARE(ordered[0].name, u"modem"_qs);
     QVERIFY(SerialModemProvider::validInitString(u"AT+GCI=B5"_qs));
     QVERIFY(!SerialModemProvider::validInitString(u"AT+GCI=B5\rATH1"_qs));
@@ -237,10 +245,11 @@ void TestModemProvider::initSequence_data() {
     using L = QList<QByteArray>;
     QTest::newRow("usr") << ModemEmulator::usRobotics() << QByteArray("AT+GCI=B5")
                          << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"};
-    QTest::newRow("rockwell refuses AT+VCID=1") << ModemEmulator::rockwell() << QByteArray()
-                                                << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"};
+    QTest::newRow("rockwell refuses AT+VCID=1")
+        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"};
     QTest::newRow("lucent") << ModemEmulator::lucent() << QByteArray("AT+GCI=26")
-                            << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=26", "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"};
+                            << L{"AT",        "ATZ",      "ATE0V1Q0",  "AT+GCI=26",
+                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"};
 }
 
 void TestModemProvider::initSequence() {
@@ -283,20 +292,24 @@ void TestModemProvider::incoming_data() {
     using L = QList<QByteArray>;
     using M = QList<quint32>;
     const M fsk{LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE};
-    QTest::newRow("formatted") << L{"RING", "DATE = 0321", "TIME = 1405", "NMBR = 13800138000", "NAME = ZHANG", "RING"}
+    QTest::newRow("formatted") << L{"RING",         "DATE = 0321", "TIME = 1405", "NMBR = 13800138000",
+                                    "NAME = ZHANG", "RING"}
                                << fsk << LINECALLPARTYID_ADDRESS << u"13800138000"_qs;
-    QTest::newRow("formatted, no blanks") << L{"RING", "DATE=0321", "TIME=1405", "NMBR=01062345678", "RING"} << fsk
-                                          << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
+    QTest::newRow("formatted, no blanks") << L{"RING", "DATE=0321", "TIME=1405", "NMBR=01062345678", "RING"}
+                                          << fsk << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
     QTest::newRow("raw single message") << L{"RING", "MESG = " + sdmf("6175551234"), "RING"} << fsk
                                         << LINECALLPARTYID_ADDRESS << u"6175551234"_qs;
-    QTest::newRow("raw multiple message") << L{"RING", "MESG=" + mdmf("02161234567", "LI SI"), "RING"} << fsk
-                                          << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"02161234567"_qs;
+    QTest::newRow("raw multiple message")
+        << L{"RING", "MESG=" + mdmf("02161234567", "LI SI"), "RING"} << fsk
+        << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"02161234567"_qs;
     QTest::newRow("dtmf before the first ring")
-        << L{"NMBR = 01062345678", "RING", "RING"} << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE}
-        << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
+        << L{"NMBR = 01062345678", "RING", "RING"}
+        << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << LINECALLPARTYID_ADDRESS
+        << u"01062345678"_qs;
     QTest::newRow("private") << L{"RING", "DATE = 0321", "NMBR = P", "RING"} << fsk << LINECALLPARTYID_BLOCKED
                              << QString();
-    QTest::newRow("out of area") << L{"RING", "NMBR = O", "RING"} << fsk << LINECALLPARTYID_OUTOFAREA << QString();
+    QTest::newRow("out of area") << L{"RING", "NMBR = O", "RING"} << fsk << LINECALLPARTYID_OUTOFAREA
+                                 << QString();
     QByteArray bad = sdmf("6175551234");
     bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
     QTest::newRow("raw message, checksum wrong")
@@ -337,7 +350,8 @@ void TestModemProvider::outgoing_data() {
     QTest::addColumn<quint32>("mode");
     QTest::addColumn<bool>("hangsUp");
     QTest::newRow("ok") << QByteArray("OK") << LINECALLSTATE_CONNECTED << 0u << true;
-    QTest::newRow("busy") << QByteArray("BUSY") << LINECALLSTATE_DISCONNECTED << LINEDISCONNECTMODE_BUSY << false;
+    QTest::newRow("busy") << QByteArray("BUSY") << LINECALLSTATE_DISCONNECTED << LINEDISCONNECTMODE_BUSY
+                          << false;
     QTest::newRow("no carrier") << QByteArray("NO CARRIER") << LINECALLSTATE_DISCONNECTED
                                 << LINEDISCONNECTMODE_NORMAL << false;
     QTest::newRow("no dial tone") << QByteArray("NO DIAL TONE") << LINECALLSTATE_DISCONNECTED

@@ -1,5 +1,6 @@
 #include "TelephonyTestSupport.h"
 
+#include "app/Settings.h"
 #include "cli/PhoneCommands.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/LineManager.h"
@@ -7,7 +8,6 @@
 #include "telephony/PhoneControlServer.h"
 #include "telephony/SimulatedProvider.h"
 #include "telephony/TelephonyService.h"
-#include "app/Settings.h"
 
 #include <QtTest>
 #include <future>
@@ -104,7 +104,8 @@ void TestPhoneControl::requests() {
     QVERIFY(back);
     QCOMPARE(int(back->kind), kind);
     QCOMPARE(back->number, number);
-    if (request.kind == PhoneControl::Request::Kind::Ring || request.kind == PhoneControl::Request::Kind::Withheld)
+    if (request.kind == PhoneControl::Request::Kind::Ring ||
+        request.kind == PhoneControl::Request::Kind::Withheld)
         QCOMPARE(back->rings, rings);
 }
 
@@ -158,7 +159,8 @@ void TestPhoneControl::ringHangupDialled() {
     QTRY_COMPARE(program.lines.slot(0).hCall, 0u);
 
     HCall call = 0;
-    QVERIFY(program.service.lineMakeCall(program.lines.slot(0).hLine, &call, "62124,0105551234", 0, nullptr) > 0);
+    QVERIFY(program.service.lineMakeCall(program.lines.slot(0).hLine, &call, "62124,0105551234", 0, nullptr) >
+            0);
     r = phone({u"dialled"_qs});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, u"62124,0105551234\n"_qs);

@@ -79,7 +79,8 @@ void TestTelephonyService::notificationsWaitForTheEventLoop() {
     // Nothing is delivered from inside the operation that caused it.
     QVERIFY(f.notices.isEmpty());
     QTRY_COMPARE(f.notices.size(), 4);
-    QCOMPARE(f.messages(), (QList<quint32>{LINE_APPNEWCALL, LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO}));
+    QCOMPARE(f.messages(),
+             (QList<quint32>{LINE_APPNEWCALL, LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO}));
     QCOMPARE(f.notices[1].param1, quintptr(LINECALLSTATE_OFFERING));
     QCOMPARE(f.notices[2].device, f.hLine);
     QCOMPARE(f.notices[2].instance, quintptr(77));
@@ -132,7 +133,8 @@ void TestTelephonyService::devCaps() {
     QCOMPARE(version, kHighestApiVersion);
     QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 0, 0x30000, 0x40000, &version, &ext),
              LINEERR_INCOMPATIBLEAPIVERSION);
-    QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 2, 0x10003, 0x30000, &version, &ext), LINEERR_BADDEVICEID);
+    QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 2, 0x10003, 0x30000, &version, &ext),
+             LINEERR_BADDEVICEID);
 }
 
 void TestTelephonyService::results_data() {
@@ -179,8 +181,8 @@ void TestTelephonyService::results() {
     case 5: {
         HLineApp again = 0;
         quint32 n = 0;
-        got = f.service.lineInitialize(&again, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {},
-                                       "Velmora", &n);
+        got = f.service.lineInitialize(
+            &again, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {}, "Velmora", &n);
         break;
     }
     case 6: {
@@ -207,9 +209,10 @@ void TestTelephonyService::providerStartFailure() {
     TelephonyService service(std::move(provider));
     HLineApp app = 0;
     quint32 n = 0;
-    QCOMPARE(service.lineInitialize(&app, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {},
-                                    "Velmora", &n),
-             LINEERR_NODEVICE);
+    QCOMPARE(
+        service.lineInitialize(
+            &app, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {}, "Velmora", &n),
+        LINEERR_NODEVICE);
     QCOMPARE(app, 0u);
 }
 

@@ -55,7 +55,9 @@ struct FakeTelephony {
     LineManager& lines() { return telephony->lines(); }
 };
 
-DeviceCaps caps(const QString& name, quint32 modes) { return {true, name, modes, LINEDEVSTATE_RINGING}; }
+DeviceCaps caps(const QString& name, quint32 modes) {
+    return {true, name, modes, LINEDEVSTATE_RINGING};
+}
 
 } // namespace
 
@@ -87,7 +89,8 @@ void TestTelephonyWindows::scanEntry_data() {
     QTest::addColumn<quint32>("modes");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("mediaMode"); // -1: unchanged
-    QTest::newRow("interactive voice and data (20)") << u"USR"_qs << 20u << u"  [20 Modem不支持语音]USR"_qs << -1;
+    QTest::newRow("interactive voice and data (20)")
+        << u"USR"_qs << 20u << u"  [20 Modem不支持语音]USR"_qs << -1;
     QTest::newRow("voice modem (60)") << u"USR"_qs << 60u << u"USR  [60]"_qs << 4;
     QTest::newRow("interactive voice only") << u"A"_qs << 4u << u"A  [4]"_qs << 4;
     QTest::newRow("automated voice") << u"B"_qs << 24u << u"B  [24]"_qs << 8;
@@ -118,8 +121,12 @@ void TestTelephonyWindows::modemWindowTexts() {
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     auto text = [&](const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
-    QCOMPARE(text("Label1"), u"当有人打电话进来的时候，Velmora可以通过语音Modem取得来电者的电话号码，而且可以利用Modem拨打联系人电话。（注：本软件不支持耳麦）"_qs);
-    QCOMPARE(text("Label2"), u"1、您必须在电讯局申请开通来电显示功能，并且咨询电讯局当地的来电显示制式（来电显示制式分FSK和DTMF两种，Modem只能支持FSK制式的来电显示，不支持DTMF制式）"_qs);
+    QCOMPARE(
+        text("Label1"),
+        u"当有人打电话进来的时候，Velmora可以通过语音Modem取得来电者的电话号码，而且可以利用Modem拨打联系人电话。（注：本软件不支持耳麦）"_qs);
+    QCOMPARE(
+        text("Label2"),
+        u"1、您必须在电讯局申请开通来电显示功能，并且咨询电讯局当地的来电显示制式（来电显示制式分FSK和DTMF两种，Modem只能支持FSK制式的来电显示，不支持DTMF制式）"_qs);
     QCOMPARE(text("Label3"), u"2、您的Modem必须是支持来电显示的，请到"_qs);
     QCOMPARE(text("Label4"), u"参考推荐的语音Modem."_qs);
     QCOMPARE(text("Label5"), u"请选择Modem"_qs);
@@ -137,8 +144,8 @@ void TestTelephonyWindows::sixDevicesListFour() {
     t.lines().StartTelephony();
     t.lines().slot(1).mediaMode = 8; // a media mode the scan must leave alone
     FrmModem w(t.lines());
-    QCOMPARE(entries(w.Combo1()), (QStringList{u"USR  [60]"_qs, u"  [20 Modem不支持语音]DataOnly"_qs, u"无效线路"_qs,
-                                               u"Fax [ Modem不支持语音]"_qs}));
+    QCOMPARE(entries(w.Combo1()), (QStringList{u"USR  [60]"_qs, u"  [20 Modem不支持语音]DataOnly"_qs,
+                                               u"无效线路"_qs, u"Fax [ Modem不支持语音]"_qs}));
     QCOMPARE(t.lines().slot(0).mediaMode, 4u);
     QCOMPARE(t.lines().slot(1).mediaMode, 8u);
     QCOMPARE(t.lines().slot(2).mediaMode, 0u);
@@ -271,10 +278,12 @@ void TestTelephonyWindows::ipWindowTexts() {
     FrmIP w;
     QCOMPARE(w.objectName(), u"frmIP"_qs);
     QCOMPARE(w.windowTitle(), u"Velmora 设置IP拨号"_qs);
-    QCOMPARE(w.findChild<QLabel*>(u"Label1"_qs)->text(),
-             u"Velmora在拨号的时候会检测电话号码是否属于长途号码，如果是就会自动加上设置好的IP电话前缀号码"_qs);
-    QCOMPARE(w.findChild<QLabel*>(u"Label2"_qs)->text(),
-             u"另外您使用长途电话卡的时候,可以将卡号和密码填写在下面,之间用逗号( , )分隔，每个逗号延时约3秒钟。这样无需每次拨号都输入一大串数字。"_qs);
+    QCOMPARE(
+        w.findChild<QLabel*>(u"Label1"_qs)->text(),
+        u"Velmora在拨号的时候会检测电话号码是否属于长途号码，如果是就会自动加上设置好的IP电话前缀号码"_qs);
+    QCOMPARE(
+        w.findChild<QLabel*>(u"Label2"_qs)->text(),
+        u"另外您使用长途电话卡的时候,可以将卡号和密码填写在下面,之间用逗号( , )分隔，每个逗号延时约3秒钟。这样无需每次拨号都输入一大串数字。"_qs);
     QCOMPARE(w.findChild<QPushButton*>(u"cmdSave"_qs)->text(), u"保存"_qs);
     QCOMPARE(w.Text1()->echoMode(), QLineEdit::Password);
     QCOMPARE(w.Text1()->text(), u"62124"_qs);
