@@ -17,6 +17,7 @@
 #include "history/HistoryPanel.h"
 #include "mail/FrmMailto.h"
 #include "reminders/ReminderPanel.h"
+#include "telephony/CallList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -197,6 +198,9 @@ bool FrmMain::Form_Load() {
         return false;
     }
     // 2. The day's call log, replayed into the call list (telephony).
+    telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
+    telephony_->OpenCallLog(lstStatus, data_.logFiles());
+    telephony_->useCallListMenu(mnuCallList, mnuDialBack, mnuPrint, mnuOldRecords);
 
     // 3. The record panel starts read-only.
     panel->LockPanel();
@@ -233,6 +237,16 @@ bool FrmMain::Form_Load() {
     connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
+    if (!telephony_->StartLines())
+        return false;
+    telephony_->callList()->setDialBackHandler([this](const QString& number) {
+        panel->box(kPhone)->setText(number);
+        panel->cmdDialPhone->click();
+    });
+    connect(mnuModem, &QAction::triggered, telephony_.get(), &Telephony::mnuModem_Click);
+    connect(mnuIP, &QAction::triggered, telephony_.get(), &Telephony::mnuIP_Click);
+    mnuModem->setEnabled(true);
+    mnuIP->setEnabled(true);
 
     // 12. Start with the system.
     new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
@@ -245,6 +259,7 @@ bool FrmMain::Form_Load() {
     reminders_->BuildTodayList();
 
     // 14. The IP prefix.
+    telephony_->ReadIpPrefix();
 
     loaded_ = true;
     return true;
@@ -304,7 +319,11 @@ void FrmMain::Form_QueryUnload() {
     cSysTray1->setInTray(false);
     QCoreApplication::processEvents();
     // 2. Telephony lines closed and the service shut down.
+    if (telephony_)
+        telephony_->CloseLines();
     // 3. Open files closed (the call log).
+    if (telephony_)
+        telephony_->CloseFiles();
 }
 
 void FrmMain::Form_Unload() {

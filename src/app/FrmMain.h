@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataDir.h"
+#include "telephony/Telephony.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     bool isLoaded() const { return loaded_; }
 
     const DataDir& data() const { return data_; }
+    // How telephony is set up (--modem-port, --phone); before Form_Load.
+    void setTelephonyOptions(TelephonyOptions options) { telephonyOptions_ = std::move(options); }
+    Telephony& telephony() { return *telephony_; }
     ContactCommands& contacts() { return *contacts_; }
     ReminderPanel& reminders() { return *reminders_; }
     HistoryPanel& history() { return *history_; }
@@ -112,6 +116,8 @@ private:
     ContactCommands* contacts_ = nullptr;
     ReminderPanel* reminders_ = nullptr;
     HistoryPanel* history_ = nullptr;
+    TelephonyOptions telephonyOptions_;
+    std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;
     bool unloaded_ = false;
 };

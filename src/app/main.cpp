@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -26,7 +27,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Use DIR as the data folder."),
                                         QStringLiteral("DIR"));
     parser.addOption(dataOption);
+    TelephonyOptions::addTo(parser);
     parser.process(app);
+    QString optionError;
+    const auto telephony = TelephonyOptions::from(parser, &optionError);
+    if (!telephony) {
+        std::fprintf(stderr, "velmora: %s\n", optionError.toLocal8Bit().constData());
+        return 2;
+    }
 
     const DataDir data = DataDir::resolve(parser.value(dataOption));
     DataLock lock(data);
@@ -40,8 +48,9 @@ int main(int argc, char* argv[]) {
     SingleInstance instance(data);
     instance.listen();
 
-    WindowGate gate([&data, &app]() -> QWidget* {
+    WindowGate gate([&data, &app, &telephony]() -> QWidget* {
         auto* window = new FrmMain(data);
+        window->setTelephonyOptions(*telephony);
         if (!window->Form_Load()) {
             delete window;
             return nullptr;

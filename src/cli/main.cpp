@@ -1,6 +1,7 @@
 #include "app/DataDir.h"
 #include "cli/DirectoryCommands.h"
 #include "cli/HistoryCommands.h"
+#include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
 #include "contacts/ContactBook.h"
 
@@ -18,6 +19,8 @@ int usage(QTextStream& err) {
            "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
            "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
            "  export FILE          writes the contact book as a CSV file\n"
+           "  phone ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled\n"
+           "                       drives the simulated line of a running velmora --phone simulated\n"
            "  history NAME         the customer's history entries, in file order\n"
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
@@ -76,6 +79,8 @@ int main(int argc, char* argv[]) {
         return runExportCommand(data, args, out, err);
     if (command == u"search")
         return runSearchCommand(data, args, out, err);
+    if (command == u"phone")
+        return runPhoneCommand(args, out, err);
     if (command == u"history" && args.size() == 1)
         return HistoryCommands::runHistory(data, args, out, err);
     if (command == u"reminders" && args.size() == 1)

@@ -1,0 +1,109 @@
+// From a caller-ID line arriving on the modem's port to the "L-" entry in the call list, with
+// 5000 contacts to look the caller up in.
+#include "ModemEmulator.h"
+
+#include "contacts/ContactRecord.h"
+#include "support/ScriptedDialogs.h"
+#include "telephony/CallList.h"
+#include "telephony/CallerMatch.h"
+#include "telephony/LineManager.h"
+#include "telephony/ModemDevice.h"
+#include "telephony/SerialModemProvider.h"
+#include "telephony/TelephonyService.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The main window's side: the caller matched against the contact list's rows (the lookup
+// caller identification makes per call), then the call-list entry.
+class BenchHost : public LineManagerHost {
+public:
+    QList<QStringList> rows; // the contact list, twelve cells a row
+    CallList* callList = nullptr;
+    int matched = -1;
+
+    void IdentifyCaller(const QString& number) override {
+        matched = MatchCaller(number, rows).row.value_or(-1);
+    }
+    void AppendCallEntry(const QString& text) override { callList->AppendCallEntry(text); }
+    void ResetDialButtons() override {}
+    void EndProgramNow() override {}
+};
+
+void waitFor(const std::function<bool()>& done) {
+    while (!done())
+        QCoreApplication::processEvents();
+}
+
+void BM_CallerIdToCallListEntry(benchmark::State& state) {
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    ModemEmulator modem(dir.filePath(QStringLiteral("modem")), ModemEmulator::usRobotics());
+    SerialModemProvider::Options options;
+    options.systemPorts = false;
+    options.explicitPorts = {modem.linkPath()};
+    auto provider = std::make_unique<SerialModemProvider>(options);
+    SerialModemProvider* modems = provider.get();
+    TelephonyService service(std::move(provider));
+    BenchHost host;
+    for (int i = 0; i < 5000; ++i) {
+        QStringList row(kContactFieldCount);
+        row[kName] = QStringLiteral("客户%1").arg(i);
+        row[kCompany] = QStringLiteral("公司%1").arg(i);
+        row[kPhone] = QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0'));
+        row[kCellPhone] = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        row[kFax] = QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0'));
+        host.rows.append(row);
+    }
+    QListWidget lstStatus;
+    CallList callList(&lstStatus, dir.path(), QDate::currentDate());
+    callList.OpenCallLog();
+    host.callList = &callList;
+    LineManager lines(service, host);
+    lines.ResetLines();
+    lines.StartTelephony();
+    lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
+    lines.OpenLine(); // no setting Modem: device 0
+    waitFor([&] { return modems->device(0)->state() == ModemDevice::State::Ready; });
+
+    const QByteArray line = "NMBR = 0105004999"; // the last contact
+    for (auto _ : state) {
+        state.PauseTiming();
+        modem.sendLine("RING");
+        waitFor([&] { return lines.slot(0).hCall != 0; });
+        const int before = lstStatus.count();
+        state.ResumeTiming();
+
+        modem.sendLine(line);
+        waitFor([&] { return lstStatus.count() > before; });
+
+        state.PauseTiming();
+        if (host.matched != 4999)
+            state.SkipWithError("caller not found");
+        lines.DropCall(0);
+        waitFor([&] { return lines.slot(0).hCall == 0; });
+        state.ResumeTiming();
+    }
+    lines.CloseLines();
+}
+
+} // namespace
+
+BENCHMARK(BM_CallerIdToCallListEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings of its own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "telephony/CallList.h"
+
+#include "app/Dialogs.h"
+#include "common/TextUtil.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace {
+
+// An entry is one line of the log: nothing in it may end the line early.
+QString oneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.isPrint())
+            out.append(c);
+    return out;
+}
+
+} // namespace
+
+CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate, QObject* parent)
+    : QObject(parent), lstStatus_(lstStatus), logFolder_(logFolder), log_(logFolder, startDate),
+      mnuCallList_(new QMenu(lstStatus)), ownMenu_(mnuCallList_) {
+    mnuCallList_->setObjectName(QStringLiteral("mnuCallList"));
+    mnuCallList_->setTitle(QStringLiteral("CallList"));
+    QAction* dialBack = mnuCallList_->addAction(QStringLiteral("回拨"), this, &CallList::mnuDialBack_Click);
+    dialBack->setObjectName(QStringLiteral("mnuDialBack"));
+    mnuCallList_->addSeparator();
+    QAction* print = mnuCallList_->addAction(QStringLiteral("打印列表"), this, &CallList::mnuPrint_Click);
+    print->setObjectName(QStringLiteral("mnuPrint"));
+    QAction* old = mnuCallList_->addAction(QStringLiteral("以往记录"), this, &CallList::mnuOldRecords_Click);
+    old->setObjectName(QStringLiteral("mnuOldRecords"));
+    lstStatus_->viewport()->installEventFilter(this);
+}
+
+CallList::~CallList() {
+    log_.close();
+}
+
+void CallList::useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
+    if (menu == mnuCallList_)
+        return;
+    delete ownMenu_;
+    ownMenu_ = nullptr;
+    mnuCallList_ = menu;
+    const std::pair<QAction*, void (CallList::*)()> items[] = {
+        {dialBack, &CallList::mnuDialBack_Click},
+        {print, &CallList::mnuPrint_Click},
+        {oldRecords, &CallList::mnuOldRecords_Click},
+    };
+    for (const auto& [action, handler] : items) {
+        connect(action, &QAction::triggered, this, handler);
+        action->setEnabled(true);
+    }
+}
+
+QWidget* CallList::window() const {
+    return lstStatus_->window();
+}
+
+void CallList::OpenCallLog() {
+    const CallLog::ReadResult existing = log_.readExisting();
+    if (!existing.error.isEmpty()) {
+        // Never appended to: the lines it holds would end up behind entries it cannot show.
+        Dialogs::instance().message(window(), existing.error, Dialogs::Icon::Stop);
+        return;
+    }
+    if (existing.exists) {
+        lstStatus_->addItems(existing.lines);
+        QCoreApplication::processEvents();
+    }
+    const QString error = log_.openForAppend();
+    if (!error.isEmpty())
+        Dialogs::instance().message(window(), error, Dialogs::Icon::Stop);
+}
+
+void CallList::AppendCallEntry(const QString& text) {
+    const QString entry = oneLine(text) + u' ' + CallLog::timeText(QTime::currentTime());
+    lstStatus_->addItem(entry);
+    lstStatus_->setCurrentRow(lstStatus_->count() - 1);
+    lstStatus_->scrollToItem(lstStatus_->item(lstStatus_->count() - 1));
+    if (!log_.write(entry))
+        reportWriteFailure();
+}
+
+void CallList::reportWriteFailure() {
+    // Once per run: a log that cannot be written should not bring up a box at every call.
+    if (writeFailureShown_)
+        return;
+    writeFailureShown_ = true;
+    Dialogs::instance().message(window(), CallLog::writeError(log_.path()), Dialogs::Icon::Stop);
+}
+
+void CallList::CloseCallLog() {
+    log_.close();
+}
+
+std::optional<QString> CallList::entryNumber(const QString& entry) {
+    const qsizetype blank = entry.indexOf(u' ');
+    if (blank < 0)
+        return std::nullopt;
+    return entry.left(blank).mid(2);
+}
+
+void CallList::mnuDialBack_Click() {
+    const QList<QListWidgetItem*> selected = lstStatus_->selectedItems();
+    const QString text = selected.isEmpty() ? QString() : selected.first()->text();
+    const auto number = entryNumber(text);
+    if (!number) {
+        Dialogs::instance().message(window(), QStringLiteral("请选择记录"), Dialogs::Icon::Stop);
+        return;
+    }
+    if (dialBack_)
+        dialBack_(*number);
+}
+
+void CallList::mnuPrint_Click() {
+    if (lstStatus_->count() == 0) {
+        Dialogs::instance().message(window(), QStringLiteral("当前没有记录可以打印"), Dialogs::Icon::Stop);
+        return;
+    }
+    QStringList lines;
+    for (int i = 0; i < lstStatus_->count(); ++i)
+        lines.append(lstStatus_->item(i)->text());
+    if (const auto error = Dialogs::instance().printLines(window(), lines))
+        Dialogs::instance().message(window(), *error, Dialogs::Icon::Stop);
+}
+
+void CallList::mnuOldRecords_Click() {
+    Dialogs::instance().openUrl(QUrl::fromLocalFile(logFolder_));
+}
+
+bool CallList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstStatus_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // The selection stays as it was: dial back takes the item chosen with the left button.
+            mnuCallList_->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "telephony/CallLog.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QWidget;
+
+// The call list lstStatus on the main window and the day's call log behind it: the log's
+// replay at start, the entries of incoming and dialled numbers, and the list's pop-up menu
+// "CallList" (dial back, print the list, earlier records).
+class CallList : public QObject {
+    Q_OBJECT
+public:
+    // The list is the main window's; the log lives in logFolder and is named after startDate.
+    CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate,
+             QObject* parent = nullptr);
+    ~CallList() override;
+
+    CallLog& log() { return log_; }
+    QListWidget* lstStatus() const { return lstStatus_; }
+    // The pop-up menu mnuCallList with mnuDialBack, mnuPrint and mnuOldRecords.
+    QMenu* mnuCallList() const { return mnuCallList_; }
+    // Takes the window's own "CallList" menu and items instead of the list's (they are enabled).
+    void useMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords);
+
+    // Replays the day's log into the list, lets pending events run, and keeps the log open for
+    // appending; the log is created when missing.
+    void OpenCallLog();
+    // Adds text, a blank and the time as the last item (selected) and as a line of the log.
+    void AppendCallEntry(const QString& text);
+    void CloseCallLog();
+
+    // Menu handlers.
+    void mnuDialBack_Click();
+    void mnuPrint_Click();
+    void mnuOldRecords_Click();
+
+    // Where dial back hands its number: put into Phone_Text, then a click on cmdDialPhone.
+    void setDialBackHandler(std::function<void(const QString& number)> handler) {
+        dialBack_ = std::move(handler);
+    }
+
+    // The number of a call entry ("L-" or "B-", the number, a blank, the time): the text before
+    // the first blank without its first two characters; nullopt when there is no blank.
+    static std::optional<QString> entryNumber(const QString& entry);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window() const;
+    void reportWriteFailure();
+
+    QListWidget* lstStatus_;
+    QString logFolder_;
+    CallLog log_;
+    QMenu* mnuCallList_;
+    QMenu* ownMenu_; // the list's own menu until the window gives its own
+    std::function<void(const QString&)> dialBack_;
+    bool writeFailureShown_ = false;
+};

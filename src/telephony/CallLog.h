@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+// The day's call log: Data/LogFiles/yy-mm-dd.txt named after the day the program started, one
+// call entry per line in code page 936 with CR LF. The file is only ever appended to; each entry
+// is flushed at once so that a crash loses no call.
+class CallLog {
+public:
+    struct ReadResult {
+        bool exists = false;
+        QStringList lines; // in file order
+        QString error;     // user-facing text naming the file when it exists but cannot be read
+    };
+
+    CallLog(QString logFolder, const QDate& startDate);
+
+    // "24-03-05.txt" for 5 March 2024.
+    static QString fileName(const QDate& date);
+    QString path() const { return path_; }
+
+    // The lines of the log as it is now.
+    ReadResult readExisting() const;
+    // Opens the log for appending, creating it when missing; the error text, or empty.
+    QString openForAppend();
+    bool isOpen() const { return file_.isOpen(); }
+    // Writes the entry and CR LF and flushes; false when that failed.
+    bool write(const QString& entry);
+    void close();
+
+    // The time of day as the locale writes it, always with seconds ("H:mm:ss" in the C locale).
+    static QString timeText(const QTime& time, const QLocale& locale = QLocale::system());
+
+    static QString readError(const QString& path);
+    static QString writeError(const QString& path);
+
+private:
+    QString path_;
+    QFile file_;
+};

@@ -1,0 +1,165 @@
+#include "telephony/FrmModem.h"
+
+#include "BuildConfig.h"
+#include "app/Dialogs.h"
+#include "app/Settings.h"
+#include "common/TextUtil.h"
+#include "telephony/LineManager.h"
+#include "telephony/TelephonyService.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Tapi;
+
+FrmModem::Entry FrmModem::scanEntry(const QString& name, quint32 mediaModes) {
+    const QString modes = QString::number(mediaModes);
+    const QString noVoice = QStringLiteral(" Modem不支持语音");
+    if (name.isEmpty())
+        return {QStringLiteral("无效线路"), std::nullopt};
+    if (mediaModes == (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM))
+        return {QStringLiteral("  [") + modes + noVoice + u']' + name, std::nullopt};
+    if (mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
+        return {name + QStringLiteral("  [") + modes + u']', LINEMEDIAMODE_INTERACTIVEVOICE};
+    if (mediaModes & LINEMEDIAMODE_AUTOMATEDVOICE)
+        return {name + QStringLiteral("  [") + modes + u']', LINEMEDIAMODE_AUTOMATEDVOICE};
+    return {name + QStringLiteral(" [") + noVoice + u']', std::nullopt};
+}
+
+FrmModem::FrmModem(LineManager& lines, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      lines_(lines), Combo1_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
+      lblHomePage_(new QLabel(this)) {
+    setObjectName(QStringLiteral("frmModem"));
+    setWindowTitle(QStringLiteral("Velmora 设置语音Modem"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* label1 = new QLabel(
+        QStringLiteral("当有人打电话进来的时候，Velmora可以通过语音Modem取得来电者的电话号码，而且可以利用"
+                       "Modem拨打联系人电话。（注：本软件不支持耳麦）"),
+        this);
+    auto* label2 = new QLabel(
+        QStringLiteral("1、您必须在电讯局申请开通来电显示功能，并且咨询电讯局当地的来电显示制式（来电显示制"
+                       "式分FSK和DTMF两种，Modem只能支持FSK制式的来电显示，不支持DTMF制式）"),
+        this);
+    auto* label3 = new QLabel(QStringLiteral("2、您的Modem必须是支持来电显示的，请到"), this);
+    auto* label4 = new QLabel(QStringLiteral("参考推荐的语音Modem."), this);
+    auto* lblChoose = new QLabel(QStringLiteral("请选择Modem"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label2->setObjectName(QStringLiteral("Label2"));
+    label3->setObjectName(QStringLiteral("Label3"));
+    label4->setObjectName(QStringLiteral("Label4"));
+    lblChoose->setObjectName(QStringLiteral("Label5"));
+    for (QLabel* l : {label1, label2})
+        l->setWordWrap(true);
+    const QString homePage = QString::fromUtf8(BuildConfig::kHomePage);
+    // The blue address leads to the home page's list of recommended modems.
+    lblHomePage_->setObjectName(QStringLiteral("lblHomePage"));
+    lblHomePage_->setText(QStringLiteral("<a href=\"%1modem.htm\" style=\"color: blue;\">%2</a>")
+                              .arg(homePage.toHtmlEscaped(), homePage.toHtmlEscaped()));
+    lblHomePage_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblHomePage_->setOpenExternalLinks(false);
+    connect(lblHomePage_, &QLabel::linkActivated, this,
+            [](const QString& link) { Dialogs::instance().openUrl(QUrl(link)); });
+    Combo1_->setObjectName(QStringLiteral("Combo1"));
+    lblChoose->setBuddy(Combo1_);
+    cmdSave_->setObjectName(QStringLiteral("cmdSave"));
+    connect(cmdSave_, &QPushButton::clicked, this, &FrmModem::cmdSave_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label1);
+    layout->addWidget(label2);
+    layout->addWidget(label3);
+    auto* link = new QHBoxLayout;
+    link->addWidget(lblHomePage_);
+    link->addWidget(label4);
+    link->addStretch();
+    layout->addLayout(link);
+    auto* choose = new QHBoxLayout;
+    choose->addWidget(lblChoose);
+    choose->addWidget(Combo1_, 1);
+    layout->addLayout(choose);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdSave_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    setFixedWidth(6600 / 15);
+
+    connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::rescan);
+    Form_Load();
+}
+
+void FrmModem::Form_Load() {
+    scan();
+    // Preselection: a position the list does not have leaves nothing selected.
+    const int stored = TextUtil::NumericValue(Settings().GetSetting(Settings::kModem));
+    if (stored >= 0 && stored < Combo1_->count())
+        Combo1_->setCurrentIndex(stored);
+    else
+        Combo1_->setCurrentIndex(-1);
+}
+
+void FrmModem::scan() {
+    Combo1_->clear();
+    if (lines_.deviceCount() < 1)
+        return;
+    for (int i = 0; i < lines_.deviceCount(); ++i) {
+        LineDevCaps caps;
+        QString name;
+        quint32 modes = 0;
+        if (lines_.service().lineGetDevCaps(lines_.appHandle(), static_cast<quint32>(i),
+                                            lines_.agreedVersion(), 0, &caps) == kSuccess) {
+            name = caps.lineName();
+            modes = caps.dwMediaModes();
+        }
+        const Entry entry = scanEntry(name, modes);
+        if (entry.mediaMode && i < LineManager::kSlotCount)
+            lines_.slot(i).mediaMode = *entry.mediaMode;
+        Combo1_->addItem(entry.text);
+    }
+}
+
+void FrmModem::rescan() {
+    const int selected = Combo1_->currentIndex();
+    scan();
+    Combo1_->setCurrentIndex(selected < Combo1_->count() ? selected : -1);
+}
+
+std::optional<int> FrmModem::ChosenLine() const {
+    const int i = Combo1_->currentIndex();
+    if (i < 0)
+        return std::nullopt;
+    return i;
+}
+
+void FrmModem::cmdSave_Click() {
+    if (Combo1_->count() == 0) {
+        Dialogs::instance().message(this, QStringLiteral("此电脑中没有语音Modem，无法保存设置"),
+                                    Dialogs::Icon::Stop);
+        return;
+    }
+    const Settings settings;
+    if (!settings.SaveSetting(Settings::kModem, QString::number(Combo1_->currentIndex())) ||
+        !settings.SaveSetting(Settings::kSetModem, QStringLiteral("1"))) {
+        Dialogs::instance().message(this, QStringLiteral("无法写入文件：%1").arg(settings.fileName()),
+                                    Dialogs::Icon::Stop);
+        return;
+    }
+    close();
+}
+
+void FrmModem::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The user looks at the list: the modems are asked what they are, and the entries follow.
+    lines_.service().probeDevices();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class LineManager;
+
+// "Velmora 设置语音Modem": lists the telephone devices with their voice support, gives each
+// line slot its media mode, and stores the line chosen for caller ID and dialling.
+class FrmModem : public QDialog {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString text;
+        std::optional<quint32> mediaMode; // the slot's new media mode; nullopt leaves it
+    };
+    // The list entry of a device from its line name and media modes.
+    static Entry scanEntry(const QString& name, quint32 mediaModes);
+
+    explicit FrmModem(LineManager& lines, QWidget* parent = nullptr);
+
+    // The chosen line: the list's selected position, or nullopt when none is selected.
+    std::optional<int> ChosenLine() const;
+
+    QComboBox* Combo1() const { return Combo1_; }
+
+    void cmdSave_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Form_Load();
+    // Rebuilds the entries after a modem has told what it is, keeping the selection.
+    void rescan();
+    void scan();
+
+    LineManager& lines_;
+    QComboBox* Combo1_;
+    QPushButton* cmdSave_;
+    QLabel* lblHomePage_;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "telephony/Tapi.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+class QTimer;
+class QWidget;
+class TelephonyService;
+
+// What the line manager needs from the main window.
+class LineManagerHost {
+public:
+    virtual ~LineManagerHost() = default;
+    // Shows the caller in the record panel (a match) or prepares the panel for a new contact.
+    virtual void IdentifyCaller(const QString& number) = 0;
+    // Adds "L-..." or "B-..." with the time to the call list and the day's log.
+    virtual void AppendCallEntry(const QString& text) = 0;
+    // All four dial buttons enabled and captioned "拨 号".
+    virtual void ResetDialButtons() = 0;
+    // Telephony cannot start: the program ends at once, without its shutdown steps.
+    virtual void EndProgramNow() = 0;
+    // Owner of the line manager's message boxes.
+    virtual QWidget* dialogParent() { return nullptr; }
+};
+
+// The program's side of the telephone lines: four slots (slot i is device i), the start of the
+// telephony service, the one line the user chose, the notifications of incoming calls, the
+// ring and drop timers that end a call once it stops ringing, and the close at shutdown.
+class LineManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSlotCount = 4;
+    static constexpr int kRingInterval = 6300;
+    static constexpr int kDropInterval = 300;
+    static constexpr quint32 kLowVersion = 0x10003;
+    static constexpr quint32 kHighVersion = 0x30000;
+
+    struct LineSlot {
+        Tapi::HLine hLine = 0;
+        Tapi::HCall hCall = 0;
+        quint32 mediaMode = 0; // 4, 8, or 0 when the device cannot carry voice
+        QTimer* timRing = nullptr;
+        QTimer* timDropCall = nullptr;
+    };
+
+    LineManager(TelephonyService& service, LineManagerHost& host, QObject* parent = nullptr);
+    ~LineManager() override;
+
+    TelephonyService& service() { return service_; }
+
+    void ResetLines();
+    // Starts the telephony service; on failure says so and asks the host to end the program.
+    bool StartTelephony();
+    // Opens the line of the setting Modem (0 to 3) when it is set.
+    void OpenLine();
+    // Drops the slot's call (also when there is none: the service then refuses quietly).
+    void DropCall(int slot);
+    // Closes every open line and shuts the telephony service down.
+    void CloseLines();
+
+    LineSlot& slot(int i) { return slots_.at(static_cast<size_t>(i)); }
+    const LineSlot& slot(int i) const { return slots_.at(static_cast<size_t>(i)); }
+    Tapi::HLineApp appHandle() const { return appHandle_; }
+    int deviceCount() const { return deviceCount_; }
+    quint32 agreedVersion() const { return agreedVersion_; }
+    const QString& CallerNumber() const { return callerNumber_; }
+
+    // The messages this class shows, for the places that name them.
+    static QString initializeFailedText();
+    static QString openErrorText(int slot, qint32 result);
+    static QString statusMessagesErrorText(int slot);
+
+private:
+    void lineCallback(quint32 hDevice, quint32 message, quintptr instance, quintptr param1, quintptr param2,
+                      quintptr param3);
+    void callStateChanged(Tapi::HCall call, quint32 state);
+    void captureCallerId(Tapi::HCall call);
+    void timRing_Timer(int i);
+    void timDropCall_Timer(int i);
+    void showError(const QString& text);
+
+    TelephonyService& service_;
+    LineManagerHost& host_;
+    std::array<LineSlot, kSlotCount> slots_;
+    Tapi::HLineApp appHandle_ = 0;
+    int deviceCount_ = 0;
+    quint32 agreedVersion_ = 0;
+    QString callerNumber_;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "telephony/ModemProtocol.h"
+#include "telephony/TelephonyProvider.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QSerialPort>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+// One voice modem on a serial port: its probe (identification and media modes), the line's
+// initialisation, incoming calls with their caller ID, dialling and hanging up, and the way
+// back after the modem has been unplugged. Everything runs on the event loop; nothing waits.
+class ModemDevice : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Closed,       // not in use
+        Probing,      // asking the modem what it is
+        Initializing, // line open, init sequence running
+        Ready,        // line open, modem answers
+        Absent,       // line open, port gone or silent: tried again from time to time
+    };
+
+    struct Timing {
+        int probeAttempt = 400; // one "AT" while probing
+        int probeAttempts = 3;
+        int command = 2000;     // an ordinary command
+        int reset = 3000;       // ATZ
+        int initAttempt = 1000; // one "AT" while initialising
+        int initAttempts = 5;
+        int dialBase = 60000; // a dial command, plus dialPause per comma
+        int dialPause = 3000;
+        int reopen = 2000;              // between attempts to get a lost modem back
+        int callerIdBeforeRing = 30000; // caller ID this old is not given to the next call
+    };
+
+    ModemDevice(int device, QString path, QString portName, QByteArray initString, TelephonySink* sink,
+                const Timing& timing, QObject* parent = nullptr);
+    ~ModemDevice() override;
+
+    int device() const { return device_; }
+    const QString& path() const { return path_; }
+    State state() const { return state_; }
+    DeviceCaps caps() const;
+    bool probed() const { return probed_; }
+
+    void startProbe();
+    qint32 openLine(quint32 mediaModes);
+    void closeLine();
+    qint32 makeCall(Tapi::HCall call, const QByteArray& address);
+    void dropCall(Tapi::HCall call);
+
+signals:
+    void capsChanged();
+    void stateChanged(ModemDevice::State state);
+
+private:
+    using Result = ModemProtocol::Result;
+    using Done = std::function<void(Result result, const QList<QByteArray>& info)>;
+    struct Command {
+        QByteArray text;
+        int timeout = 0;
+        Done done;
+    };
+
+    bool openPort();
+    void closePort();
+    void setState(State s);
+    void send(const QByteArray& text, int timeout, Done done);
+    void sendNext();
+    void finishCommand(Result result);
+    void cancelCommands();
+    void writeRaw(const QByteArray& bytes);
+
+    void onReadyRead();
+    void onLine(const QByteArray& line);
+    void onPortError();
+    void portLost();
+
+    // Probe and init steps.
+    void probeAt(int attempt);
+    void identify(int step, std::function<void()> then);
+    void queryClasses(std::function<void()> then);
+    void finishProbe();
+    void initAt(int attempt);
+    void initAfterReset();
+    void enableCallerId(int index);
+    void initFailed();
+    void tryReopen();
+
+    // Calls.
+    void onRing();
+    void onCallerIdField(const ModemProtocol::CallerIdField& field);
+    void reportCallerId();
+    void dialFinished(Result result);
+    void hangUp();
+    void callIdle();
+
+    const int device_;
+    const QString path_;
+    const QString portName_;
+    const QByteArray initString_;
+    TelephonySink* const sink_;
+    const Timing timing_;
+
+    QSerialPort* port_ = nullptr;
+    QSerialPort::SerialPortError lastOpenError_ = QSerialPort::NoError;
+    State state_ = State::Closed;
+    bool lineOpen_ = false;
+
+    // What the probe found out.
+    bool probed_ = false;
+    QString lineName_;
+    quint32 mediaModes_ = 0;
+    QStringList identAnswers_;
+
+    // Command in progress and waiting ones.
+    QQueue<Command> queue_;
+    std::optional<Command> current_;
+    QList<QByteArray> info_;
+    QTimer commandTimer_;
+    QTimer reopenTimer_;
+    QByteArray readBuffer_;
+    bool discarding_ = false; // inside a line that was too long
+
+    // The call in progress.
+    Tapi::HCall call_ = 0;
+    bool outgoing_ = false;
+    bool dialling_ = false; // the dial command has not finished yet
+    bool dropping_ = false; // hang up as soon as the dial command finishes
+    bool offHook_ = false;
+    bool callerIdReported_ = false;
+    ModemProtocol::CallerIdAssembler callerId_;
+    QElapsedTimer callerIdAge_; // since the first caller-ID line that came before any ring
+};

@@ -1,0 +1,126 @@
+#include "telephony/SerialModemProvider.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QTimer>
+#include <algorithm>
+
+using namespace Tapi;
+
+namespace {
+
+QString samePathKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+SerialModemProvider::SerialModemProvider(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {}
+
+SerialModemProvider::~SerialModemProvider() {
+    stop();
+}
+
+QList<SerialModemProvider::PortEntry> SerialModemProvider::orderPorts(const QStringList& explicitPaths,
+                                                                      const QList<PortEntry>& systemPorts) {
+    QList<PortEntry> out;
+    QStringList seen;
+    for (const QString& path : explicitPaths) {
+        if (path.isEmpty())
+            continue;
+        const QString key = samePathKey(path);
+        if (seen.contains(key))
+            continue;
+        seen.append(key);
+        out.append({path, QFileInfo(path).fileName()});
+    }
+    QList<PortEntry> system = systemPorts;
+    std::stable_sort(system.begin(), system.end(),
+                     [](const PortEntry& a, const PortEntry& b) { return a.name < b.name; });
+    for (const PortEntry& port : system) {
+        const QString key = samePathKey(port.path);
+        if (seen.contains(key))
+            continue;
+        seen.append(key);
+        out.append(port);
+    }
+    return out;
+}
+
+std::optional<QByteArray> SerialModemProvider::validInitString(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() < 2 || t.size() > 60 || !t.startsWith(u"AT", Qt::CaseInsensitive))
+        return std::nullopt;
+    for (QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return std::nullopt;
+    return t.toLatin1();
+}
+
+ModemDevice* SerialModemProvider::device(int i) const {
+    if (i < 0 || i >= deviceCount())
+        return nullptr;
+    return devices_[static_cast<size_t>(i)].get();
+}
+
+qint32 SerialModemProvider::start(TelephonySink* sink) {
+    sink_ = sink;
+    devices_.clear();
+    QList<PortEntry> system;
+    if (options_.systemPorts)
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            system.append({info.systemLocation(), info.portName()});
+    const QList<PortEntry> ports = orderPorts(options_.explicitPorts, system);
+    for (int i = 0; i < ports.size(); ++i) {
+        auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString,
+                                                    sink, options_.timing);
+        connect(device.get(), &ModemDevice::capsChanged, this, [this] {
+            if (sink_)
+                sink_->capabilitiesChanged();
+        });
+        devices_.push_back(std::move(device));
+    }
+    return kSuccess;
+}
+
+void SerialModemProvider::probe() {
+    // From the event loop: whoever asked never waits for a port.
+    const int probes = qMin(options_.probeLimit, deviceCount());
+    for (int i = 0; i < probes; ++i)
+        QTimer::singleShot(0, devices_[static_cast<size_t>(i)].get(), &ModemDevice::startProbe);
+}
+
+void SerialModemProvider::stop() {
+    for (auto& d : devices_)
+        d->closeLine();
+    devices_.clear();
+    sink_ = nullptr;
+}
+
+DeviceCaps SerialModemProvider::deviceCaps(int i) const {
+    const ModemDevice* d = device(i);
+    return d ? d->caps() : DeviceCaps{};
+}
+
+qint32 SerialModemProvider::openLine(int i, quint32 mediaModes) {
+    ModemDevice* d = device(i);
+    return d ? d->openLine(mediaModes) : LINEERR_BADDEVICEID;
+}
+
+void SerialModemProvider::closeLine(int i) {
+    if (ModemDevice* d = device(i))
+        d->closeLine();
+}
+
+qint32 SerialModemProvider::makeCall(int i, HCall call, const QByteArray& address) {
+    ModemDevice* d = device(i);
+    return d ? d->makeCall(call, address) : LINEERR_BADDEVICEID;
+}
+
+void SerialModemProvider::dropCall(int i, HCall call) {
+    if (ModemDevice* d = device(i))
+        d->dropCall(call);
+}

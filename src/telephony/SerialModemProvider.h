@@ -1,0 +1,58 @@
+#pragma once
+
+#include "telephony/ModemDevice.h"
+#include "telephony/TelephonyProvider.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Voice modems on serial ports. The devices are the paths given explicitly (command line, then
+// the setting Ports), followed by the serial ports the system lists, ordered by port name, so a
+// device keeps its id from one start to the next. A device is probed in the background when
+// someone asks (the modem window on screen) or when its line is opened; until its modem has
+// answered, its capabilities say "voice" under the port's name.
+class SerialModemProvider : public QObject, public TelephonyProvider {
+    Q_OBJECT
+public:
+    struct Options {
+        QStringList explicitPorts;
+        bool systemPorts = true;
+        QByteArray initString; // sent after the reset, before caller ID is switched on
+        ModemDevice::Timing timing;
+        int probeLimit = 4; // only the first devices can ever be chosen
+    };
+
+    struct PortEntry {
+        QString path;
+        QString name;
+    };
+
+    explicit SerialModemProvider(Options options, QObject* parent = nullptr);
+    ~SerialModemProvider() override;
+
+    // Explicit paths first (each once), then the system's ports by name, leaving out any that
+    // is one of the explicit paths.
+    static QList<PortEntry> orderPorts(const QStringList& explicitPaths, const QList<PortEntry>& systemPorts);
+    // The user's init string when it is one command line of printable ASCII starting with
+    // "AT"; nullopt otherwise (it is then not sent).
+    static std::optional<QByteArray> validInitString(const QString& text);
+
+    ModemDevice* device(int i) const;
+
+    qint32 start(TelephonySink* sink) override;
+    void stop() override;
+    int deviceCount() const override { return static_cast<int>(devices_.size()); }
+    DeviceCaps deviceCaps(int device) const override;
+    void probe() override;
+    qint32 openLine(int device, quint32 mediaModes) override;
+    void closeLine(int device) override;
+    qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) override;
+    void dropCall(int device, Tapi::HCall call) override;
+
+private:
+    Options options_;
+    TelephonySink* sink_ = nullptr;
+    std::vector<std::unique_ptr<ModemDevice>> devices_;
+};

@@ -1,0 +1,191 @@
+#include "telephony/Telephony.h"
+
+#include "app/Settings.h"
+#include "common/TextUtil.h"
+#include "telephony/CallList.h"
+#include "telephony/FrmIP.h"
+#include "telephony/FrmModem.h"
+#include "telephony/IpPrefixSetting.h"
+#include "telephony/PhoneControl.h"
+#include "telephony/PhoneControlServer.h"
+#include "telephony/SerialModemProvider.h"
+#include "telephony/SimulatedProvider.h"
+#include "telephony/TelephonyService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <cstdio>
+#include <cstdlib>
+
+void TelephonyOptions::addTo(QCommandLineParser& parser) {
+    parser.addOption(QCommandLineOption(
+        QStringList{QStringLiteral("modem-port")},
+        QStringLiteral("Use the serial port (or pseudo-terminal) PATH as a voice modem; repeatable."),
+        QStringLiteral("PATH")));
+    parser.addOption(QCommandLineOption(
+        QStringList{QStringLiteral("phone")},
+        QStringLiteral("Telephone line: simulated (driven by velmora-cli phone) or modem."),
+        QStringLiteral("KIND")));
+}
+
+std::optional<TelephonyOptions> TelephonyOptions::from(const QCommandLineParser& parser, QString* error) {
+    TelephonyOptions options;
+    options.modemPorts = parser.values(QStringLiteral("modem-port"));
+    options.phone = parser.value(QStringLiteral("phone"));
+    if (!options.phone.isEmpty() && options.phone != u"simulated" && options.phone != u"modem") {
+        if (error)
+            *error = QStringLiteral("--phone 只能是 simulated 或 modem：%1").arg(options.phone);
+        return std::nullopt;
+    }
+    return options;
+}
+
+namespace {
+
+std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options) {
+    const Settings settings;
+    SerialModemProvider::Options modem;
+    modem.explicitPorts = options.modemPorts;
+    const QString stored = settings.GetSetting(TelephonyOptions::kPorts, QString(), TelephonyOptions::kGroup);
+    for (const QString& path : stored.split(u';', Qt::SkipEmptyParts))
+        if (!path.trimmed().isEmpty())
+            modem.explicitPorts.append(path.trimmed());
+    const QString init = settings.GetSetting(TelephonyOptions::kInit, QString(), TelephonyOptions::kGroup);
+    if (const auto valid = SerialModemProvider::validInitString(init))
+        modem.initString = *valid;
+    else if (!init.trimmed().isEmpty())
+        std::fprintf(
+            stderr, "velmora: %s\n",
+            QStringLiteral("设置 Telephony/Init 不是一条AT命令，未发送给Modem").toLocal8Bit().constData());
+    return std::make_unique<SerialModemProvider>(modem);
+}
+
+} // namespace
+
+class Telephony::WindowHost : public LineManagerHost {
+public:
+    WindowHost(Telephony& telephony, QWidget* window) : telephony_(telephony), window_(window) {}
+    void IdentifyCaller(const QString& number) override { emit telephony_.identifyCaller(number); }
+    void AppendCallEntry(const QString& text) override { telephony_.AppendCallEntry(text); }
+    void ResetDialButtons() override { emit telephony_.resetDialButtons(); }
+    // Nothing has been changed yet that would need saving: the day's log holds what it has
+    // (each entry is flushed), and the contact file is left as it is.
+    void EndProgramNow() override { std::exit(EXIT_FAILURE); }
+    QWidget* dialogParent() override { return window_; }
+
+private:
+    Telephony& telephony_;
+    QWidget* window_;
+};
+
+Telephony::Telephony(const TelephonyOptions& options, QWidget* mainWindow)
+    : mainWindow_(mainWindow), ownHost_(std::make_unique<WindowHost>(*this, mainWindow)) {
+    init(createProvider(options), *ownHost_);
+}
+
+Telephony::Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow)
+    : mainWindow_(mainWindow) {
+    init(createProvider(options), host);
+}
+
+Telephony::Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host, QWidget* mainWindow)
+    : mainWindow_(mainWindow) {
+    simulated_ = dynamic_cast<SimulatedProvider*>(provider.get());
+    init(std::move(provider), host);
+}
+
+Telephony::~Telephony() {
+    delete frmModem_.data();
+    lines_.reset();
+    control_.reset();
+    service_.reset();
+}
+
+std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
+    QString kind = options.phone;
+    if (kind.isEmpty())
+        kind =
+            Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
+    if (kind != u"simulated")
+        return modemProvider(options);
+    auto simulated = std::make_unique<SimulatedProvider>();
+    simulated_ = simulated.get();
+    control_ = std::make_unique<PhoneControlServer>(*simulated_);
+    if (!control_->listen(PhoneControl::socketPath()))
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral("模拟线路的控制接口无法建立（%1）：%2")
+                         .arg(PhoneControl::socketPath(), control_->errorString())
+                         .toLocal8Bit()
+                         .constData());
+    return simulated;
+}
+
+void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host) {
+    service_ = std::make_unique<TelephonyService>(std::move(provider));
+    lines_ = std::make_unique<LineManager>(*service_, host);
+}
+
+void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
+    if (callList_)
+        callList_->useMenu(menu, dialBack, print, oldRecords);
+}
+
+void Telephony::OpenCallLog(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate) {
+    callList_ = std::make_unique<CallList>(lstStatus, logFolder, startDate);
+    callList_->OpenCallLog();
+}
+
+bool Telephony::StartLines() {
+    lines_->ResetLines();
+    if (!lines_->StartTelephony())
+        return false;
+    loadModemWindow();
+    if (Settings().GetSetting(Settings::kSetModem, QStringLiteral("0")) == u"1")
+        lines_->OpenLine();
+    return true;
+}
+
+void Telephony::ReadIpPrefix() {
+    ipPrefix_ = TextUtil::TrimBlanks(IpPrefixSetting::read(Settings()).value);
+}
+
+void Telephony::CloseLines() {
+    lines_->CloseLines();
+    QCoreApplication::processEvents();
+}
+
+void Telephony::CloseFiles() {
+    if (callList_)
+        callList_->CloseCallLog();
+}
+
+void Telephony::AppendCallEntry(const QString& text) {
+    if (callList_)
+        callList_->AppendCallEntry(text);
+}
+
+FrmModem* Telephony::loadModemWindow() {
+    if (!frmModem_)
+        frmModem_ = new FrmModem(*lines_, mainWindow_);
+    return frmModem_;
+}
+
+FrmModem* Telephony::frmModem() const {
+    return frmModem_.data();
+}
+
+std::optional<int> Telephony::ChosenLine() {
+    return loadModemWindow()->ChosenLine();
+}
+
+void Telephony::mnuModem_Click() {
+    FrmModem* window = loadModemWindow();
+    window->exec(); // closing deletes it: the next use loads and scans again
+}
+
+void Telephony::mnuIP_Click() {
+    FrmIP window(mainWindow_);
+    connect(&window, &FrmIP::prefixInForce, this, [this](const QString& prefix) { ipPrefix_ = prefix; });
+    window.exec();
+}

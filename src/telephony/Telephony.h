@@ -1,0 +1,115 @@
+#pragma once
+
+#include "telephony/LineManager.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class CallList;
+class FrmModem;
+class PhoneControlServer;
+class QAction;
+class QCommandLineParser;
+class QListWidget;
+class QMenu;
+class SimulatedProvider;
+class TelephonyProvider;
+class TelephonyService;
+
+// How telephony is set up for this run: from the command line, falling back to the settings
+// of group Telephony (Ports: serial port paths separated by ";", Provider: "modem" or
+// "simulated", Init: an extra modem init command such as AT+GCI=B5).
+struct TelephonyOptions {
+    static inline const QString kGroup = QStringLiteral("Telephony");
+    static inline const QString kPorts = QStringLiteral("Ports");
+    static inline const QString kProvider = QStringLiteral("Provider");
+    static inline const QString kInit = QStringLiteral("Init");
+
+    QStringList modemPorts; // --modem-port PATH, repeatable
+    QString phone;          // --phone simulated|modem; empty: the setting Provider decides
+
+    // Adds --modem-port and --phone.
+    static void addTo(QCommandLineParser& parser);
+    // The options given; nullopt with a message for the user when --phone names no provider.
+    static std::optional<TelephonyOptions> from(const QCommandLineParser& parser, QString* error);
+};
+
+// Everything telephony the main window holds: the telephony service and its provider, the line
+// manager with its four slots, the call list and the day's call log, the modem window (loaded
+// hidden at start, loaded again whenever needed after it was closed) and the IP prefix in force.
+// The main window forwards its load and shutdown steps, its lstStatus and its two settings menu
+// items to it.
+class Telephony : public QObject {
+    Q_OBJECT
+public:
+    // For the main window: the call-list entries go to the call list, caller identification
+    // and the dial-button reset come out as the signals below, and when the telephony service
+    // cannot start the program ends at once.
+    Telephony(const TelephonyOptions& options, QWidget* mainWindow);
+    // With a host of the caller's own.
+    Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow = nullptr);
+    Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host,
+              QWidget* mainWindow = nullptr);
+    ~Telephony() override;
+
+    // Load step: the day's call log replayed into lstStatus and kept open; lstStatus gets its
+    // pop-up menu.
+    void OpenCallLog(QListWidget* lstStatus, const QString& logFolder,
+                     const QDate& startDate = QDate::currentDate());
+    // Load steps: slots cleared, the service started (false: it could not start and the host
+    // has been asked to end the program), the modem window loaded hidden, and the chosen line
+    // opened when SetModem is "1".
+    bool StartLines();
+    // Load step: the IP prefix in force from the setting IP.
+    void ReadIpPrefix();
+    // Shutdown step: every open line closed and the service shut down, then pending events run.
+    void CloseLines();
+    // Shutdown: the call log closed.
+    void CloseFiles();
+    // The main window's pop-up menu "CallList" and its items, in place of the call list's own.
+    void useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords);
+
+    // "L-..." and "B-..." entries (LineManagerHost::AppendCallEntry forwards here).
+    void AppendCallEntry(const QString& text);
+
+    // The line the dial buttons use (loads the modem window when it is not loaded).
+    std::optional<int> ChosenLine();
+    const QString& IpPrefix() const { return ipPrefix_; }
+
+    // Menu "M&odem设置" and "&IP电话拨号".
+    void mnuModem_Click();
+    void mnuIP_Click();
+
+    LineManager& lines() { return *lines_; }
+    TelephonyService& service() { return *service_; }
+    CallList* callList() const { return callList_.get(); }
+    FrmModem* frmModem() const;
+    // The simulated line when it is the provider, else nullptr.
+    SimulatedProvider* simulatedLine() const { return simulated_; }
+
+signals:
+    // An incoming caller's number: caller identification shows the caller in the record panel.
+    void identifyCaller(const QString& number);
+    // Every idle call: all four dial buttons enabled and captioned "拨 号".
+    void resetDialButtons();
+
+private:
+    class WindowHost;
+    void init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host);
+    std::unique_ptr<TelephonyProvider> createProvider(const TelephonyOptions& options);
+    FrmModem* loadModemWindow();
+
+    QWidget* mainWindow_;
+    std::unique_ptr<WindowHost> ownHost_;
+    std::unique_ptr<TelephonyService> service_;
+    std::unique_ptr<PhoneControlServer> control_;
+    std::unique_ptr<LineManager> lines_;
+    std::unique_ptr<CallList> callList_;
+    QPointer<FrmModem> frmModem_;
+    SimulatedProvider* simulated_ = nullptr;
+    QString ipPrefix_;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "telephony/Tapi.h"
+
+#include <QString>
+
+// What a provider learnt about the caller of an incoming call.
+struct CallerId {
+    quint32 flags = 0; // Tapi::LINECALLPARTYID_*
+    QString number;    // set when flags has LINECALLPARTYID_ADDRESS
+    QString name;      // set when flags has LINECALLPARTYID_NAME
+};
+
+// Capabilities of one device as its provider knows them.
+struct DeviceCaps {
+    bool ok = false; // false: the capabilities cannot be read
+    QString lineName;
+    quint32 mediaModes = 0;
+    quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
+};
+
+// How a provider reports events to the telephony service. Every call is made on the thread the
+// service lives on; the service turns them into queued notifications.
+class TelephonySink {
+public:
+    virtual ~TelephonySink() = default;
+    // An incoming call appeared on the device: the handle the provider refers to it with, or 0
+    // when the device's line is not open.
+    virtual Tapi::HCall incomingCall(int device) = 0;
+    virtual void callerId(Tapi::HCall call, const CallerId& id) = 0;
+    virtual void ringing(int device) = 0;
+    // A call's state changed (Tapi::LINECALLSTATE_*; mode is the disconnect mode when
+    // disconnected).
+    virtual void callState(Tapi::HCall call, quint32 state, quint32 mode = 0) = 0;
+    // Something about the devices' capabilities became known.
+    virtual void capabilitiesChanged() = 0;
+};
+
+// A source of line devices behind the telephony service: a voice modem on a serial port, or the
+// simulated line. Device ids are 0 .. deviceCount() - 1 and stay fixed from start() on.
+class TelephonyProvider {
+public:
+    virtual ~TelephonyProvider() = default;
+
+    // Starts the provider; a negative result means it cannot run at all.
+    virtual qint32 start(TelephonySink* sink) = 0;
+    virtual void stop() = 0;
+    virtual int deviceCount() const = 0;
+    // Never blocks: what is known now.
+    virtual DeviceCaps deviceCaps(int device) const = 0;
+    // Finds out in the background what the devices are, where that takes asking them; reported
+    // through TelephonySink::capabilitiesChanged.
+    virtual void probe() {}
+
+    // Opens the device for watching and placing calls: 0 or a negative result.
+    virtual qint32 openLine(int device, quint32 mediaModes) = 0;
+    virtual void closeLine(int device) = 0;
+    // Places a call with the handle the service chose: 0 or a negative result.
+    virtual qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) = 0;
+    // Ends the call; the provider reports it idle once the line is on hook again.
+    virtual void dropCall(int device, Tapi::HCall call) = 0;
+};

@@ -1,0 +1,300 @@
+#include "TelephonyTestSupport.h"
+
+#include "app/Settings.h"
+#include "support/ScriptedDialogs.h"
+#include "telephony/LineManager.h"
+#include "telephony/SimulatedProvider.h"
+#include "telephony/TelephonyService.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Tapi;
+
+namespace {
+
+// A line manager over the simulated line, started as the main window's load starts it.
+struct Simulated {
+    SimulatedProvider* line = nullptr;
+    TelephonyService service;
+    RecordingHost host;
+    LineManager lines;
+
+    explicit Simulated(int count = 1) : service(make(count)), lines(service, host) {
+        lines.ResetLines();
+        lines.StartTelephony();
+        for (int i = 0; i < LineManager::kSlotCount; ++i)
+            lines.slot(i).mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE; // as the modem window's scan sets it
+    }
+    std::unique_ptr<TelephonyProvider> make(int count) {
+        auto p = std::make_unique<SimulatedProvider>(count);
+        line = p.get();
+        return p;
+    }
+};
+
+struct Faked {
+    FakeProvider* provider = nullptr;
+    TelephonyService service;
+    RecordingHost host;
+    LineManager lines;
+
+    explicit Faked(std::function<void(FakeProvider&)> setup) : service(make(setup)), lines(service, host) {}
+    std::unique_ptr<TelephonyProvider> make(const std::function<void(FakeProvider&)>& setup) {
+        auto p = std::make_unique<FakeProvider>();
+        setup(*p);
+        provider = p.get();
+        return p;
+    }
+};
+
+void setModem(const QString& value) {
+    QFile::remove(Settings().fileName());
+    if (!value.isNull())
+        Settings().SaveSetting(Settings::kModem, value);
+}
+
+DeviceCaps voiceDevice(const QString& name) {
+    return {true, name, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE, LINEDEVSTATE_RINGING};
+}
+
+} // namespace
+
+class TestLineManager : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setModem(QString()); }
+
+    void incomingCallThroughTheSlot();
+    void ringStopDropsTheCall();
+    void withheldNumberIsUnknown();
+    void callerIdIsCleanedAndBounded();
+    void modemTwoOpensOnlyDeviceTwo();
+    void openMessages_data();
+    void openMessages();
+    void initializeFailureEndsTheProgram();
+    void idleOfAnUnheldCallResetsDialButtons();
+    void startCapsDevicesAndAgreesVersion();
+    void closeLinesClosesInSlotOrderAndShutsDown();
+};
+
+void TestLineManager::incomingCallThroughTheSlot() {
+    ScriptedDialogs dialogs;
+    Simulated s;
+    setModem(u"0"_qs);
+    s.lines.OpenLine();
+    QVERIFY(dialogs.messages.isEmpty());
+    LineManager::LineSlot& slot = s.lines.slot(0);
+    QVERIFY(slot.hLine != 0);
+
+    QCOMPARE(s.line->ring(u"13800138000"_qs, 1), QString());
+    QTRY_VERIFY(slot.hCall != 0);
+    QTRY_COMPARE(s.host.events, (QStringList{u"identify 13800138000"_qs, u"entry L-13800138000"_qs}));
+    QCOMPARE(s.lines.CallerNumber(), u"13800138000"_qs);
+    QVERIFY(slot.timRing->isActive());
+    QVERIFY(!slot.timDropCall->isActive());
+
+    // Every ring starts the 6300 ms again.
+    QTest::qWait(400);
+    QVERIFY(slot.timRing->remainingTime() < 6000);
+    s.line->ring(u"13800138000"_qs, 1);
+    QTRY_VERIFY(slot.timRing->remainingTime() > 6200);
+    QCOMPARE(s.host.entries().size(), 1); // one entry per call, not per ring
+
+    // The caller hangs up: dropped 300 ms later, then idle.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(s.line->hangup(), QString());
+    QTRY_VERIFY(slot.timDropCall->isActive());
+    QTRY_COMPARE(slot.hCall, 0u);
+    QVERIFY(clock.elapsed() >= LineManager::kDropInterval);
+    QCOMPARE(s.host.events.last(), u"reset"_qs);
+    QVERIFY(!slot.timRing->isActive());
+}
+
+void TestLineManager::ringStopDropsTheCall() {
+    ScriptedDialogs dialogs;
+    Simulated s;
+    setModem(u"0"_qs);
+    s.lines.OpenLine();
+    LineManager::LineSlot& slot = s.lines.slot(0);
+    s.line->ring(u"01062345678"_qs, 1);
+    QTRY_VERIFY(slot.timRing->isActive());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(6000);
+    QVERIFY(slot.hCall != 0);
+    QVERIFY(!slot.timDropCall->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(slot.timDropCall->isActive() || slot.hCall == 0, 2000);
+    QVERIFY(clock.elapsed() >= LineManager::kRingInterval - 50);
+    QTRY_COMPARE_WITH_TIMEOUT(slot.hCall, 0u, 2000);
+    QVERIFY(clock.elapsed() >= LineManager::kRingInterval + LineManager::kDropInterval - 50);
+    QCOMPARE(s.host.events,
+             (QStringList{u"identify 01062345678"_qs, u"entry L-01062345678"_qs, u"reset"_qs}));
+}
+
+void TestLineManager::withheldNumberIsUnknown() {
+    ScriptedDialogs dialogs;
+    Simulated s;
+    setModem(u"0"_qs);
+    s.lines.OpenLine();
+    QCOMPARE(s.line->ringWithheld(1), QString());
+    QTRY_COMPARE(s.host.events, (QStringList{u"identify UNKNOWN"_qs, u"entry L-UNKNOWN"_qs}));
+    QCOMPARE(s.lines.CallerNumber(), u"UNKNOWN"_qs);
+}
+
+void TestLineManager::callerIdIsCleanedAndBounded() {
+    ScriptedDialogs dialogs;
+    Simulated s;
+    setModem(u"0"_qs);
+    s.lines.OpenLine();
+    s.line->ring(u"  138\r\n0013\u001b8000\u0000  "_qs, 1);
+    QTRY_COMPARE(s.host.entries(), QStringList{u"L-13800138000"_qs});
+    s.line->hangup();
+    QTRY_COMPARE(s.lines.slot(0).hCall, 0u);
+    s.line->ring(QString(200, u'5'), 1);
+    QTRY_COMPARE(s.host.entries().size(), 2);
+    QCOMPARE(s.lines.CallerNumber(), QString(32, u'5'));
+}
+
+void TestLineManager::modemTwoOpensOnlyDeviceTwo() {
+    ScriptedDialogs dialogs;
+    Simulated s(4);
+    setModem(u"2"_qs);
+    s.lines.OpenLine();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(s.lines.slot(i).hLine != 0, i == 2);
+    QVERIFY(!s.line->isOpen(0));
+    QVERIFY(!s.line->ring(u"111"_qs, 1, 0).isEmpty()); // rings on device 0 are not seen
+    QCOMPARE(s.line->ring(u"222"_qs, 1, 2), QString());
+    QTRY_VERIFY(s.lines.slot(2).hCall != 0);
+    QTRY_COMPARE(s.host.entries(), QStringList{u"L-222"_qs});
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestLineManager::openMessages_data() {
+    QTest::addColumn<QString>("modem");
+    QTest::addColumn<int>("failingDevice");
+    QTest::addColumn<qint32>("openResult");
+    QTest::addColumn<quint32>("lineStates");
+    QTest::addColumn<quint32>("mediaMode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("openSlot");
+    const quint32 ring = LINEDEVSTATE_RINGING;
+    QTest::newRow("open fails on line 1")
+        << u"1"_qs << 1 << LINEERR_OPERATIONFAILED << ring << 4u << u"Line1 Error:  80000048"_qs << -1;
+    QTest::newRow("no voice on line 0")
+        << u"0"_qs << -1 << 0 << ring << 0u << u"Line0 Error:  8000002F"_qs << -1;
+    QTest::newRow("port busy on line 3")
+        << u"3"_qs << 3 << LINEERR_RESOURCEUNAVAIL << ring << 8u << u"Line3 Error:  80000047"_qs << -1;
+    QTest::newRow("no ring reports on line 0")
+        << u"0"_qs << -1 << 0 << 0u << 4u
+        << u"Line0 is opened by another application or modem setting incorrect,please reboot your computer"_qs
+        << 0;
+    QTest::newRow("no ring reports on line 2")
+        << u"2"_qs << -1 << 0 << 0u << 4u << u"Can not initialize callback message of line2"_qs << 2;
+    QTest::newRow("position outside the slots") << u"7"_qs << -1 << 0 << ring << 4u << QString() << -1;
+    QTest::newRow("negative") << u"-1"_qs << -1 << 0 << ring << 4u << QString() << -1;
+    QTest::newRow("absent reads as 0") << QString() << -1 << 0 << ring << 4u << QString() << 0;
+    QTest::newRow("numeric value 1.6 is 2") << u"1.6"_qs << -1 << 0 << ring << 4u << QString() << 2;
+}
+
+void TestLineManager::openMessages() {
+    QFETCH(QString, modem);
+    QFETCH(int, failingDevice);
+    QFETCH(qint32, openResult);
+    QFETCH(quint32, lineStates);
+    QFETCH(quint32, mediaMode);
+    QFETCH(QString, message);
+    QFETCH(int, openSlot);
+    ScriptedDialogs dialogs;
+    Faked f([&](FakeProvider& p) {
+        for (int i = 0; i < 4; ++i) {
+            DeviceCaps caps = voiceDevice(u"Modem %1"_qs.arg(i));
+            caps.lineStates = lineStates;
+            p.devices.append(caps);
+        }
+        if (failingDevice >= 0)
+            p.openResults.insert(failingDevice, openResult);
+    });
+    f.lines.ResetLines();
+    QVERIFY(f.lines.StartTelephony());
+    for (int i = 0; i < 4; ++i)
+        f.lines.slot(i).mediaMode = mediaMode;
+    setModem(modem);
+    f.lines.OpenLine();
+    if (message.isEmpty()) {
+        QVERIFY(dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].text.toUtf8(), message.toUtf8());
+        QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
+        QCOMPARE(dialogs.messages[0].title, u"Velmora"_qs);
+    }
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(f.lines.slot(i).hLine != 0, i == openSlot);
+}
+
+void TestLineManager::initializeFailureEndsTheProgram() {
+    ScriptedDialogs dialogs;
+    Faked f([](FakeProvider& p) { p.startResult = LINEERR_NOMEM; });
+    f.lines.ResetLines();
+    QVERIFY(!f.lines.StartTelephony());
+    QCOMPARE(
+        dialogs.messageTexts(),
+        QStringList{
+            u"Compatibility problem with your modem and TAPI (Windows),please contact your modem provider"_qs});
+    QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(f.host.events, QStringList{u"end"_qs});
+    QCOMPARE(f.lines.appHandle(), 0u);
+}
+
+void TestLineManager::idleOfAnUnheldCallResetsDialButtons() {
+    ScriptedDialogs dialogs;
+    Faked f([](FakeProvider& p) { p.devices = {voiceDevice(u"A"_qs)}; });
+    f.lines.ResetLines();
+    f.lines.StartTelephony();
+    f.lines.slot(0).mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+    setModem(u"0"_qs);
+    f.lines.OpenLine();
+    HCall other = 0;
+    QVERIFY(f.service.lineMakeCall(f.lines.slot(0).hLine, &other, "5551234", 0, nullptr) > 0);
+    QVERIFY(f.service.lineDrop(other, nullptr, 0) > 0);
+    QTRY_COMPARE(f.host.events, QStringList{u"reset"_qs});
+    QCOMPARE(f.lines.slot(0).hCall, 0u);
+}
+
+void TestLineManager::startCapsDevicesAndAgreesVersion() {
+    ScriptedDialogs dialogs;
+    Faked f([](FakeProvider& p) {
+        for (int i = 0; i < 6; ++i)
+            p.devices.append(voiceDevice(u"M"_qs));
+    });
+    f.lines.ResetLines();
+    QCOMPARE(f.lines.agreedVersion(), 0u);
+    QVERIFY(f.lines.StartTelephony());
+    QCOMPARE(f.lines.deviceCount(), 4);
+    QCOMPARE(f.lines.agreedVersion(), kHighestApiVersion);
+    QVERIFY(f.lines.appHandle() != 0);
+}
+
+void TestLineManager::closeLinesClosesInSlotOrderAndShutsDown() {
+    ScriptedDialogs dialogs;
+    Faked f([](FakeProvider& p) {
+        for (int i = 0; i < 4; ++i)
+            p.devices.append(voiceDevice(u"M"_qs));
+    });
+    f.lines.ResetLines();
+    f.lines.StartTelephony();
+    f.lines.slot(3).mediaMode = LINEMEDIAMODE_AUTOMATEDVOICE;
+    setModem(u"3"_qs);
+    f.lines.OpenLine();
+    QCOMPARE(f.provider->opened, QList<int>{3});
+    f.lines.CloseLines();
+    QCOMPARE(f.provider->closed, QList<int>{3});
+    QVERIFY(f.provider->stopped);
+}
+
+QTEST_MAIN(TestLineManager)
+#include "test_linemanager.moc"

@@ -1,0 +1,473 @@
+#include "ModemEmulator.h"
+
+#include "telephony/ModemDevice.h"
+#include "telephony/SerialModemProvider.h"
+#include "telephony/TelephonyService.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tapi;
+
+Q_DECLARE_METATYPE(ModemEmulator::Dialect)
+
+namespace {
+
+ModemDevice::Timing fastTiming() {
+    ModemDevice::Timing t;
+    t.probeAttempt = 150;
+    t.command = 400;
+    t.reset = 400;
+    t.initAttempt = 150;
+    t.initAttempts = 3;
+    t.reopen = 150;
+    return t;
+}
+
+struct Notice {
+    quint32 device;
+    quint32 message;
+    quintptr param1;
+    quintptr param2;
+};
+
+// The telephony service over a serial provider whose only ports are the emulators'.
+struct Rig {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<ModemEmulator>> modems;
+    SerialModemProvider* provider = nullptr;
+    std::unique_ptr<TelephonyService> service;
+    HLineApp app = 0;
+    HLine line = 0;
+    quint32 devices = 0;
+    QList<Notice> notices;
+
+    explicit Rig(const QList<ModemEmulator::Dialect>& dialects, const QByteArray& init = QByteArray(),
+                 ModemDevice::Timing timing = fastTiming()) {
+        SerialModemProvider::Options options;
+        options.systemPorts = false;
+        options.initString = init;
+        options.timing = timing;
+        for (int i = 0; i < dialects.size(); ++i) {
+            modems.push_back(
+                std::make_unique<ModemEmulator>(dir.filePath(u"modem%1"_qs.arg(i)), dialects[i]));
+            options.explicitPorts << modems.back()->linkPath();
+        }
+        auto p = std::make_unique<SerialModemProvider>(options);
+        provider = p.get();
+        service = std::make_unique<TelephonyService>(std::move(p));
+        service->lineInitialize(
+            &app, nullptr,
+            [this](quint32 dev, quint32 msg, quintptr, quintptr p1, quintptr p2, quintptr) {
+                notices.append({dev, msg, p1, p2});
+            },
+            "Velmora", &devices);
+    }
+    ModemEmulator& modem(int i = 0) { return *modems[static_cast<size_t>(i)]; }
+    ModemDevice& device(int i = 0) { return *provider->device(i); }
+    bool probed(int i = 0) { return device(i).probed(); }
+    qint32 open(int i = 0) {
+        const qint32 r = service->lineOpen(app, static_cast<quint32>(i), &line, 0x20002, 0, 0, 6,
+                                           LINEMEDIAMODE_INTERACTIVEVOICE, nullptr);
+        if (r == 0)
+            service->lineSetStatusMessages(line, LINEDEVSTATE_RINGING, 0);
+        return r;
+    }
+    // Opens device 0 once its probe is over and waits until the modem is ready.
+    bool openReady() {
+        service->probeDevices();
+        if (!QTest::qWaitFor([&] { return probed(); }, 5000))
+            return false;
+        modem().clearCommands();
+        if (open() != 0)
+            return false;
+        return QTest::qWaitFor([&] { return device().state() == ModemDevice::State::Ready; }, 5000);
+    }
+    QList<quint32> callStates() const {
+        QList<quint32> out;
+        for (const Notice& n : notices)
+            if (n.message == LINE_CALLSTATE)
+                out << static_cast<quint32>(n.param1);
+        return out;
+    }
+    int count(quint32 message, quintptr param1) const {
+        int n = 0;
+        for (const Notice& x : notices)
+            n += x.message == message && x.param1 == param1;
+        return n;
+    }
+    HCall lastCall() const {
+        for (auto it = notices.crbegin(); it != notices.crend(); ++it)
+            if (it->message == LINE_CALLSTATE || it->message == LINE_CALLINFO)
+                return it->device;
+        return 0;
+    }
+};
+
+const quint32 kVoice = LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE;
+
+QByteArray sdmf(const QByteArray& number) {
+    QByteArray msg("\x04", 1);
+    const QByteArray payload = "03211405" + number;
+    msg.append(static_cast<char>(payload.size()));
+    msg.append(payload);
+    quint8 sum = 0;
+    for (char c : msg)
+        sum = static_cast<quint8>(sum + static_cast<quint8>(c));
+    msg.append(static_cast<char>(static_cast<quint8>(0x100 - sum)));
+    return msg.toHex().toUpper();
+}
+
+QByteArray mdmf(const QByteArray& number, const QByteArray& name) {
+    QByteArray payload;
+    payload += QByteArray("\x01\x08", 2) + "03211405";
+    payload += QByteArray("\x02", 1) + QByteArray(1, static_cast<char>(number.size())) + number;
+    payload += QByteArray("\x07", 1) + QByteArray(1, static_cast<char>(name.size())) + name;
+    QByteArray msg("\x80", 1);
+    msg.append(static_cast<char>(payload.size()));
+    msg.append(payload);
+    quint8 sum = 0;
+    for (char c : msg)
+        sum = static_cast<quint8>(sum + static_cast<quint8>(c));
+    msg.append(static_cast<char>(static_cast<quint8>(0x100 - sum)));
+    return msg.toHex();
+}
+
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+    captured << text;
+}
+
+} // namespace
+
+class TestModemProvider : public QObject {
+    Q_OBJECT
+private slots:
+    void probe_data();
+    void probe();
+    void silentPortsNeverHoldUpTheCaps();
+    void deviceOrder();
+    void initSequence_data();
+    void initSequence();
+    void openBeforeTheProbeIdentifiesDuringInit();
+    void openFailures();
+    void incoming_data();
+    void incoming();
+    void outgoing_data();
+    void outgoing();
+    void cancelWhileDialling();
+    void unplugAndComeBack();
+    void floodsStayBounded();
+    void dialStringNeverLogged();
+};
+
+void TestModemProvider::probe_data() {
+    QTest::addColumn<ModemEmulator::Dialect>("dialect");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("modes");
+    const quint32 all = kVoice | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX;
+    QTest::newRow("usr") << ModemEmulator::usRobotics() << false << u"U.S. Robotics 56K Voice EXT (modem0)"_qs
+                         << all;
+    QTest::newRow("rockwell: ATI0, AT#CLS")
+        << ModemEmulator::rockwell() << false << u"56000 (modem0)"_qs << all;
+    QTest::newRow("lucent") << ModemEmulator::lucent() << false << u"LT V.92 Data+Fax Modem (modem0)"_qs
+                            << all;
+    QTest::newRow("data only") << ModemEmulator::dataOnly() << false << u"Generic 56K Data Modem (modem0)"_qs
+                               << (LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX);
+    QTest::newRow("silent port") << ModemEmulator::usRobotics() << true << u"modem0"_qs << 0u;
+}
+
+void TestModemProvider::probe() {
+    QFETCH(ModemEmulator::Dialect, dialect);
+    QFETCH(bool, silent);
+    QFETCH(QString, name);
+    QFETCH(quint32, modes);
+    Rig rig({dialect});
+    rig.modem().setSilent(silent);
+    QSignalSpy changed(rig.service.get(), &TelephonyService::devicesChanged);
+    QCOMPARE(rig.devices, 1u);
+    LineDevCaps caps;
+    // Before the modem has answered: its port's name, taken for voice.
+    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
+    QCOMPARE(caps.lineName(), u"modem0"_qs);
+    QCOMPARE(caps.dwMediaModes(), kVoice);
+    // Nobody asked yet: the port is left alone.
+    QTest::qWait(100);
+    QVERIFY(rig.modem().commands().isEmpty());
+    rig.service->probeDevices();
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
+    QCOMPARE(caps.lineName(), name);
+    QCOMPARE(caps.dwMediaModes(), modes);
+    QCOMPARE(rig.device().state(), ModemDevice::State::Closed); // the probe gave the port back
+}
+
+void TestModemProvider::silentPortsNeverHoldUpTheCaps() {
+    const auto usr = ModemEmulator::usRobotics();
+    Rig rig({usr, usr, usr, usr}, QByteArray(), ModemDevice::Timing{});
+    for (int i = 0; i < 4; ++i)
+        rig.modem(i).setSilent(true);
+    rig.service->probeDevices();
+    for (quint32 i = 0; i < 4; ++i) {
+        LineDevCaps caps;
+        QCOMPARE(rig.service->lineGetDevCaps(rig.app, i, 0x20002, 0, &caps), 0);
+        QCOMPARE(caps.lineName(), u"modem%1"_qs.arg(i));
+    }
+    // The probes run side by side: all four are over within two seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(0) && rig.probed(1) && rig.probed(2) && rig.probed(3), 2000);
+}
+
+void TestModemProvider::deviceOrder() {
+    using Port = SerialModemProvider::PortEntry;
+    const QList<Port> system{{u"/dev/ttyS1"_qs, u"ttyS1"_qs},
+                             {u"/dev/ttyACM0"_qs, u"ttyACM0"_qs},
+                             {u"/dev/ttyS0"_qs, u"ttyS0"_qs}};
+    const auto ordered =
+        SerialModemProvider::orderPorts({u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/tmp/x/modem"_qs}, system);
+    QStringList paths;
+    for (const Port& p : ordered)
+        paths << p.path;
+    QCOMPARE(paths,
+             (QStringList{u"/tmp/x/modem"_qs, u"/dev/ttyS1"_qs, u"/dev/ttyACM0"_qs, u"/dev/ttyS0"_qs}));
+    QCOMPARE(ordered[0].name, u"modem"_qs);
+    QVERIFY(SerialModemProvider::validInitString(u"AT+GCI=B5"_qs));
+    QVERIFY(!SerialModemProvider::validInitString(u"AT+GCI=B5\rATH1"_qs));
+    QVERIFY(!SerialModemProvider::validInitString(u"+GCI=26"_qs));
+}
+
+void TestModemProvider::initSequence_data() {
+    QTest::addColumn<ModemEmulator::Dialect>("dialect");
+    QTest::addColumn<QByteArray>("init");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    using L = QList<QByteArray>;
+    QTest::newRow("usr") << ModemEmulator::usRobotics() << QByteArray("AT+GCI=B5")
+                         << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"};
+    QTest::newRow("rockwell refuses AT+VCID=1")
+        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"};
+    QTest::newRow("lucent") << ModemEmulator::lucent() << QByteArray("AT+GCI=26")
+                            << L{"AT",        "ATZ",      "ATE0V1Q0",  "AT+GCI=26",
+                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"};
+}
+
+void TestModemProvider::initSequence() {
+    QFETCH(ModemEmulator::Dialect, dialect);
+    QFETCH(QByteArray, init);
+    QFETCH(QList<QByteArray>, commands);
+    Rig rig({dialect}, init);
+    QVERIFY(rig.openReady());
+    QCOMPARE(rig.modem().commands(), commands);
+}
+
+void TestModemProvider::openBeforeTheProbeIdentifiesDuringInit() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QSignalSpy changed(rig.service.get(), &TelephonyService::devicesChanged);
+    QCOMPARE(rig.open(), 0); // before the event loop has started the probe
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(rig.modem().commands(),
+             (QList<QByteArray>{"AT", "ATZ", "ATE0V1Q0", "ATI3", "AT+FCLASS=?", "AT+VCID=1"}));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(rig.probed());
+}
+
+void TestModemProvider::openFailures() {
+    Rig rig({ModemEmulator::dataOnly(), ModemEmulator::usRobotics()});
+    rig.service->probeDevices();
+    QTRY_VERIFY(rig.probed(0) && rig.probed(1));
+    // A modem without voice is not opened for voice.
+    QCOMPARE(rig.open(0), LINEERR_INVALMEDIAMODE);
+    // A port that is gone.
+    rig.modem(1).unplug();
+    QFile::remove(rig.modem(1).linkPath());
+    QCOMPARE(rig.open(1), LINEERR_NODEVICE);
+}
+
+void TestModemProvider::incoming_data() {
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QList<quint32>>("order"); // messages after the new-call notice
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QString>("number");
+    using L = QList<QByteArray>;
+    using M = QList<quint32>;
+    const M fsk{LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE};
+    QTest::newRow("formatted") << L{"RING",         "DATE = 0321", "TIME = 1405", "NMBR = 13800138000",
+                                    "NAME = ZHANG", "RING"}
+                               << fsk << LINECALLPARTYID_ADDRESS << u"13800138000"_qs;
+    QTest::newRow("formatted, no blanks") << L{"RING", "DATE=0321", "TIME=1405", "NMBR=01062345678", "RING"}
+                                          << fsk << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
+    QTest::newRow("raw single message") << L{"RING", "MESG = " + sdmf("6175551234"), "RING"} << fsk
+                                        << LINECALLPARTYID_ADDRESS << u"6175551234"_qs;
+    QTest::newRow("raw multiple message")
+        << L{"RING", "MESG=" + mdmf("02161234567", "LI SI"), "RING"} << fsk
+        << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"02161234567"_qs;
+    QTest::newRow("dtmf before the first ring")
+        << L{"NMBR = 01062345678", "RING", "RING"}
+        << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << LINECALLPARTYID_ADDRESS
+        << u"01062345678"_qs;
+    QTest::newRow("private") << L{"RING", "DATE = 0321", "NMBR = P", "RING"} << fsk << LINECALLPARTYID_BLOCKED
+                             << QString();
+    QTest::newRow("out of area") << L{"RING", "NMBR = O", "RING"} << fsk << LINECALLPARTYID_OUTOFAREA
+                                 << QString();
+    QByteArray bad = sdmf("6175551234");
+    bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
+    QTest::newRow("raw message, checksum wrong")
+        << L{"RING", "MESG = " + bad, "RING"} << M{LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << 0u
+        << QString();
+}
+
+void TestModemProvider::incoming() {
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<quint32>, order);
+    QFETCH(quint32, flags);
+    QFETCH(QString, number);
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    for (const QByteArray& line : lines) {
+        rig.modem().sendLine(line);
+        // Each line on its own, as a modem spreads them over the rings.
+        QTest::qWait(line == "RING" ? 60 : 5);
+    }
+    QTRY_COMPARE(rig.notices.size(), order.size() + 1);
+    QCOMPARE(rig.notices[0].message, LINE_APPNEWCALL);
+    QList<quint32> messages;
+    for (qsizetype i = 1; i < rig.notices.size(); ++i)
+        messages << rig.notices[i].message;
+    QCOMPARE(messages, order);
+    QCOMPARE(rig.notices[1].param1, quintptr(LINECALLSTATE_OFFERING));
+    LineCallInfo info;
+    QCOMPARE(rig.service->lineGetCallInfo(rig.notices[1].device, &info), 0);
+    QCOMPARE(info.hLine(), rig.line);
+    if (flags != 0)
+        QCOMPARE(info.dwCallerIDFlags() & ~LINECALLPARTYID_NAME, flags & ~LINECALLPARTYID_NAME);
+    QCOMPARE(info.callerId(), number);
+}
+
+void TestModemProvider::outgoing_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<quint32>("state");
+    QTest::addColumn<quint32>("mode");
+    QTest::addColumn<bool>("hangsUp");
+    QTest::newRow("ok") << QByteArray("OK") << LINECALLSTATE_CONNECTED << 0u << true;
+    QTest::newRow("busy") << QByteArray("BUSY") << LINECALLSTATE_DISCONNECTED << LINEDISCONNECTMODE_BUSY
+                          << false;
+    QTest::newRow("no carrier") << QByteArray("NO CARRIER") << LINECALLSTATE_DISCONNECTED
+                                << LINEDISCONNECTMODE_NORMAL << false;
+    QTest::newRow("no dial tone") << QByteArray("NO DIAL TONE") << LINECALLSTATE_DISCONNECTED
+                                  << LINEDISCONNECTMODE_NODIALTONE << false;
+}
+
+void TestModemProvider::outgoing() {
+    QFETCH(QByteArray, answer);
+    QFETCH(quint32, state);
+    QFETCH(quint32, mode);
+    QFETCH(bool, hangsUp);
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    rig.modem().clearCommands();
+    rig.modem().dialAnswers.enqueue(answer);
+    HCall call = 0;
+    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "62124,,0105551234", 0, nullptr) > 0);
+    QVERIFY(call != 0);
+    QTRY_VERIFY(rig.callStates().contains(state));
+    QCOMPARE(rig.modem().commands(), QList<QByteArray>{"ATDT62124,,0105551234;"});
+    const Notice last = rig.notices.last();
+    QCOMPARE(last.device, call);
+    QCOMPARE(quint32(last.param2), mode);
+    // A second call while this one is on is refused.
+    HCall second = 0;
+    QCOMPARE(rig.service->lineMakeCall(rig.line, &second, "123", 0, nullptr), LINEERR_CALLUNAVAIL);
+    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QTRY_COMPARE(rig.callStates().value(rig.callStates().size() - 1), LINECALLSTATE_IDLE);
+    QCOMPARE(rig.modem().commands().contains("ATH0"), hangsUp);
+    QVERIFY(!rig.modem().offHook());
+    QCOMPARE(rig.service->lineDeallocateCall(call), 0);
+}
+
+void TestModemProvider::cancelWhileDialling() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    rig.modem().dialAnswers.enqueue(QByteArray()); // keeps dialling
+    HCall call = 0;
+    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr) > 0);
+    QTRY_VERIFY(rig.modem().offHook());
+    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QTRY_COMPARE(rig.callStates(), QList<quint32>{LINECALLSTATE_IDLE});
+    QCOMPARE(rig.modem().commands().last(), QByteArray("ATH0"));
+}
+
+void TestModemProvider::unplugAndComeBack() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    rig.modem().sendLine("RING");
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
+    const HCall call = rig.lastCall();
+    rig.modem().unplug();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED), 1);
+    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_IDLE), 1);
+    rig.service->lineDeallocateCall(call);
+
+    rig.modem().clearCommands();
+    rig.modem().plugIn();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(rig.modem().commands().value(1), QByteArray("ATZ"));
+    rig.modem().sendLine("RING");
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 2);
+}
+
+void TestModemProvider::floodsStayBounded() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    // An endless line is dropped up to its end; what follows still counts.
+    rig.modem().sendRaw(QByteArray(200000, 'A'));
+    rig.modem().sendLine("RING");
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
+    rig.modem().sendLine("NMBR = " + QByteArray(5000, '7'));
+    rig.modem().sendLine("NMBR = 5551234");
+    QTRY_COMPARE(rig.count(LINE_CALLINFO, LINECALLINFOSTATE_CALLERID), 1);
+    LineCallInfo info;
+    QCOMPARE(rig.service->lineGetCallInfo(rig.lastCall(), &info), 0);
+    QCOMPARE(info.callerId(), u"5551234"_qs);
+    // Thousands of rings and caller-ID lines: one call, one caller ID, few notifications.
+    QByteArray burst;
+    for (int i = 0; i < 3000; ++i)
+        burst += "\r\nRING\r\n\r\nNMBR = 999\r\n";
+    rig.modem().sendRaw(burst);
+    int most = 0;
+    while (rig.modem().pendingOutput() > 0) {
+        most = qMax(most, rig.service->pendingNotifications());
+        QTest::qWait(1);
+    }
+    QVERIFY(most <= 2);
+    QTRY_VERIFY(rig.service->pendingNotifications() == 0);
+    QCOMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
+    QCOMPARE(rig.count(LINE_CALLINFO, LINECALLINFOSTATE_CALLERID), 1);
+}
+
+void TestModemProvider::dialStringNeverLogged() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    QLoggingCategory::setFilterRules(u"velmora.modem.debug=true"_qs);
+    captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    rig.modem().setSilent(false);
+    // Echo on, as after a reset: the modem repeats the dial command back.
+    rig.modem().sendLine("ATDT17909,555666,0105551234;");
+    HCall call = 0;
+    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "17909,555666,0105551234", 0, nullptr) > 0);
+    QTRY_VERIFY(rig.callStates().contains(LINECALLSTATE_CONNECTED));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(u"velmora.modem.debug=false"_qs);
+    QVERIFY(!captured.isEmpty());
+    QVERIFY(captured.join(u'\n').contains(u"ATD<number hidden>"_qs));
+    for (const QString& text : std::as_const(captured)) {
+        QVERIFY2(!text.contains(u"555666"_qs), qPrintable(text));
+        QVERIFY2(!text.contains(u"17909"_qs), qPrintable(text));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestModemProvider)
+#include "test_modemprovider.moc"
