@@ -1,6 +1,7 @@
 #include "contacts/ContactBook.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 
 #include <QDir>
@@ -11,13 +12,9 @@
 
 ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
 
-QString ContactBook::readError(const QString& path) {
-    return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
-}
+QString ContactBook::readError(const QString& path) { return StoredFile::readError(path); }
 
-QString ContactBook::writeError(const QString& path) {
-    return QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path));
-}
+QString ContactBook::writeError(const QString& path) { return StoredFile::writeError(path); }
 
 ContactBook::LoadResult ContactBook::LoadContacts() {
     LoadResult result;
@@ -36,15 +33,12 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
         result.ok = true;
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> read = StoredFile::readAll(path_);
+    if (!read) {
         result.error = readError(path_);
         return result;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = readError(path_);
-        return result;
-    }
+    const QByteArray& data = *read;
     // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
     const int records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
     QByteArray record(kContactRecordSize, '\0');

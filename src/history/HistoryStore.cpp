@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 
 #include <QDir>
@@ -127,25 +128,7 @@ QString HistoryStore::makeEntry(QDate date, const QString& memo) {
     return dateStamp(date) + u'-' + TextUtil::TrimBlanks(memo);
 }
 
-QStringList HistoryStore::parse(const QByteArray& bytes) {
-    QStringList entries;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const char c = bytes.at(i);
-        if (c == '\r' || c == '\n') {
-            entries.append(Cp936::decode(bytes.constData() + start, i - start));
-            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                ++i;
-            start = ++i;
-            continue;
-        }
-        ++i;
-    }
-    if (start < bytes.size())
-        entries.append(Cp936::decode(bytes.constData() + start, bytes.size() - start));
-    return entries;
-}
+QStringList HistoryStore::parse(const QByteArray& bytes) { return StoredFile::decodeLines(bytes); }
 
 QByteArray HistoryStore::encodeLine(const QString& entry) {
     QString line = entry;

@@ -1,6 +1,7 @@
 #include "telephony/CallLog.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,13 +14,9 @@ QString CallLog::fileName(const QDate& date) {
     return date.toString(QStringLiteral("yy-MM-dd")) + u".txt"_qs;
 }
 
-QString CallLog::readError(const QString& path) {
-    return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
-}
+QString CallLog::readError(const QString& path) { return StoredFile::readError(path); }
 
-QString CallLog::writeError(const QString& path) {
-    return QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path));
-}
+QString CallLog::writeError(const QString& path) { return StoredFile::writeError(path); }
 
 CallLog::ReadResult CallLog::readExisting() const {
     ReadResult result;
@@ -27,31 +24,12 @@ CallLog::ReadResult CallLog::readExisting() const {
     if (!info.exists())
         return result;
     result.exists = true;
-    QFile file(path_);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> data = info.isFile() ? StoredFile::readAll(path_) : std::nullopt;
+    if (!data) {
         result.error = readError(path_);
         return result;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = readError(path_);
-        return result;
-    }
-    // A line ends with CR LF, or a lone CR or LF written by another program; a last line
-    // without an ending counts too.
-    qsizetype start = 0;
-    const qsizetype size = data.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        result.lines.append(Cp936::decode(data.constData() + start, i - start));
-        if (c == '\r' && i + 1 < size && data.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        result.lines.append(Cp936::decode(data.constData() + start, size - start));
+    result.lines = StoredFile::decodeLines(*data);
     return result;
 }
 
