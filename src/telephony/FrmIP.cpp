@@ -36,6 +36,7 @@ FrmIP::FrmIP(QWidget* parent)
     Text1_->setObjectName(QStringLiteral("Text1"));
     Text1_->setAccessibleName(QStringLiteral("Text1"));
     Text1_->setEchoMode(QLineEdit::Password);
+    Text1_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
     label2->setBuddy(Text1_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
     cmdSave_->setDefault(true);
