@@ -62,15 +62,21 @@ void DialButtons::click(int which) {
         button->setText(dialCaption());
         return;
     }
-    for (const Button& b : buttons_)
-        if (b.button != button)
-            b.button->setEnabled(false);
-    button->setText(cancelCaption());
+    const auto startDialling = [this, button] {
+        for (const Button& b : buttons_)
+            if (b.button != button)
+                b.button->setEnabled(false);
+        button->setText(cancelCaption());
+    };
+    startDialling();
     if (line)
         telephony_.lines().DropCall(*line);
     // The idle call the drop causes is handled here, before the new call is placed.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    // That idle call ended the dropped call, not this one: its reset must not leave this call
+    // without its cancel button and the other buttons free to dial over it.
+    startDialling();
 
     const std::optional<DialString> dial =
         BuildDialString(buttons_[static_cast<size_t>(which)].box->text(), telephony_.IpPrefix());
