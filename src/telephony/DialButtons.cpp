@@ -14,11 +14,11 @@
 #include <QTimer>
 
 DialButtons::DialButtons(Telephony& telephony, RecordPanel& panel, QWidget* window)
-    : QObject(window), telephony_(telephony), window_(window),
-      buttons_{{{panel.cmdDialPhone, panel.box(kPhone)},
-                {panel.cmdDialCellPhone, panel.box(kCellPhone)},
-                {panel.cmdDialFax, panel.box(kFax)},
-                {panel.cmdDialHomePhone, panel.box(kHomePhone)}}} {
+    : QObject(window), telephony_(telephony),
+      window_(window), buttons_{{{panel.cmdDialPhone, panel.box(kPhone)},
+                                 {panel.cmdDialCellPhone, panel.box(kCellPhone)},
+                                 {panel.cmdDialFax, panel.box(kFax)},
+                                 {panel.cmdDialHomePhone, panel.box(kHomePhone)}}} {
     setObjectName(QStringLiteral("dialButtons"));
     connect(panel.cmdDialPhone, &QPushButton::clicked, this, &DialButtons::cmdDialPhone_Click);
     connect(panel.cmdDialCellPhone, &QPushButton::clicked, this, &DialButtons::cmdDialCellPhone_Click);

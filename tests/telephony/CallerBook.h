@@ -12,12 +12,12 @@
 // phone is stored with blanks around it and who has a history entry of his own.
 namespace CallerBook {
 
-inline const QStringList kZhang{u"张三"_qs,        u"星河公司"_qs, u"销售部"_qs, u"经理"_qs,
-                                u"北京市朝阳区"_qs, QString(),      QString(),    u"100020"_qs,
-                                u"01065881234"_qs, u"13812345678"_qs, QString(), QString()};
-inline const QStringList kLi{u"李四"_qs, u"海天贸易"_qs, QString(), QString(),
-                             QString(),  QString(),      QString(), QString(),
-                             u" 02150501234"_qs, QString(), u"057187650000"_qs, QString()};
+inline const QStringList kZhang{u"张三"_qs,         u"星河公司"_qs,    u"销售部"_qs, u"经理"_qs,
+                                u"北京市朝阳区"_qs, QString(),         QString(),    u"100020"_qs,
+                                u"01065881234"_qs,  u"13812345678"_qs, QString(),    QString()};
+inline const QStringList kLi{u"李四"_qs,         u"海天贸易"_qs, QString(),          QString(),
+                             QString(),          QString(),      QString(),          QString(),
+                             u" 02150501234"_qs, QString(),      u"057187650000"_qs, QString()};
 
 inline bool write(const DataDir& data) {
     if (!QDir().mkpath(data.history()))

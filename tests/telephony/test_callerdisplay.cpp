@@ -96,8 +96,9 @@ bool TestCallerDisplay::load(bool openLine) {
     if (!w_->Form_Load())
         return false;
     line_ = w_->telephony().simulatedLine();
-    w_->callerDisplay()->setNotifier(
-        [this](const QString& title, const QString& text) { notices_.append({title, text}); });
+    w_->callerDisplay()->setNotifier([this](const QString& title, const QString& text) {
+        notices_.append({title, text});
+    });
     return line_ && line_->isOpen(0) == openLine;
 }
 
@@ -210,16 +211,16 @@ void TestCallerDisplay::dial_data() {
     QTest::addColumn<QString>("message");
 
     QTest::newRow("long distance gets the prefix")
-        << true << u"cmdDialPhone"_qs << int(kPhone) << u"01065881234"_qs << QStringList{u"6212401065881234"_qs}
-        << u"B-01065881234"_qs << QString();
+        << true << u"cmdDialPhone"_qs << int(kPhone) << u"01065881234"_qs
+        << QStringList{u"6212401065881234"_qs} << u"B-01065881234"_qs << QString();
     QTest::newRow("local number dialled trimmed")
-        << true << u"cmdDialHomePhone"_qs << int(kHomePhone) << u" 65881234 "_qs << QStringList{u"65881234"_qs}
-        << u"B-65881234"_qs << QString();
+        << true << u"cmdDialHomePhone"_qs << int(kHomePhone) << u" 65881234 "_qs
+        << QStringList{u"65881234"_qs} << u"B-65881234"_qs << QString();
     QTest::newRow("mobile with 0 gets the prefix")
         << true << u"cmdDialCellPhone"_qs << int(kCellPhone) << u"013812345678"_qs
         << QStringList{u"62124013812345678"_qs} << u"B-013812345678"_qs << QString();
-    QTest::newRow("dash refused") << true << u"cmdDialFax"_qs << int(kFax) << u"0571-87650000"_qs << QStringList()
-                                  << QString() << DialButtons::wrongNumberText();
+    QTest::newRow("dash refused") << true << u"cmdDialFax"_qs << int(kFax) << u"0571-87650000"_qs
+                                  << QStringList() << QString() << DialButtons::wrongNumberText();
     QTest::newRow("no open line still logs the attempt")
         << false << u"cmdDialPhone"_qs << int(kPhone) << u"01065881234"_qs << QStringList()
         << u"B-01065881234"_qs << DialButtons::noVoiceLineText();
@@ -246,7 +247,8 @@ void TestCallerDisplay::dial() {
         QCOMPARE(w_->lstStatus->count(), 0);
     } else {
         QCOMPARE(w_->lstStatus->count(), 1);
-        QVERIFY2(w_->lstStatus->item(0)->text().startsWith(entry + u' '), qPrintable(w_->lstStatus->item(0)->text()));
+        QVERIFY2(w_->lstStatus->item(0)->text().startsWith(entry + u' '),
+                 qPrintable(w_->lstStatus->item(0)->text()));
     }
     QVERIFY(!log().contains(u"62124"_qs));
     if (message.isEmpty()) {

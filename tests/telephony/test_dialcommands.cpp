@@ -24,8 +24,8 @@ void TestDialCommands::match_data() {
     QTest::newRow("mobile of a customer") << u"13812345678"_qs << 0 << u"mobile\n"_qs + zhang + u'\n';
     QTest::newRow("stored with a blank, listed as stored")
         << u"02150501234"_qs << 0 << u"landline\n"_qs + CallerBook::kLi.join(u'\t') + u'\n';
-    QTest::newRow("the number itself is not trimmed") << u"01065881234 "_qs << 1
-                                                                   << u"landline\nno match\n"_qs;
+    QTest::newRow("the number itself is not trimmed")
+        << u"01065881234 "_qs << 1 << u"landline\nno match\n"_qs;
     QTest::newRow("unknown mobile") << u"013900000000"_qs << 1 << u"mobile\nno match\n"_qs;
 }
 
@@ -52,13 +52,12 @@ void TestDialCommands::dialString_data() {
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("long distance")
-        << QStringList{u" 01065881234 "_qs, u"--prefix"_qs, u"17951,"_qs} << 0
-        << u"17951,01065881234\n01065881234\n"_qs << QString();
+    QTest::newRow("long distance") << QStringList{u" 01065881234 "_qs, u"--prefix"_qs, u"17951,"_qs} << 0
+                                   << u"17951,01065881234\n01065881234\n"_qs << QString();
     QTest::newRow("local") << QStringList{u"65881234"_qs, u"--prefix"_qs, u"17951"_qs} << 0
                            << u"65881234\n65881234\n"_qs << QString();
-    QTest::newRow("thousands separator refused") << QStringList{u"65,881,234"_qs, u"--prefix"_qs, u"1"_qs} << 1
-                                                 << QString() << u"电话号码错误\n"_qs;
+    QTest::newRow("thousands separator refused")
+        << QStringList{u"65,881,234"_qs, u"--prefix"_qs, u"1"_qs} << 1 << QString() << u"电话号码错误\n"_qs;
     QTest::newRow("no prefix given") << QStringList{u"65881234"_qs} << 2 << QString() << QString();
 }
 
