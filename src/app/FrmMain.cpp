@@ -18,6 +18,8 @@
 #include "mail/FrmMailto.h"
 #include "reminders/ReminderPanel.h"
 #include "telephony/CallList.h"
+#include "telephony/CallerDisplay.h"
+#include "telephony/DialButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,6 +239,10 @@ bool FrmMain::Form_Load() {
     connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
+    // Caller display and the dial buttons are attached first: a call may arrive once a line is open.
+    callerDisplay_ = new CallerDisplay(*contacts_, this, cSysTray1);
+    connect(telephony_.get(), &Telephony::identifyCaller, callerDisplay_, &CallerDisplay::IdentifyCaller);
+    dialButtons_ = new DialButtons(*telephony_, *panel, this);
     if (!telephony_->StartLines())
         return false;
     telephony_->callList()->setDialBackHandler([this](const QString& number) {

@@ -7,6 +7,8 @@
 #include <memory>
 
 class CSysTray;
+class CallerDisplay;
+class DialButtons;
 class ContactBook;
 class ContactCommands;
 class HistoryPanel;
@@ -39,6 +41,8 @@ public:
     ContactCommands& contacts() { return *contacts_; }
     ReminderPanel& reminders() { return *reminders_; }
     HistoryPanel& history() { return *history_; }
+    CallerDisplay* callerDisplay() const { return callerDisplay_; }
+    DialButtons* dialButtons() const { return dialButtons_; }
 
     // Controls, named as the rest of the program knows them.
     RecordPanel* panel = nullptr;
@@ -116,6 +120,8 @@ private:
     ContactCommands* contacts_ = nullptr;
     ReminderPanel* reminders_ = nullptr;
     HistoryPanel* history_ = nullptr;
+    CallerDisplay* callerDisplay_ = nullptr;
+    DialButtons* dialButtons_ = nullptr;
     TelephonyOptions telephonyOptions_;
     std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;

@@ -1,4 +1,5 @@
 #include "app/DataDir.h"
+#include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
 #include "cli/HistoryCommands.h"
 #include "cli/PhoneCommands.h"
@@ -21,6 +22,9 @@ int usage(QTextStream& err) {
            "  export FILE          writes the contact book as a CSV file\n"
            "  phone ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled\n"
            "                       drives the simulated line of a running velmora --phone simulated\n"
+           "  match NUMBER         the number's class and the contact row a call from it shows\n"
+           "  dialstring TEXT --prefix PREFIX\n"
+           "                       the dial string and the logged number of a dial button\n"
            "  history NAME         the customer's history entries, in file order\n"
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
@@ -81,6 +85,10 @@ int main(int argc, char* argv[]) {
         return runSearchCommand(data, args, out, err);
     if (command == u"phone")
         return runPhoneCommand(args, out, err);
+    if (command == u"match")
+        return runMatchCommand(data, args, out, err);
+    if (command == u"dialstring")
+        return runDialStringCommand(args, out, err);
     if (command == u"history" && args.size() == 1)
         return HistoryCommands::runHistory(data, args, out, err);
     if (command == u"reminders" && args.size() == 1)

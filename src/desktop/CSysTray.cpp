@@ -84,9 +84,25 @@ void CSysTray::addIcon() {
     icon_->setToolTip(shownTip());
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { onActivated(static_cast<int>(reason)); });
+    connect(icon_, &QSystemTrayIcon::messageClicked, this, &CSysTray::messageClicked);
     icon_->show();
     if (QWidget* window = findIconWindow())
         attachMouseSource(window);
+}
+
+bool CSysTray::showMessage(const QString& title, const QString& text) {
+    if (!added_ || !icon_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    // Some notification services read a subset of HTML in the text: names and numbers must show
+    // as they are, never as markup.
+    const auto plain = [](QString t) {
+        t.replace(u'&', u'\uFF06');
+        t.replace(u'<', u'\uFF1C');
+        t.replace(u'>', u'\uFF1E');
+        return t;
+    };
+    icon_->showMessage(plain(title), plain(text), QSystemTrayIcon::Information);
+    return true;
 }
 
 void CSysTray::removeIcon() {

@@ -46,7 +46,13 @@ public:
 
     static QString defaultTip();
 
+    // A desktop notice from the icon. Shown only while the icon sits in a real notification
+    // area whose desktop shows notices; false when nothing was shown.
+    bool showMessage(const QString& title, const QString& text);
+
 signals:
+    // The user clicked the notice.
+    void messageClicked();
     void MouseMove(int Id);
     void MouseDown(int Button, int Id);
     void MouseUp(int Button, int Id);

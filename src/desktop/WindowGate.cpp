@@ -63,6 +63,8 @@ MainWindow WindowGate::mainWindowState() const {
 
 void WindowGate::attachTray(CSysTray* tray) {
     connect(tray, &CSysTray::MouseDown, this, &WindowGate::cSysTray1_MouseDown, Qt::UniqueConnection);
+    // A click on the icon's notice (an incoming call) comes back the way another start does.
+    connect(tray, &CSysTray::messageClicked, this, &WindowGate::handOver, Qt::UniqueConnection);
 }
 
 void WindowGate::cSysTray1_MouseDown(int Button, int) {

@@ -35,7 +35,7 @@ public:
     FrmPass* passwordWindow() const;
     WindowRules::MainWindow mainWindowState() const;
 
-    // Connects the icon's MouseDown to the restore; the main window's own icon (a direct child)
+    // Connects the icon's MouseDown and a click on its notice to the restore; the main window's own icon (a direct child)
     // is connected when the window is loaded.
     void attachTray(CSysTray* tray);
     void cSysTray1_MouseDown(int Button, int Id);

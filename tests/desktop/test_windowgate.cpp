@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 using WindowRules::ComeBack;
@@ -73,6 +74,7 @@ private slots:
     void minimiseHidesOnlyWithTray();
     void restoreFromTaskBarWithoutTray();
     void handOverComesBack();
+    void noticeClickComesBackThroughPassword();
     void failedLoadAfterPassword();
 
 private:
@@ -327,6 +329,26 @@ void TestWindowGate::handOverComesBack() {
     gate_->handOver(); // in the tray: as a left click on the icon would
     QVERIFY(gate_->passwordWindow());
     QVERIFY(!main_->isVisible());
+}
+
+void TestWindowGate::noticeClickComesBackThroughPassword() {
+    Settings().SaveSetting(Settings::kStartUp, QStringLiteral("1"));
+    makeGate();
+    CSysTray tray;
+    gate_->attachTray(&tray);
+    QVERIFY(gate_->start());
+    QTRY_COMPARE(gate_->mainWindowState(), MainWindow::MinimisedHidden);
+    tray.setInTray(true);
+    QVERIFY(tray.trayIcon());
+    // No notification area here: no notice is shown, and nothing else changes.
+    QVERIFY(!tray.showMessage(QStringLiteral("Velmora 来电"), QStringLiteral("01065881234")));
+    QVERIFY(!gate_->passwordWindow());
+
+    emit tray.trayIcon()->messageClicked();
+    QPointer<FrmPass> pass = gate_->passwordWindow();
+    QVERIFY(pass && pass->isVisible());
+    QVERIFY(!main_->isVisible());
+    tray.setInTray(false);
 }
 
 void TestWindowGate::failedLoadAfterPassword() {

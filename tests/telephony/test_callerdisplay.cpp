@@ -1,0 +1,296 @@
+#include "CallerBook.h"
+
+#include "app/FrmMain.h"
+#include "app/ListView.h"
+#include "app/Settings.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/ContactEditing.h"
+#include "contacts/RecordPanel.h"
+#include "support/ScriptedDialogs.h"
+#include "telephony/CallLog.h"
+#include "telephony/CallerDisplay.h"
+#include "telephony/DialButtons.h"
+#include "telephony/SimulatedProvider.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// Caller display and the dial buttons on the main window, with the simulated line.
+class TestCallerDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void init();
+    void cleanup();
+    void identifyCaller_data();
+    void identifyCaller();
+    void focusAndNoticeFollowTheWindow();
+    void ringsStopCallDroppedAndButtonsReset();
+    void dial_data();
+    void dial();
+    void cancelDropsTheCallLater();
+    void refusedButtonCancelsAndDialsAgain();
+
+private:
+    struct Notice {
+        QString title;
+        QString text;
+    };
+    DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
+    // The main window loaded on the simulated line; the line opened unless told otherwise.
+    bool load(bool openLine = true);
+    bool ring(const QString& number);
+    QString log() const {
+        return QString::fromLatin1(
+            TestData::readFile(data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate())));
+    }
+    QPushButton* button(const QString& name) const { return w_->panel->findChild<QPushButton*>(name); }
+    QList<QPushButton*> dialButtons() const {
+        return {w_->panel->cmdDialPhone, w_->panel->cmdDialCellPhone, w_->panel->cmdDialFax,
+                w_->panel->cmdDialHomePhone};
+    }
+    bool allAtRest() const {
+        for (QPushButton* b : dialButtons())
+            if (!b->isEnabled() || b->text() != DialButtons::dialCaption())
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<FrmMain> w_;
+    SimulatedProvider* line_ = nullptr;
+    QList<Notice> notices_;
+};
+
+void TestCallerDisplay::init() {
+    TestData::resetUserHomes();
+    tmp_ = std::make_unique<QTemporaryDir>();
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    notices_.clear();
+    QVERIFY(CallerBook::write(data()));
+}
+
+void TestCallerDisplay::cleanup() {
+    if (w_)
+        w_->close();
+    w_.reset();
+    dialogs_.reset();
+    tmp_.reset();
+}
+
+bool TestCallerDisplay::load(bool openLine) {
+    if (openLine)
+        Settings().SaveSetting(Settings::kSetModem, u"1"_qs);
+    w_ = std::make_unique<FrmMain>(data());
+    TelephonyOptions options;
+    options.phone = u"simulated"_qs;
+    w_->setTelephonyOptions(options);
+    if (!w_->Form_Load())
+        return false;
+    line_ = w_->telephony().simulatedLine();
+    w_->callerDisplay()->setNotifier([this](const QString& title, const QString& text) {
+        notices_.append({title, text});
+    });
+    return line_ && line_->isOpen(0) == openLine;
+}
+
+bool TestCallerDisplay::ring(const QString& number) {
+    const int before = w_->lstStatus->count();
+    return line_->ring(number, 1).isEmpty() &&
+           QTest::qWaitFor([&] { return w_->lstStatus->count() == before + 1; }, 3000);
+}
+
+void TestCallerDisplay::identifyCaller_data() {
+    QTest::addColumn<bool>("modifying"); // else browsing: the row clicked, the panel locked
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("panel"); // the twelve boxes afterwards
+    QTest::addColumn<int>("reminders");
+    QTest::addColumn<int>("history");
+    QTest::addColumn<QString>("notice");
+
+    QStringList phone(12), mobile(12);
+    phone[kPhone] = u"075512345678"_qs;
+    mobile[kCellPhone] = u"013900000000"_qs;
+    QTest::newRow("customer by phone while browsing")
+        << false << u"01065881234"_qs << CallerBook::kZhang << 1 << 1 << u"张三　星河公司\n01065881234"_qs;
+    QTest::newRow("customer by mobile while modifying")
+        << true << u"13812345678"_qs << CallerBook::kZhang << 1 << 1 << u"张三　星河公司\n13812345678"_qs;
+    QTest::newRow("phone stored with a blank in front shows untrimmed")
+        << true << u"02150501234"_qs << CallerBook::kLi << 0 << 1 << u"李四　海天贸易\n02150501234"_qs;
+    QTest::newRow("unknown landline while modifying")
+        << true << u"075512345678"_qs << phone << 0 << 0 << u"075512345678"_qs;
+    QTest::newRow("unknown mobile with the long-distance 0")
+        << false << u"013900000000"_qs << mobile << 0 << 0 << u"013900000000"_qs;
+}
+
+void TestCallerDisplay::identifyCaller() {
+    QFETCH(bool, modifying);
+    QFETCH(QString, number);
+    QFETCH(QStringList, panel);
+    QFETCH(int, reminders);
+    QFETCH(int, history);
+    QFETCH(QString, notice);
+    QVERIFY(load());
+    // 李四 is on show (his history listed) and his row stays selected.
+    w_->ListView1->setRowSelected(2, true);
+    w_->contacts().ListView1_ItemClick(2);
+    if (modifying)
+        w_->contacts().editing().mnuModify_Click();
+    QCOMPARE(w_->lstHistory->count(), 1);
+    const bool lockedBefore = w_->panel->isLocked();
+    const int modeBefore = w_->contacts().editing().EditMode();
+
+    QVERIFY(ring(number));
+    QCOMPARE(w_->panel->texts(), panel);
+    QCOMPARE(w_->lstRemind->count(), reminders);
+    QCOMPARE(w_->lstHistory->count(), history);
+    const bool matched = !panel[kName].isEmpty();
+    QCOMPARE(w_->panel->isLocked(), matched ? lockedBefore : false);
+    QCOMPARE(w_->contacts().editing().EditMode(), matched ? modeBefore : int(ContactEditing::Add));
+    QVERIFY(w_->ListView1->isRowSelected(2));
+    QVERIFY(!w_->ListView1->isRowSelected(1));
+
+    const QString entry = w_->lstStatus->item(0)->text();
+    QVERIFY2(entry.startsWith(u"L-"_qs + number + u' '), qPrintable(entry));
+    QCOMPARE(log(), entry + u"\r\n"_qs);
+    // The window was never shown: the desktop notice names the caller.
+    QCOMPARE(notices_.size(), 1);
+    QCOMPARE(notices_[0].title, CallerDisplay::noticeTitle());
+    QCOMPARE(notices_[0].text, notice);
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestCallerDisplay::focusAndNoticeFollowTheWindow() {
+    QVERIFY(load());
+    w_->show();
+    w_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    QVERIFY(ring(u"075512345678"_qs));
+    QTRY_VERIFY(w_->panel->nameBox()->hasFocus());
+    QVERIFY(notices_.isEmpty());
+    QVERIFY(line_->hangup().isEmpty());
+    QTRY_COMPARE(w_->telephony().lines().slot(0).hCall, 0u);
+
+    w_->showMinimized();
+    QTRY_VERIFY(w_->isMinimized());
+    QVERIFY(ring(u"13812345678"_qs));
+    QCOMPARE(w_->panel->box(kName)->text(), u"张三"_qs);
+    QCOMPARE(notices_.size(), 1);
+    QCOMPARE(notices_[0].text, u"张三　星河公司\n13812345678"_qs);
+}
+
+void TestCallerDisplay::ringsStopCallDroppedAndButtonsReset() {
+    QVERIFY(load());
+    w_->panel->cmdDialPhone->setText(DialButtons::cancelCaption());
+    w_->panel->cmdDialFax->setEnabled(false);
+    QVERIFY(ring(u"01065881234"_qs));
+    const auto& slot = w_->telephony().lines().slot(0);
+    QVERIFY(slot.hCall != 0);
+    QVERIFY(slot.timRing->isActive());
+    // 6.3 s after the only ring the ring timer hands over to the drop timer; the call goes idle.
+    QTRY_VERIFY_WITH_TIMEOUT(slot.hCall == 0, 10000);
+    QVERIFY(allAtRest());
+    QVERIFY(line_->dialled().isEmpty());
+}
+
+void TestCallerDisplay::dial_data() {
+    QTest::addColumn<bool>("lineOpen");
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("dialled");
+    QTest::addColumn<QString>("entry"); // empty: no call-list entry
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("long distance gets the prefix")
+        << true << u"cmdDialPhone"_qs << int(kPhone) << u"01065881234"_qs
+        << QStringList{u"6212401065881234"_qs} << u"B-01065881234"_qs << QString();
+    QTest::newRow("local number dialled trimmed")
+        << true << u"cmdDialHomePhone"_qs << int(kHomePhone) << u" 65881234 "_qs
+        << QStringList{u"65881234"_qs} << u"B-65881234"_qs << QString();
+    QTest::newRow("mobile with 0 gets the prefix")
+        << true << u"cmdDialCellPhone"_qs << int(kCellPhone) << u"013812345678"_qs
+        << QStringList{u"62124013812345678"_qs} << u"B-013812345678"_qs << QString();
+    QTest::newRow("dash refused") << true << u"cmdDialFax"_qs << int(kFax) << u"0571-87650000"_qs
+                                  << QStringList() << QString() << DialButtons::wrongNumberText();
+    QTest::newRow("no open line still logs the attempt")
+        << false << u"cmdDialPhone"_qs << int(kPhone) << u"01065881234"_qs << QStringList()
+        << u"B-01065881234"_qs << DialButtons::noVoiceLineText();
+}
+
+void TestCallerDisplay::dial() {
+    QFETCH(bool, lineOpen);
+    QFETCH(QString, buttonName);
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    QFETCH(QStringList, dialled);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    QVERIFY(load(lineOpen));
+    w_->panel->box(box)->setText(text);
+    QPushButton* pressed = button(buttonName);
+    pressed->click();
+
+    QCOMPARE(pressed->text(), DialButtons::cancelCaption());
+    for (QPushButton* b : dialButtons())
+        QCOMPARE(b->isEnabled(), b == pressed);
+    QCOMPARE(line_->dialled(), dialled);
+    if (entry.isEmpty()) {
+        QCOMPARE(w_->lstStatus->count(), 0);
+    } else {
+        QCOMPARE(w_->lstStatus->count(), 1);
+        QVERIFY2(w_->lstStatus->item(0)->text().startsWith(entry + u' '),
+                 qPrintable(w_->lstStatus->item(0)->text()));
+    }
+    QVERIFY(!log().contains(u"62124"_qs));
+    if (message.isEmpty()) {
+        QVERIFY(dialogs_->messages.isEmpty());
+    } else {
+        QCOMPARE(dialogs_->messageTexts(), QStringList{message});
+        QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    }
+}
+
+void TestCallerDisplay::cancelDropsTheCallLater() {
+    QVERIFY(load());
+    w_->panel->box(kPhone)->setText(u"01065881234"_qs);
+    w_->panel->cmdDialPhone->click();
+    const auto& slot = w_->telephony().lines().slot(0);
+    QVERIFY(slot.hCall != 0);
+
+    w_->panel->cmdDialPhone->click();
+    QCOMPARE(w_->panel->cmdDialPhone->text(), DialButtons::dialCaption());
+    QVERIFY(!w_->panel->cmdDialFax->isEnabled()); // until the call is idle
+    QVERIFY(slot.timDropCall->isActive());
+    QCOMPARE(slot.timDropCall->interval(), 300);
+    QVERIFY(slot.hCall != 0);
+    QTRY_COMPARE(slot.hCall, 0u);
+    QVERIFY(allAtRest());
+    QCOMPARE(line_->dialled().size(), 1);
+}
+
+void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
+    QVERIFY(load());
+    QPushButton* fax = w_->panel->cmdDialFax;
+    w_->panel->box(kFax)->setText(u"(0571)87650000"_qs);
+    fax->click();
+    QCOMPARE(fax->text(), DialButtons::cancelCaption());
+    fax->click();
+    QCOMPARE(fax->text(), DialButtons::dialCaption());
+    QVERIFY(!w_->panel->cmdDialPhone->isEnabled());
+    w_->panel->box(kFax)->setText(u"057187650000"_qs);
+    fax->click();
+    QCOMPARE(line_->dialled(), QStringList{u"62124057187650000"_qs});
+    QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::wrongNumberText()});
+}
+
+QTEST_MAIN(TestCallerDisplay)
+#include "test_callerdisplay.moc"
