@@ -1,6 +1,9 @@
 #include "common/Cp936.h"
 
 #include <QList>
+#include <algorithm>
+#include <array>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -75,6 +78,75 @@ void encodeRun(const QString& text, qsizetype from, qsizetype to, QByteArray& ou
     out.resize(outPtr - out.constData());
 }
 
+// Decoding through iconv costs some hundred instructions a character, which dominated the
+// loading of a large book. The code page's two-byte characters are therefore converted once, in
+// one iconv call per lead byte, into a table; decoding is then a lookup.
+struct DecodeTable {
+    std::array<char16_t, 128> single{}; // bytes 0x80..0xFF that are characters of their own; 0 = none
+    std::vector<char16_t> pairs;        // lead 0x81..0xFE x trail 0x40..0xFE; 0 = not a character
+
+    static constexpr int kTrails = 0xFE - 0x40 + 1;
+
+    char16_t pair(unsigned char lead, unsigned char trail) const {
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+            return 0;
+        return pairs[static_cast<size_t>((lead - 0x81) * kTrails + (trail - 0x40))];
+    }
+};
+
+// Converts `count` units of `unitBytes` bytes each; unit k's character (0 when it is none, or
+// when it does not give exactly one UTF-16 unit) goes to out[k].
+void convertUnits(const QByteArray& units, int unitBytes, char16_t* out) {
+    const int count = static_cast<int>(units.size() / unitBytes);
+    int k = 0;
+    while (k < count) {
+        iconv_t cd = decoder();
+        char* in = const_cast<char*>(units.constData()) + static_cast<qsizetype>(k) * unitBytes;
+        size_t inLeft = static_cast<size_t>(count - k) * unitBytes;
+        std::vector<char16_t> buffer(static_cast<size_t>(count - k) * 2 + 2);
+        char* o = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = buffer.size() * sizeof(char16_t);
+        const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+        const size_t produced = (buffer.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t);
+        const int done = static_cast<int>((static_cast<size_t>(count - k) * unitBytes - inLeft) / unitBytes);
+        if (produced == static_cast<size_t>(done)) {
+            std::copy_n(buffer.begin(), done, out + k);
+        } else {
+            // A unit gave more than one UTF-16 unit somewhere: convert these one at a time.
+            for (int u = k; u < k + done; ++u)
+                convertUnits(units.mid(static_cast<qsizetype>(u) * unitBytes, unitBytes), unitBytes, out + u);
+        }
+        k += done;
+        if (rc == static_cast<size_t>(-1) && k < count)
+            out[k++] = 0; // not a character: skip the whole unit
+    }
+}
+
+const DecodeTable& decodeTable() {
+    static const DecodeTable table = [] {
+        DecodeTable t;
+        QByteArray singles;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            singles.append(static_cast<char>(b));
+        // Lead bytes alone are incomplete, never characters: convert each single byte alone.
+        for (int b = 0x80; b <= 0xFF; ++b)
+            convertUnits(singles.mid(b - 0x80, 1), 1, &t.single[static_cast<size_t>(b - 0x80)]);
+        t.pairs.assign(static_cast<size_t>(0xFE - 0x81 + 1) * DecodeTable::kTrails, 0);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            QByteArray units;
+            for (int trail = 0x40; trail <= 0xFE; ++trail)
+                units.append(static_cast<char>(lead)).append(static_cast<char>(trail));
+            convertUnits(units, 2, &t.pairs[static_cast<size_t>((lead - 0x81) * DecodeTable::kTrails)]);
+        }
+        // Escaped bytes stand for invalid input; a table entry must never produce one.
+        for (char16_t& c : t.pairs)
+            if (isEscapedByte(c))
+                c = 0;
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 namespace Cp936 {
@@ -106,29 +178,31 @@ QByteArray encode(const QString& text) {
 QString decode(const char* data, qsizetype size) {
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    // Every byte gives at most one UTF-16 unit: one pass converts the whole text.
+    const DecodeTable& table = decodeTable();
     QString out(size, Qt::Uninitialized);
-    auto* outPtr = reinterpret_cast<char*>(out.data());
-    size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
-    iconv_t cd = decoder();
-    char* in = const_cast<char*>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    while (inLeft > 0) {
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Invalid or truncated sequence: keep the byte itself so it can be written back.
-            const char16_t escaped = static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(*in));
-            std::memcpy(outPtr, &escaped, sizeof escaped);
-            outPtr += sizeof escaped;
-            outLeft -= sizeof escaped;
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        } else if (rc == static_cast<size_t>(-1)) {
-            break;
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *o++ = b;
+            ++i;
+            continue;
         }
+        if (i + 1 < size) {
+            if (const char16_t pair = table.pair(b, in[i + 1])) {
+                *o++ = pair;
+                i += 2;
+                continue;
+            }
+        }
+        // A byte of its own, or one that is not valid here (kept so it can be written back).
+        const char16_t single = table.single[b - 0x80];
+        *o++ = single ? single : static_cast<char16_t>(kEscapeBase + b);
+        ++i;
     }
-    out.truncate(static_cast<qsizetype>((outPtr - reinterpret_cast<char*>(out.data())) / sizeof(char16_t)));
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

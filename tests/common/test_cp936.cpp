@@ -1,6 +1,8 @@
 #include "common/Cp936.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <iconv.h>
 
 class TestCp936 : public QObject {
     Q_OBJECT
@@ -8,6 +10,7 @@ private slots:
     void encode_data();
     void encode();
     void decodeInvalidRoundTrips();
+    void decodeAgreesWithIconvForEveryByteAndPair();
     void cutBytes_data();
     void cutBytes();
     void cutText_data();
@@ -39,6 +42,48 @@ void TestCp936::decodeInvalidRoundTrips() {
     const QString text = Cp936::decode(bytes);
     QVERIFY(text.startsWith(u"张"_qs));
     QCOMPARE(Cp936::encode(text), bytes);
+}
+
+namespace {
+
+// The conversion as iconv alone does it, byte by byte where it fails.
+QString iconvDecode(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    QString out;
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char16_t buffer[64];
+        char* o = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+        out.append(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>((sizeof buffer - outLeft) / 2));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.append(QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*in))));
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+void TestCp936::decodeAgreesWithIconvForEveryByteAndPair() {
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, static_cast<char>(b));
+        QCOMPARE(Cp936::decode(one), iconvDecode(one));
+        for (int t = 0; t < 256; ++t) {
+            // Each pair in the middle of text, so a lead byte's partner and what follows both count.
+            const QByteArray text = QByteArray("a") + one + static_cast<char>(t) + "z";
+            const QString decoded = Cp936::decode(text);
+            if (decoded != iconvDecode(text))
+                QFAIL(qPrintable(QStringLiteral("bytes %1 %2").arg(b, 2, 16).arg(t, 2, 16)));
+            QCOMPARE(Cp936::encode(decoded), text);
+        }
+    }
 }
 
 void TestCp936::cutBytes_data() {
