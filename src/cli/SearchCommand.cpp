@@ -1,11 +1,9 @@
 #include "cli/SearchCommand.h"
 
 #include "app/DataDir.h"
-#include "contacts/ContactBook.h"
+#include "cli/ListRows.h"
 #include "contacts/FindContacts.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -43,27 +41,10 @@ int runSearchCommand(const DataDir& data, const QStringList& args, QTextStream& 
         criteria[field] = arg.mid(eq + 1);
     }
 
-    // Read-only: a missing data folder or contact file is an error here, never created.
-    if (!QFileInfo(data.root()).isDir()) {
-        err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(data.root()) << '\n';
+    const auto listed = LoadListRows(data, err);
+    if (!listed)
         return 2;
-    }
-    ContactBook book(data.personFile());
-    if (!QFileInfo::exists(book.path())) {
-        err << "velmora-cli: contact file not found: " << QDir::toNativeSeparators(book.path()) << '\n';
-        return 2;
-    }
-    const ContactBook::LoadResult loaded = book.LoadContacts();
-    if (!loaded.ok) {
-        err << "velmora-cli: " << loaded.error << '\n';
-        return 2;
-    }
-
-    // The rows the main window lists after loading, in their order.
-    QList<QStringList> rows;
-    rows.reserve(book.table().count());
-    for (int n = 1; n <= book.table().count(); ++n)
-        rows.append(book.listRow(n));
+    const QList<QStringList>& rows = *listed;
     const ContactSearchResult found = FindContacts(criteria, rows);
     switch (found.outcome) {
     case ContactSearchResult::Outcome::NoCriteria:

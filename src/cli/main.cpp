@@ -2,13 +2,11 @@
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
 #include "cli/HistoryCommands.h"
+#include "cli/ListRows.h"
 #include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
-#include "contacts/ContactBook.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -32,30 +30,12 @@ int usage(QTextStream& err) {
     return 2;
 }
 
-// Loads the contact book read-only: a missing data folder or file is an error here, never created.
-bool loadBook(const DataDir& data, ContactBook& book, QTextStream& err) {
-    if (!QFileInfo(data.root()).isDir()) {
-        err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(data.root()) << '\n';
-        return false;
-    }
-    if (!QFileInfo::exists(book.path())) {
-        err << "velmora-cli: contact file not found: " << QDir::toNativeSeparators(book.path()) << '\n';
-        return false;
-    }
-    const ContactBook::LoadResult result = book.LoadContacts();
-    if (!result.ok) {
-        err << "velmora-cli: " << result.error << '\n';
-        return false;
-    }
-    return true;
-}
-
 int runList(const DataDir& data, QTextStream& out, QTextStream& err) {
-    ContactBook book(data.personFile());
-    if (!loadBook(data, book, err))
+    const auto rows = LoadListRows(data, err);
+    if (!rows)
         return 2;
-    for (int n = 1; n <= book.table().count(); ++n)
-        out << book.listRow(n).join(u'\t') << '\n';
+    for (const QStringList& row : *rows)
+        out << row.join(u'\t') << '\n';
     return 0;
 }
 
