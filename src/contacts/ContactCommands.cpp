@@ -77,14 +77,14 @@ void ContactCommands::SaveContacts() {
 
 void ContactCommands::showCustomer(const QStringList& cells) {
     panel_->setTexts(cells);
-    shownRow_ = book_->table().FindContactRow(TextUtil::TrimBlanks(panel_->nameBox()->text()));
-    emit customerShown(TextUtil::TrimBlanks(panel_->nameBox()->text()));
+    shownRow_ = book_->table().FindContactRow(panel_->shownName());
+    emit customerShown(panel_->shownName());
 }
 
 void ContactCommands::showCustomer(const QStringList& cells, int tableRow) {
     panel_->setTexts(cells);
     shownRow_ = tableRow;
-    emit customerShown(TextUtil::TrimBlanks(panel_->nameBox()->text()));
+    emit customerShown(panel_->shownName());
 }
 
 void ContactCommands::showListRow(int index) {

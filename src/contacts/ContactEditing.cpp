@@ -151,7 +151,7 @@ void ContactEditing::FamilyName_Text_LostFocus() {
     if (activity_ != Activity::Adding)
         return;
     const ContactTable& table = commands_->book().table();
-    const int n = table.FindContactRow(TextUtil::TrimBlanks(commands_->panel().nameBox()->text()));
+    const int n = table.FindContactRow(commands_->panel().shownName());
     if (n != 0)
         Dialogs::instance().message(commands_->window(), duplicateWarning(table, n), Dialogs::Icon::Stop);
 }

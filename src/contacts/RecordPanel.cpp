@@ -142,6 +142,8 @@ QStringList RecordPanel::texts() const {
     return t;
 }
 
+QString RecordPanel::shownName() const { return TextUtil::TrimBlanks(boxes_[kName]->text()); }
+
 ContactRecord RecordPanel::trimmedTexts() const {
     ContactRecord r;
     for (int k = 0; k < kContactFieldCount; ++k)

@@ -43,6 +43,8 @@ public:
     void setTexts(const QStringList& cells);
     // The twelve box texts, untrimmed, in field order.
     QStringList texts() const;
+    // The name box's text trimmed of blanks: the key of a customer's history and reminders.
+    QString shownName() const;
     // The twelve box texts trimmed of leading and trailing blanks.
     ContactRecord trimmedTexts() const;
 

@@ -1,6 +1,7 @@
 #include "history/HistoryPanel.h"
 
 #include "app/Dialogs.h"
+#include "app/ListBoxes.h"
 #include "app/FrmMain.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
@@ -27,15 +28,6 @@ HistoryPanel::HistoryPanel(FrmMain* window)
     window->mnuSDelete->setEnabled(true);
     memo_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
-}
-
-QString HistoryPanel::panelName() const {
-    return TextUtil::TrimBlanks(window_->panel->nameBox()->text());
-}
-
-int HistoryPanel::selectedIndex() const {
-    const QListWidgetItem* item = list_->currentItem();
-    return item && item->isSelected() ? list_->row(item) : -1;
 }
 
 void HistoryPanel::report(const QString& error) {
@@ -82,7 +74,7 @@ bool HistoryPanel::SaveHistory(const QString& trimmedName) {
 }
 
 void HistoryPanel::cmdAddHistory_Click() {
-    const QString name = panelName();
+    const QString name = window_->panel->shownName();
     const QString memo = memo_->text();
     if (name.isEmpty() || memo.isEmpty()) {
         Dialogs::instance().message(window_, QStringLiteral("请输入历史描述或选择对应的客户记录"),
@@ -99,7 +91,7 @@ void HistoryPanel::cmdAddHistory_Click() {
 }
 
 void HistoryPanel::lstHistory_DblClick() {
-    const int index = selectedIndex();
+    const int index = SelectedIndex(list_);
     Dialogs::instance().message(window_, index >= 0 ? list_->item(index)->text() : QString(),
                                 Dialogs::Icon::Information, QStringLiteral("历史纪录"));
 }
@@ -110,7 +102,7 @@ void HistoryPanel::lstHistory_MouseDown(int button, QPoint position) {
 }
 
 void HistoryPanel::mnuSModify_Click() {
-    const int index = selectedIndex();
+    const int index = SelectedIndex(list_);
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择有效记录"), Dialogs::Icon::Stop);
         return;
@@ -121,17 +113,17 @@ void HistoryPanel::mnuSModify_Click() {
     const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
     if (!text.isEmpty())
         item->setText(text);
-    SaveHistory(panelName());
+    SaveHistory(window_->panel->shownName());
 }
 
 void HistoryPanel::mnuSDelete_Click() {
-    const int index = selectedIndex();
+    const int index = SelectedIndex(list_);
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择将要删除的记录"), Dialogs::Icon::Stop);
         return;
     }
     delete list_->takeItem(index);
-    SaveHistory(panelName());
+    SaveHistory(window_->panel->shownName());
 }
 
 bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {

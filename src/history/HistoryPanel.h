@@ -44,8 +44,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString panelName() const;
-    int selectedIndex() const;
     void report(const QString& error);
 
     FrmMain* window_;

@@ -1,6 +1,7 @@
 #include "reminders/ReminderPanel.h"
 
 #include "app/Dialogs.h"
+#include "app/ListBoxes.h"
 #include "app/FrmMain.h"
 #include "app/Settings.h"
 #include "common/TextUtil.h"
@@ -35,15 +36,6 @@ ReminderPanel::ReminderPanel(FrmMain* window)
         connect(action, &QAction::triggered, this, handler);
         action->setEnabled(true);
     }
-}
-
-QString ReminderPanel::panelName() const {
-    return TextUtil::TrimBlanks(window_->panel->nameBox()->text());
-}
-
-int ReminderPanel::selectedIndex() const {
-    const QListWidgetItem* item = list_->currentItem();
-    return item && item->isSelected() ? list_->row(item) : -1;
 }
 
 void ReminderPanel::report(const QString& error) {
@@ -89,7 +81,7 @@ void ReminderPanel::ClearReminders() {
 
 void ReminderPanel::ShowReminders() {
     ClearReminders();
-    list_->addItems(book_.table().linesFor(panelName()));
+    list_->addItems(book_.table().linesFor(window_->panel->shownName()));
 }
 
 bool ReminderPanel::AddReminder(const QString& month, const QString& day, const QString& memo) {
@@ -103,7 +95,7 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
         return true;
     }
     const QString date = month + u'月' + day + u'日';
-    const ReminderRecord record = ReminderRecord::make(panelName(), date, TextUtil::TrimBlanks(memo));
+    const ReminderRecord record = ReminderRecord::make(window_->panel->shownName(), date, TextUtil::TrimBlanks(memo));
     // Stored first, listed after: a reminder the file did not take is not shown as if it were.
     const ReminderBook::Result result = book_.AddReminder(record);
     if (!result.ok) {
@@ -115,7 +107,7 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
 }
 
 void ReminderPanel::DeleteReminder() {
-    const int index = selectedIndex();
+    const int index = SelectedIndex(list_);
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请先选择提醒纪录"), Dialogs::Icon::Stop);
         return;
@@ -124,7 +116,7 @@ void ReminderPanel::DeleteReminder() {
     const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
     const QString date =
         TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
-    book_.table().markDeleted(panelName(), date);
+    book_.table().markDeleted(window_->panel->shownName(), date);
     delete list_->takeItem(index);
     RewriteReminderFile();
 }

@@ -50,8 +50,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString panelName() const;
-    int selectedIndex() const;
     void report(const QString& error);
     void saveSetting(const QString& key, const QString& value);
 
