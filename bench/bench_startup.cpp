@@ -1,11 +1,11 @@
 // Loading the contact book and starting the main window.
 #include "app/FrmMain.h"
 #include "app/ListView.h"
-#include "contacts/ContactBook.h"
 #include "app/Settings.h"
+#include "common/Cp936.h"
+#include "contacts/ContactBook.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
-#include "common/Cp936.h"
 
 #include <QMenu>
 
@@ -20,12 +20,18 @@ QByteArray bookBytes(int contacts) {
     QByteArray data;
     const int widths[] = {20, 30, 10, 10, 40, 40, 30, 6, 16, 16, 16, 16};
     for (int i = 0; i < contacts; ++i) {
-        const QString fields[] = {QStringLiteral("客户%1").arg(i),  QStringLiteral("北京华远商贸有限公司"),
-                                  QStringLiteral("销售部"),        QStringLiteral("经理"),
-                                  QStringLiteral("北京市朝阳区建国路%1号").arg(i), QStringLiteral("www.example.com"),
-                                  QStringLiteral("c%1@example.com").arg(i), QStringLiteral("100022"),
-                                  QStringLiteral("010%1").arg(65000000 + i), QStringLiteral("139%1").arg(10000000 + i),
-                                  QString(), QString()};
+        const QString fields[] = {QStringLiteral("客户%1").arg(i),
+                                  QStringLiteral("北京华远商贸有限公司"),
+                                  QStringLiteral("销售部"),
+                                  QStringLiteral("经理"),
+                                  QStringLiteral("北京市朝阳区建国路%1号").arg(i),
+                                  QStringLiteral("www.example.com"),
+                                  QStringLiteral("c%1@example.com").arg(i),
+                                  QStringLiteral("100022"),
+                                  QStringLiteral("010%1").arg(65000000 + i),
+                                  QStringLiteral("139%1").arg(10000000 + i),
+                                  QString(),
+                                  QString()};
         for (int k = 0; k < 12; ++k)
             data += Cp936::fixedField(fields[k], widths[k]);
     }

@@ -21,14 +21,30 @@ DataDir DataDir::resolve(const QString& overridePath) {
                    Settings::executableBaseName() + QStringLiteral("/Data"));
 }
 
-QString DataDir::parentFolder() const { return QFileInfo(root_).absolutePath(); }
-QString DataDir::history() const { return root_ + QStringLiteral("/History"); }
-QString DataDir::logFiles() const { return root_ + QStringLiteral("/LogFiles"); }
-QString DataDir::personFile() const { return root_ + QStringLiteral("/Person.txt"); }
-QString DataDir::reminderFile() const { return root_ + QStringLiteral("/Reminder"); }
-QString DataDir::reminderBackup() const { return root_ + QStringLiteral("/Reminder.bk"); }
-QString DataDir::todayList() const { return root_ + QStringLiteral("/今日提醒.txt"); }
-QString DataDir::lockFile() const { return root_ + QStringLiteral("/velmora.lock"); }
+QString DataDir::parentFolder() const {
+    return QFileInfo(root_).absolutePath();
+}
+QString DataDir::history() const {
+    return root_ + QStringLiteral("/History");
+}
+QString DataDir::logFiles() const {
+    return root_ + QStringLiteral("/LogFiles");
+}
+QString DataDir::personFile() const {
+    return root_ + QStringLiteral("/Person.txt");
+}
+QString DataDir::reminderFile() const {
+    return root_ + QStringLiteral("/Reminder");
+}
+QString DataDir::reminderBackup() const {
+    return root_ + QStringLiteral("/Reminder.bk");
+}
+QString DataDir::todayList() const {
+    return root_ + QStringLiteral("/今日提醒.txt");
+}
+QString DataDir::lockFile() const {
+    return root_ + QStringLiteral("/velmora.lock");
+}
 
 std::optional<QString> DataDir::ensureFolders() const {
     for (const QString& folder : {root_, history(), logFiles()}) {

@@ -19,6 +19,8 @@ QString DataLock::refusal() const {
     if (folderFailed_)
         return QStringLiteral("无法创建数据目录：%1").arg(folder);
     if (lock_ && lock_->error() == QLockFile::LockFailedError)
-        return QStringLiteral("Velmora 已经在运行，并且正在使用数据目录 %1。\n同一个数据目录不能同时由两个 Velmora 使用。").arg(folder);
+        return QStringLiteral("Velmora 已经在运行，并且正在使用数据目录 %1。\n同一个数据目录不能同时由两个 "
+                              "Velmora 使用。")
+            .arg(folder);
     return QStringLiteral("无法在数据目录 %1 中建立锁定文件，请检查该目录的写入权限。").arg(folder);
 }

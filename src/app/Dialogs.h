@@ -21,7 +21,8 @@ public:
     virtual ~Dialogs() = default;
 
     // A message box with an OK button. An empty title shows the application's title.
-    virtual void message(QWidget* parent, const QString& text, Icon icon, const QString& title = QString()) = 0;
+    virtual void message(QWidget* parent, const QString& text, Icon icon,
+                         const QString& title = QString()) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;

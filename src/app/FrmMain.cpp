@@ -68,8 +68,8 @@ QMenu* makeMenu(QWidget* parent, const char* name, const QString& title) {
 FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std::move(data)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(caption());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon::icon());
     buildControls();
     buildMenus();
@@ -79,7 +79,8 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
 FrmMain::~FrmMain() = default;
 
 QString FrmMain::caption() {
-    return QStringLiteral("Velmora 维摩通系统") + QString(44, u' ') + QString::fromUtf8(BuildConfig::kHomePage);
+    return QStringLiteral("Velmora 维摩通系统") + QString(44, u' ') +
+           QString::fromUtf8(BuildConfig::kHomePage);
 }
 
 void FrmMain::buildControls() {
@@ -194,9 +195,9 @@ void FrmMain::buildMenus() {
 bool FrmMain::Form_Load() {
     // 1. Data folders.
     if (const auto failed = data_.ensureFolders()) {
-        Dialogs::instance().message(this,
-                                    QStringLiteral("无法创建数据目录：%1").arg(QDir::toNativeSeparators(*failed)),
-                                    Dialogs::Icon::Stop);
+        Dialogs::instance().message(
+            this, QStringLiteral("无法创建数据目录：%1").arg(QDir::toNativeSeparators(*failed)),
+            Dialogs::Icon::Stop);
         return false;
     }
     // 2. The day's call log, replayed into the call list (telephony).
@@ -234,7 +235,8 @@ bool FrmMain::Form_Load() {
     connect(contacts_, &ContactCommands::customerShown, history_, &HistoryPanel::LoadHistory);
     connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderPanel::ClearReminders);
     connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryPanel::ClearHistory);
-    connect(contacts_, &ContactCommands::customerDeleted, reminders_, &ReminderPanel::DeleteCustomerReminders);
+    connect(contacts_, &ContactCommands::customerDeleted, reminders_,
+            &ReminderPanel::DeleteCustomerReminders);
     connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryPanel::RemoveHistoryFile);
     connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
 
@@ -256,7 +258,8 @@ bool FrmMain::Form_Load() {
 
     // 12. Start with the system.
     new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
-    const int startUp = TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    const int startUp =
+        TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
     if (startUp == 1)
         setWindowState(Qt::WindowMinimized); // the first showing hides it into the notification area
     mnuStartUp->setChecked(startUp != 0);

@@ -23,14 +23,16 @@ int vbButton(Qt::MouseButton b) {
 }
 
 int vbShift(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
 }
 
 // Draws the cell as usual, then its right and bottom edges, so the rows show a grid.
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
@@ -141,16 +143,22 @@ int ListView::addRow(const QString& text) {
     return rowCount();
 }
 
-void ListView::addRows(const QList<QStringList>& rows, const QList<int>& tags) { model_->appendRows(rows, tags); }
+void ListView::addRows(const QList<QStringList>& rows, const QList<int>& tags) {
+    model_->appendRows(rows, tags);
+}
 
-QString ListView::rowText(int index) const { return valid(index) ? model_->cell(index - 1, 0) : QString(); }
+QString ListView::rowText(int index) const {
+    return valid(index) ? model_->cell(index - 1, 0) : QString();
+}
 
 void ListView::setRowText(int index, const QString& text) {
     if (valid(index))
         model_->setCell(index - 1, 0, text);
 }
 
-QString ListView::subItem(int index, int k) const { return valid(index) ? model_->cell(index - 1, k) : QString(); }
+QString ListView::subItem(int index, int k) const {
+    return valid(index) ? model_->cell(index - 1, k) : QString();
+}
 
 void ListView::setSubItem(int index, int k, const QString& text) {
     if (valid(index))
@@ -172,12 +180,14 @@ bool ListView::isRowSelected(int index) const {
 void ListView::setRowSelected(int index, bool selected) {
     if (!valid(index))
         return;
-    selectionModel()->select(model_->index(index - 1, 0), (selected ? QItemSelectionModel::Select
-                                                                       : QItemSelectionModel::Deselect) |
-                                                              QItemSelectionModel::Rows);
+    selectionModel()->select(model_->index(index - 1, 0),
+                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                 QItemSelectionModel::Rows);
 }
 
-int ListView::selectedCount() const { return static_cast<int>(selectionModel()->selectedRows().size()); }
+int ListView::selectedCount() const {
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
 
 int ListView::currentRow() const {
     const QModelIndex i = currentIndex();
@@ -189,7 +199,9 @@ void ListView::removeRow(int index) {
         model_->removeRowAt(index - 1);
 }
 
-int ListView::rowTag(int index) const { return valid(index) ? model_->tag(index - 1) : 0; }
+int ListView::rowTag(int index) const {
+    return valid(index) ? model_->tag(index - 1) : 0;
+}
 
 void ListView::setRowTag(int index, int tag) {
     if (valid(index))
@@ -200,7 +212,9 @@ QRect ListView::rowRect(int index) const {
     return valid(index) ? visualRect(model_->index(index - 1, 0)) : QRect();
 }
 
-void ListView::ItemsUpdate() { viewport()->update(); }
+void ListView::ItemsUpdate() {
+    viewport()->update();
+}
 
 void ListView::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);

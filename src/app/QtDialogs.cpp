@@ -19,7 +19,9 @@ Dialogs& Dialogs::instance() {
     return g_installed ? *g_installed : real;
 }
 
-void Dialogs::setInstance(Dialogs* dialogs) { g_installed = dialogs; }
+void Dialogs::setInstance(Dialogs* dialogs) {
+    g_installed = dialogs;
+}
 
 void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& title) {
     QMessageBox box(parent);
@@ -58,8 +60,9 @@ QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<F
                             const QString& folder) {
     QStringList nameFilters;
     for (const FileFilter& f : filters)
-        nameFilters << (f.description.contains(f.pattern) ? f.description
-                                                          : f.description + QStringLiteral(" (") + f.pattern + u')');
+        nameFilters << (f.description.contains(f.pattern)
+                            ? f.description
+                            : f.description + QStringLiteral(" (") + f.pattern + u')');
     QFileDialog dialog(parent, title, folder);
     dialog.setNameFilters(nameFilters);
     if (!nameFilters.isEmpty())
@@ -73,7 +76,9 @@ QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<F
     return dialog.selectedFiles().first();
 }
 
-bool QtDialogs::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtDialogs::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 std::optional<QString> QtDialogs::printLines(QWidget*, const QStringList& lines) {
     if (QPrinterInfo::defaultPrinter().isNull())

@@ -10,7 +10,9 @@ QSettings openStore(const QString& appName) {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, appName, appName);
 }
 
-QString groupKey(const QString& group, const QString& key) { return group + u'/' + key; }
+QString groupKey(const QString& group, const QString& key) {
+    return group + u'/' + key;
+}
 
 } // namespace
 
@@ -49,6 +51,10 @@ bool Settings::SaveSetting(const QString& key, const QString& text, const QStrin
     return store.status() == QSettings::NoError;
 }
 
-QString Settings::fileName() const { return openStore(appName_).fileName(); }
+QString Settings::fileName() const {
+    return openStore(appName_).fileName();
+}
 
-QString Settings::configFolder() const { return QFileInfo(fileName()).absolutePath(); }
+QString Settings::configFolder() const {
+    return QFileInfo(fileName()).absolutePath();
+}

@@ -5,7 +5,6 @@
 #include "telephony/CallerMatch.h"
 #include "telephony/DialString.h"
 
-
 int runMatchCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1) {
         err << "usage: velmora-cli [--data DIR] match NUMBER\n";

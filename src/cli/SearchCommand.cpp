@@ -4,7 +4,6 @@
 #include "cli/ListRows.h"
 #include "contacts/FindContacts.h"
 
-
 namespace {
 
 // Criterion keys in field order.

@@ -3,16 +3,18 @@
 #include <QList>
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool isEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool isEscapedByte(char16_t c) {
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
 
 // One converter per direction and thread; opening iconv for every field would dominate loading.
 class Converter {
@@ -206,7 +208,9 @@ QString decode(const char* data, qsizetype size) {
     return out;
 }
 
-QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
 qsizetype charLength(const QByteArray& bytes, qsizetype pos) {
     const auto lead = static_cast<unsigned char>(bytes.at(pos));

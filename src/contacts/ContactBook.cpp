@@ -5,16 +5,20 @@
 #include "common/TextUtil.h"
 
 #include <QDir>
-#include <algorithm>
-#include <cstring>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
 
 ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
 
-QString ContactBook::readError(const QString& path) { return StoredFile::readError(path); }
+QString ContactBook::readError(const QString& path) {
+    return StoredFile::readError(path);
+}
 
-QString ContactBook::writeError(const QString& path) { return StoredFile::writeError(path); }
+QString ContactBook::writeError(const QString& path) {
+    return StoredFile::writeError(path);
+}
 
 ContactBook::LoadResult ContactBook::LoadContacts() {
     LoadResult result;

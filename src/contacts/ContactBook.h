@@ -10,9 +10,9 @@ class ContactBook {
 public:
     struct LoadResult {
         bool ok = false;
-        QString error;           // user-facing text naming the file when !ok
-        int skippedRecords = 0;  // records whose name field was all zero bytes
-        int droppedRecords = 0;  // records beyond the table's capacity (not loaded)
+        QString error;          // user-facing text naming the file when !ok
+        int skippedRecords = 0; // records whose name field was all zero bytes
+        int droppedRecords = 0; // records beyond the table's capacity (not loaded)
     };
 
     struct WriteResult {

@@ -61,7 +61,8 @@ bool ContactCommands::LoadContacts() {
     if (result.droppedRecords > 0)
         Dialogs::instance().message(
             window_,
-            QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，只显示了前 %2 条。\n其余 %3 条记录仍保存在文件中，本次运行不会改写该文件。")
+            QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，只显示了前 %2 条。\n其余 %3 "
+                           "条记录仍保存在文件中，本次运行不会改写该文件。")
                 .arg(QDir::toNativeSeparators(book_->path()))
                 .arg(ContactTable::kCapacity)
                 .arg(result.droppedRecords),

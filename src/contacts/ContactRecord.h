@@ -47,4 +47,6 @@ inline constexpr std::array<ContactFieldInfo, kContactFieldCount> kContactFields
     {u"宅电", 16, 234, 1200},
 }};
 
-inline QString contactCaption(int field) { return QString::fromUtf16(kContactFields[field].caption); }
+inline QString contactCaption(int field) {
+    return QString::fromUtf16(kContactFields[field].caption);
+}

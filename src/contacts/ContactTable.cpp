@@ -37,7 +37,9 @@ QString ContactTable::name(int row) const {
     return row >= 1 && row <= count() ? TextUtil::TrimTrailing(rows_[row - 1].fields[kName]) : QString();
 }
 
-bool ContactTable::isDeleted(int row) const { return name(row) == kDeletedMark; }
+bool ContactTable::isDeleted(int row) const {
+    return name(row) == kDeletedMark;
+}
 
 int ContactTable::recordNumber(int row) const {
     if (row < 1 || row > count())
@@ -71,7 +73,9 @@ void ContactTable::setField(int row, int k, const QString& text) {
         rows_[row - 1].fields[k] = stored(text, kContactFields[k].width);
 }
 
-void ContactTable::MarkContactDeleted(int row) { setField(row, kName, kDeletedMark); }
+void ContactTable::MarkContactDeleted(int row) {
+    setField(row, kName, kDeletedMark);
+}
 
 QByteArray ContactTable::recordBytes(int row) const {
     QByteArray out;

@@ -33,8 +33,8 @@ public:
     int FindContactRow(const QString& name) const;
     // Appends a row stored in the given record; false when the table is full. `source` holds the
     // record as read from the file, at `sourceOffset`, when the row was loaded.
-    bool AppendContactRow(const ContactRecord& fields, int recordNumber, const QByteArray& source = QByteArray(),
-                          qsizetype sourceOffset = 0);
+    bool AppendContactRow(const ContactRecord& fields, int recordNumber,
+                          const QByteArray& source = QByteArray(), qsizetype sourceOffset = 0);
     void setField(int row, int k, const QString& text);
     void MarkContactDeleted(int row);
 

@@ -9,8 +9,8 @@
 #include <QValidator>
 
 const std::array<const char*, kContactFieldCount> RecordPanel::kBoxNames{
-    "FamilyName_Text", "Company_Text", "Department_Text", "Job_Text",   "Address_Text", "HomePage_Text",
-    "EMail_Text",      "ZipCode_Text", "Phone_Text",      "CellPhone_Text", "Fax_Text", "HomePhone_Text"};
+    "FamilyName_Text", "Company_Text", "Department_Text", "Job_Text",       "Address_Text", "HomePage_Text",
+    "EMail_Text",      "ZipCode_Text", "Phone_Text",      "CellPhone_Text", "Fax_Text",     "HomePhone_Text"};
 
 namespace {
 
@@ -73,7 +73,8 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
         box->setGeometry(twRect(b.left, b.top, b.width, 255));
         box->setValidator(new TypingLimit(b.maxLength, box));
         auto* label = new QLabel(QString::fromUtf16(b.label), this);
-        label->setObjectName(QString::fromLatin1(kBoxNames[k]).replace(QStringLiteral("_Text"), QStringLiteral("_Label")));
+        label->setObjectName(
+            QString::fromLatin1(kBoxNames[k]).replace(QStringLiteral("_Text"), QStringLiteral("_Label")));
         label->setAlignment(Qt::AlignCenter);
         label->adjustSize();
         label->setBuddy(box);
@@ -89,11 +90,14 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
     cmdSave = makeButton(this, "cmdSave", QStringLiteral("保存"), twRect(2115, 60, 945, 270));
     cmdSearch = makeButton(this, "cmdSearch", QStringLiteral("查找"), twRect(2100, 60, 960, 270));
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("取消"), twRect(3060, 60, 975, 270));
-    Command1 = makeButton(this, "Command1", QStringLiteral("全国邮编、电话区号查询"), twRect(1695, 1875, 2370, 270));
+    Command1 =
+        makeButton(this, "Command1", QStringLiteral("全国邮编、电话区号查询"), twRect(1695, 1875, 2370, 270));
     cmdDialPhone = makeButton(this, "cmdDialPhone", QStringLiteral("拨 号"), twRect(2805, 2190, 1260, 270));
-    cmdDialCellPhone = makeButton(this, "cmdDialCellPhone", QStringLiteral("拨 号"), twRect(2805, 2490, 1260, 270));
+    cmdDialCellPhone =
+        makeButton(this, "cmdDialCellPhone", QStringLiteral("拨 号"), twRect(2805, 2490, 1260, 270));
     cmdDialFax = makeButton(this, "cmdDialFax", QStringLiteral("拨 号"), twRect(2805, 2775, 1260, 270));
-    cmdDialHomePhone = makeButton(this, "cmdDialHomePhone", QStringLiteral("拨 号"), twRect(2805, 3060, 1260, 270));
+    cmdDialHomePhone =
+        makeButton(this, "cmdDialHomePhone", QStringLiteral("拨 号"), twRect(2805, 3060, 1260, 270));
     // Search stands over Save: in search entry only Search and Cancel can be seen.
     cmdSearch->raise();
     cmdSave->hide();
@@ -102,8 +106,8 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
 }
 
 void RecordPanel::ClearPanel() {
-    for (int k : {kName, kCompany, kHomePage, kDepartment, kJob, kZipCode, kPhone, kFax, kCellPhone, kAddress, kEMail,
-                  kHomePhone})
+    for (int k : {kName, kCompany, kHomePage, kDepartment, kJob, kZipCode, kPhone, kFax, kCellPhone, kAddress,
+                  kEMail, kHomePhone})
         boxes_[k]->setText(QString());
 }
 
@@ -142,7 +146,9 @@ QStringList RecordPanel::texts() const {
     return t;
 }
 
-QString RecordPanel::shownName() const { return TextUtil::TrimBlanks(boxes_[kName]->text()); }
+QString RecordPanel::shownName() const {
+    return TextUtil::TrimBlanks(boxes_[kName]->text());
+}
 
 ContactRecord RecordPanel::trimmedTexts() const {
     ContactRecord r;

@@ -91,7 +91,8 @@ void CSysTray::addIcon() {
 }
 
 bool CSysTray::showMessage(const QString& title, const QString& text) {
-    if (!added_ || !icon_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+    if (!added_ || !icon_ || !QSystemTrayIcon::isSystemTrayAvailable() ||
+        !QSystemTrayIcon::supportsMessages())
         return false;
     // Some notification services read a subset of HTML in the text: names and numbers must show
     // as they are, never as markup.

@@ -22,7 +22,7 @@ QLineEdit* makeMasked(QWidget* parent, const char* name, QRect geometry) {
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));               // shown as "*"
     box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     return box;
 }

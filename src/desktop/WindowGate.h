@@ -35,8 +35,8 @@ public:
     FrmPass* passwordWindow() const;
     WindowRules::MainWindow mainWindowState() const;
 
-    // Connects the icon's MouseDown and a click on its notice to the restore; the main window's own icon (a direct child)
-    // is connected when the window is loaded.
+    // Connects the icon's MouseDown and a click on its notice to the restore; the main window's own icon (a
+    // direct child) is connected when the window is loaded.
     void attachTray(CSysTray* tray);
     void cSysTray1_MouseDown(int Button, int Id);
     // Another start of the program on this data folder.

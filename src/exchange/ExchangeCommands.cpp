@@ -35,7 +35,8 @@ void ExchangeCommands::mnuImport_Click() {
     if (chosen.isEmpty())
         return;
     ContactBook& book = contacts_->book();
-    const CsvImport::Result result = CsvImport::ImportFile(chosen, ContactTable::kCapacity - book.table().count());
+    const CsvImport::Result result =
+        CsvImport::ImportFile(chosen, ContactTable::kCapacity - book.table().count());
     if (!result.ok) {
         dialogs.message(window, result.error, Dialogs::Icon::Stop);
         return;

@@ -1,8 +1,8 @@
 #include "history/HistoryPanel.h"
 
 #include "app/Dialogs.h"
-#include "app/ListBoxes.h"
 #include "app/FrmMain.h"
+#include "app/ListBoxes.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
 

@@ -128,7 +128,9 @@ QString HistoryStore::makeEntry(QDate date, const QString& memo) {
     return dateStamp(date) + u'-' + TextUtil::TrimBlanks(memo);
 }
 
-QStringList HistoryStore::parse(const QByteArray& bytes) { return StoredFile::decodeLines(bytes); }
+QStringList HistoryStore::parse(const QByteArray& bytes) {
+    return StoredFile::decodeLines(bytes);
+}
 
 QByteArray HistoryStore::encodeLine(const QString& entry) {
     QString line = entry;

@@ -1,8 +1,8 @@
 #include "reminders/ReminderPanel.h"
 
 #include "app/Dialogs.h"
-#include "app/ListBoxes.h"
 #include "app/FrmMain.h"
+#include "app/ListBoxes.h"
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
@@ -95,7 +95,8 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
         return true;
     }
     const QString date = month + u'月' + day + u'日';
-    const ReminderRecord record = ReminderRecord::make(window_->panel->shownName(), date, TextUtil::TrimBlanks(memo));
+    const ReminderRecord record =
+        ReminderRecord::make(window_->panel->shownName(), date, TextUtil::TrimBlanks(memo));
     // Stored first, listed after: a reminder the file did not take is not shown as if it were.
     const ReminderBook::Result result = book_.AddReminder(record);
     if (!result.ok) {

@@ -14,9 +14,13 @@ QString CallLog::fileName(const QDate& date) {
     return date.toString(QStringLiteral("yy-MM-dd")) + u".txt"_qs;
 }
 
-QString CallLog::readError(const QString& path) { return StoredFile::readError(path); }
+QString CallLog::readError(const QString& path) {
+    return StoredFile::readError(path);
+}
 
-QString CallLog::writeError(const QString& path) { return StoredFile::writeError(path); }
+QString CallLog::writeError(const QString& path) {
+    return StoredFile::writeError(path);
+}
 
 CallLog::ReadResult CallLog::readExisting() const {
     ReadResult result;

@@ -6,7 +6,8 @@
 #include <span>
 
 NumberClass ClassifyNumber(const QString& number) {
-    return number.startsWith(u"13") || number.startsWith(u"013") ? NumberClass::Mobile : NumberClass::Landline;
+    return number.startsWith(u"13") || number.startsWith(u"013") ? NumberClass::Mobile
+                                                                 : NumberClass::Landline;
 }
 
 CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows) {

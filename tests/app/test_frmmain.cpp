@@ -85,8 +85,10 @@ void TestFrmMain::windowLayout() {
         QRect geometry;
     };
     const Expect boxes[] = {
-        {"FamilyName_Text", u"姓 名：", twRect(660, 75, 1275, 255)}, {"Job_Text", u"职 务：", twRect(2820, 705, 1215, 255)},
-        {"EMail_Text", u"EMail：", twRect(660, 1590, 3375, 255)},     {"HomePhone_Text", u"宅 电：", twRect(660, 3045, 1950, 255)},
+        {"FamilyName_Text", u"姓 名：", twRect(660, 75, 1275, 255)},
+        {"Job_Text", u"职 务：", twRect(2820, 705, 1215, 255)},
+        {"EMail_Text", u"EMail：", twRect(660, 1590, 3375, 255)},
+        {"HomePhone_Text", u"宅 电：", twRect(660, 3045, 1950, 255)},
     };
     for (const Expect& e : boxes) {
         auto* box = w.panel->findChild<QLineEdit*>(QString::fromLatin1(e.box));
@@ -123,11 +125,15 @@ void TestFrmMain::menus() {
     for (QAction* a : w.menuBar()->actions())
         bar << a->text();
     QCOMPARE(bar, (QStringList{u"&M客戶管理"_qs, u"&P参数设置"_qs, u"&R提醒"_qs, u"&H帮助"_qs}));
-    QCOMPARE(texts(w.mnuCustomer), (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"-"_qs,
-                                                u"&I导入"_qs, u"&O导出"_qs, u"-"_qs, u"&E群发邮件"_qs}));
-    QCOMPARE(texts(w.mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs, u"随系统启动"_qs}));
-    QCOMPARE(texts(w.mnuRemind), (QStringList{u"&T查看提醒"_qs, u"-"_qs, u"&A增加提醒"_qs, u"&D删除提醒"_qs}));
-    QCOMPARE(texts(w.mnuHelp), (QStringList{u"&A关于Velmora"_qs, u"&I功能简介"_qs, u"-"_qs, u"数据备份与恢复"_qs}));
+    QCOMPARE(texts(w.mnuCustomer),
+             (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"-"_qs,
+                          u"&I导入"_qs, u"&O导出"_qs, u"-"_qs, u"&E群发邮件"_qs}));
+    QCOMPARE(texts(w.mnuSettings),
+             (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs, u"随系统启动"_qs}));
+    QCOMPARE(texts(w.mnuRemind),
+             (QStringList{u"&T查看提醒"_qs, u"-"_qs, u"&A增加提醒"_qs, u"&D删除提醒"_qs}));
+    QCOMPARE(texts(w.mnuHelp),
+             (QStringList{u"&A关于Velmora"_qs, u"&I功能简介"_qs, u"-"_qs, u"数据备份与恢复"_qs}));
     QCOMPARE(texts(w.mnuSubMenu), (QStringList{u"修改"_qs, u"删除"_qs}));
     QCOMPARE(texts(w.mnuReminder), (QStringList{u"增加提醒"_qs, u"删除提醒"_qs}));
     QCOMPARE(texts(w.mnuCallList), (QStringList{u"回拨"_qs, u"-"_qs, u"打印列表"_qs, u"以往记录"_qs}));
@@ -135,12 +141,12 @@ void TestFrmMain::menus() {
 }
 
 void TestFrmMain::listColumnsAndRows() {
-    writeBook({{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs, u"100022"_qs,
-                u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs},
+    writeBook({{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs,
+                u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs},
                {u"李四"_qs}});
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    const QStringList captions{u"姓名"_qs, u"公司"_qs, u"部门"_qs, u"职务"_qs, u"地址"_qs, u"网站"_qs,
+    const QStringList captions{u"姓名"_qs,  u"公司"_qs, u"部门"_qs, u"职务"_qs, u"地址"_qs, u"网站"_qs,
                                u"Email"_qs, u"邮编"_qs, u"电话"_qs, u"手机"_qs, u"传真"_qs, u"宅电"_qs};
     const int widths[] = {1000, 1500, 800, 800, 2000, 1500, 1800, 1200, 1200, 1500, 1200, 1200};
     for (int k = 0; k < 12; ++k) {
@@ -154,8 +160,8 @@ void TestFrmMain::listColumnsAndRows() {
 }
 
 void TestFrmMain::rowClickFillsAndLocksPanel() {
-    writeBook({{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs, u"100022"_qs,
-                u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs},
+    writeBook({{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs,
+                u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs},
                {u"李四"_qs}});
     FrmMain w(data());
     QVERIFY(w.Form_Load());
@@ -166,9 +172,9 @@ void TestFrmMain::rowClickFillsAndLocksPanel() {
     QApplication::processEvents();
     const QRect r = w.ListView1->rowRect(1);
     QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
-    QCOMPARE(w.panel->texts(), (QStringList{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs,
-                                            u"z@h.cn"_qs, u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs,
-                                            u"h"_qs}));
+    QCOMPARE(w.panel->texts(),
+             (QStringList{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs,
+                          u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs}));
     QVERIFY(w.panel->isLocked());
     QVERIFY(w.panel->cmdSave->isHidden() && w.panel->cmdCancel->isHidden());
     QVERIFY(w.panel->nameBox()->isReadOnly());

@@ -52,7 +52,8 @@ void TestSettings::dataFolders() {
     QFile blocker(tmp.filePath(u"b"_qs));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QCOMPARE(DataDir(tmp.filePath(u"b/Data"_qs)).ensureFolders(), std::optional<QString>(tmp.filePath(u"b/Data"_qs)));
+    QCOMPARE(DataDir(tmp.filePath(u"b/Data"_qs)).ensureFolders(),
+             std::optional<QString>(tmp.filePath(u"b/Data"_qs)));
 }
 
 void TestSettings::secretsSealedAndPlainRead() {
@@ -65,7 +66,8 @@ void TestSettings::secretsSealedAndPlainRead() {
     QCOMPARE(store.open(*sealed), std::optional<QString>(u"62124,123456,9999"_qs));
     const auto perms = QFileInfo(tmp.filePath(u"secret.key"_qs)).permissions();
     QVERIFY(perms & QFileDevice::ReadOwner);
-    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                       QFileDevice::WriteOther)));
     // A plain value kept by an earlier version is read as it is.
     QCOMPARE(store.open(u"17951"_qs), std::optional<QString>(u"17951"_qs));
     // A tampered value does not open.

@@ -24,7 +24,8 @@ void TestCp936::encode_data() {
     QTest::newRow("ascii") << u"abc 123"_qs << QByteArray("abc 123");
     QTest::newRow("chinese two bytes each") << u"张三"_qs << QByteArray("\xD5\xC5\xC8\xFD");
     QTest::newRow("unmappable becomes ?") << u"a\u0E01b"_qs << QByteArray("a?b");
-    QTest::newRow("emoji (surrogate pair) one ?") << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
+    QTest::newRow("emoji (surrogate pair) one ?")
+        << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
@@ -57,7 +58,8 @@ QString iconvDecode(const QByteArray& bytes) {
         char* o = reinterpret_cast<char*>(buffer);
         size_t outLeft = sizeof buffer;
         const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>((sizeof buffer - outLeft) / 2));
+        out.append(reinterpret_cast<const QChar*>(buffer),
+                   static_cast<qsizetype>((sizeof buffer - outLeft) / 2));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             out.append(QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*in))));
             ++in;
@@ -93,8 +95,10 @@ void TestCp936::cutBytes_data() {
     const QByteArray zhang("\xD5\xC5"); // 张
     QTest::newRow("fits") << QByteArray("abc") << 3 << QByteArray("abc");
     QTest::newRow("ascii cut") << QByteArray("abcdef") << 4 << QByteArray("abcd");
-    QTest::newRow("never splits a double-byte char") << QByteArray("a" + zhang + zhang) << 4 << QByteArray("a" + zhang);
-    QTest::newRow("exact double-byte boundary") << QByteArray(zhang + zhang + zhang) << 4 << QByteArray(zhang + zhang);
+    QTest::newRow("never splits a double-byte char")
+        << QByteArray("a" + zhang + zhang) << 4 << QByteArray("a" + zhang);
+    QTest::newRow("exact double-byte boundary")
+        << QByteArray(zhang + zhang + zhang) << 4 << QByteArray(zhang + zhang);
 }
 
 void TestCp936::cutBytes() {

@@ -112,16 +112,22 @@ void TestTextUtil::splitText_data() {
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<QStringList>("parts");
-    QTest::newRow("n delimiters n+1 parts") << u"a,b,c"_qs << u","_qs << -1 << false << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
-    QTest::newRow("consecutive") << u"a,,b"_qs << u","_qs << -1 << false << QStringList{u"a"_qs, QString(), u"b"_qs};
-    QTest::newRow("at start and end") << u",a,"_qs << u","_qs << -1 << false << QStringList{QString(), u"a"_qs, QString()};
+    QTest::newRow("n delimiters n+1 parts")
+        << u"a,b,c"_qs << u","_qs << -1 << false << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
+    QTest::newRow("consecutive") << u"a,,b"_qs << u","_qs << -1 << false
+                                 << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("at start and end")
+        << u",a,"_qs << u","_qs << -1 << false << QStringList{QString(), u"a"_qs, QString()};
     QTest::newRow("empty text") << QString() << u","_qs << -1 << false << QStringList{QString()};
     QTest::newRow("limit zero") << u"a,b"_qs << u","_qs << 0 << false << QStringList{};
     QTest::newRow("limit one") << u"a,b"_qs << u","_qs << 1 << false << QStringList{u"a,b"_qs};
-    QTest::newRow("limit two keeps rest") << u"a,b,c"_qs << u","_qs << 2 << false << QStringList{u"a"_qs, u"b,c"_qs};
+    QTest::newRow("limit two keeps rest")
+        << u"a,b,c"_qs << u","_qs << 2 << false << QStringList{u"a"_qs, u"b,c"_qs};
     QTest::newRow("empty delimiter") << u"a,b"_qs << QString() << -1 << false << QStringList{u"a,b"_qs};
-    QTest::newRow("quotes are plain") << u"\"x,y\",z"_qs << u","_qs << -1 << false << QStringList{u"\"x"_qs, u"y\""_qs, u"z"_qs};
-    QTest::newRow("long delimiter") << u"aXYbXYc"_qs << u"XY"_qs << -1 << false << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
+    QTest::newRow("quotes are plain")
+        << u"\"x,y\",z"_qs << u","_qs << -1 << false << QStringList{u"\"x"_qs, u"y\""_qs, u"z"_qs};
+    QTest::newRow("long delimiter") << u"aXYbXYc"_qs << u"XY"_qs << -1 << false
+                                    << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
     QTest::newRow("case exact") << u"aXb"_qs << u"x"_qs << -1 << false << QStringList{u"aXb"_qs};
     QTest::newRow("case ignored") << u"aXb"_qs << u"x"_qs << -1 << true << QStringList{u"a"_qs, u"b"_qs};
 }
@@ -132,7 +138,8 @@ void TestTextUtil::splitText() {
     QFETCH(int, limit);
     QFETCH(bool, ignoreCase);
     QFETCH(QStringList, parts);
-    QCOMPARE(SplitText(text, delimiter, limit, ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact), parts);
+    QCOMPARE(SplitText(text, delimiter, limit, ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact),
+             parts);
 }
 
 QTEST_APPLESS_MAIN(TestTextUtil)

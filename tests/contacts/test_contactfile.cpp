@@ -40,9 +40,9 @@ void TestContactFile::missingFileIsCreatedEmpty() {
 
 void TestContactFile::loadRules() {
     QByteArray data = contactRecord({u"张三"_qs, u"公司"_qs, {}, {}, u"  地址"_qs});
-    data += contactRecord({u""_qs, u"无名公司"_qs});     // blank name: a row with an empty name
+    data += contactRecord({u""_qs, u"无名公司"_qs}); // blank name: a row with an empty name
     data += contactRecord({u"  李四"_qs, {}, {}, {}, {}, {}, {}, {}, u"123"_qs}); // leading blanks
-    data += contactRecord({u"#"_qs, u"已删除"_qs});      // the deleted mark: a row all the same
+    data += contactRecord({u"#"_qs, u"已删除"_qs}); // the deleted mark: a row all the same
     QVERIFY(TestData::writeFile(path_, data));
     ContactBook book(path_);
     QVERIFY(book.LoadContacts().ok);
@@ -116,8 +116,10 @@ void TestContactFile::fieldWidthsCutWholeCharacters_data() {
     QTest::newRow("16-char e-mail whole") << int(kEMail) << u"abcdefghijklmnop"_qs << u"abcdefghijklmnop"_qs;
     QTest::newRow("40-byte address whole") << int(kAddress) << QString(40, u'x') << QString(40, u'x');
     QTest::newRow("41 bytes lose the last") << int(kAddress) << QString(41, u'x') << QString(40, u'x');
-    QTest::newRow("split Chinese character goes") << int(kAddress) << QString(39, u'x') + u"张"_qs << QString(39, u'x');
-    QTest::newRow("eleven Chinese names cut to ten") << int(kName) << u"一二三四五六七八九十壹"_qs << u"一二三四五六七八九十"_qs;
+    QTest::newRow("split Chinese character goes")
+        << int(kAddress) << QString(39, u'x') + u"张"_qs << QString(39, u'x');
+    QTest::newRow("eleven Chinese names cut to ten")
+        << int(kName) << u"一二三四五六七八九十壹"_qs << u"一二三四五六七八九十"_qs;
 }
 
 void TestContactFile::fieldWidthsCutWholeCharacters() {
@@ -178,7 +180,8 @@ void TestContactFile::rewriteOmitsDeletedRowsWithoutGaps() {
     book.table().MarkContactDeleted(4);
     book.setModified();
     QVERIFY(book.SaveContacts(3).ok);
-    QCOMPARE(TestData::readFile(path_), contactRecord({u"a"_qs}) + contactRecord({u"c"_qs}) + contactRecord({u"e"_qs}));
+    QCOMPARE(TestData::readFile(path_),
+             contactRecord({u"a"_qs}) + contactRecord({u"c"_qs}) + contactRecord({u"e"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestContactFile)

@@ -45,9 +45,10 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
     w.mnuImport->trigger();
     // The notice always comes first, then the dialog; cancelling ends the import silently.
     QCOMPARE(dialogs_->messages.size(), 1);
-    QCOMPARE(dialogs_->messages[0].text,
-             u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
-             u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
+    QCOMPARE(
+        dialogs_->messages[0].text,
+        u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
+        u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs_->fileRequests.size(), 1);
     QCOMPARE(dialogs_->fileRequests[0].title, u"请选择准备导入的文件"_qs);
@@ -66,11 +67,12 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
 void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     const QString address50 = QString(50, u'路');
-    QVERIFY(TestData::writeFile(
-        csv, Cp936::encode(u"header\r\n"
-                           u" 张三 ,z@x.cn,01084561234,13901234567,"_qs + address50 +
-                           u",100022,www.x.cn,01065881234,01065881235,华远,经理,销售部\r\n"
-                           u"老客户\r\n"_qs)));
+    QVERIFY(TestData::writeFile(csv,
+                                Cp936::encode(u"header\r\n"
+                                              u" 张三 ,z@x.cn,01084561234,13901234567,"_qs +
+                                              address50 +
+                                              u",100022,www.x.cn,01065881234,01065881235,华远,经理,销售部\r\n"
+                                              u"老客户\r\n"_qs)));
     {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
@@ -80,9 +82,9 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
         QCOMPARE(w.ListView1->rowCount(), 3);
         QCOMPARE(w.ListView1->rowCells(2),
-                 (QStringList{u"张三"_qs, u"华远"_qs, u"销售部"_qs, u"经理"_qs, address50, u"www.x.cn"_qs, u"z@x.cn"_qs,
-                              u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"01065881235"_qs,
-                              u"01084561234"_qs}));
+                 (QStringList{u"张三"_qs, u"华远"_qs, u"销售部"_qs, u"经理"_qs, address50, u"www.x.cn"_qs,
+                              u"z@x.cn"_qs, u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs,
+                              u"01065881235"_qs, u"01084561234"_qs}));
         // A second contact of an existing name is a contact of its own.
         QCOMPARE(w.ListView1->rowText(3), u"老客户"_qs);
         QCOMPARE(w.ListView1->rowTag(3), 3);
@@ -118,9 +120,9 @@ void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
     w.mnuOutport->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{u"客户资料导出完毕"_qs});
     const QByteArray written = TestData::readFile(tmp_->filePath(u"book.csv"_qs));
-    QCOMPARE(Cp936::decode(written),
-             u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门\r\n"
-             u"老客户,,,,,,,,,,,\r\n李四,,,,,,,,,公司,,\r\n"_qs);
+    QCOMPARE(Cp936::decode(written), u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,"
+                                     u"业务网页,业务电话,业务传真,公司,职务,部门\r\n"
+                                     u"老客户,,,,,,,,,,,\r\n李四,,,,,,,,,公司,,\r\n"_qs);
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book.csv"_qs));
     w.mnuImport->trigger();
     QCOMPARE(w.ListView1->rowCount(), 4);

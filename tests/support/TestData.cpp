@@ -27,7 +27,9 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-QByteArray gbk(const QString& text) { return Cp936::encode(text); }
+QByteArray gbk(const QString& text) {
+    return Cp936::encode(text);
+}
 
 void resetUserHomes() {
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {

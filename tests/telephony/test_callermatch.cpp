@@ -18,11 +18,11 @@ QStringList row(const QString& name, const QString& phone, const QString& mobile
 }
 
 const QList<QStringList> kBook{
-    row(u"甲"_qs, u"13901234567"_qs, u""_qs),              // a mobile number in the phone column
+    row(u"甲"_qs, u"13901234567"_qs, u""_qs), // a mobile number in the phone column
     row(u"乙"_qs, u"01065881234"_qs, u"13812345678"_qs),
     row(u"丙"_qs, u"010-65880000"_qs, u""_qs, u"057187650000"_qs),
     row(u"丁"_qs, u"65881234"_qs, u"  013700000000 "_qs, u""_qs, u" 02150501234 "_qs),
-    row(u"戊"_qs, u"01065881234"_qs, u"13812345678"_qs),   // same numbers as 乙, later in the list
+    row(u"戊"_qs, u"01065881234"_qs, u"13812345678"_qs), // same numbers as 乙, later in the list
     row(u"己"_qs, u"UNKNOWN"_qs, u""_qs),
 };
 
@@ -69,12 +69,17 @@ void TestCallerMatch::buildDialString_data() {
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("dial");
-    QTest::newRow("long distance gets prefix") << u"01065881234"_qs << true << u"01065881234"_qs << u"6212401065881234"_qs;
+    QTest::newRow("long distance gets prefix")
+        << u"01065881234"_qs << true << u"01065881234"_qs << u"6212401065881234"_qs;
     QTest::newRow("local as typed") << u"65881234"_qs << true << u"65881234"_qs << u"65881234"_qs;
-    QTest::newRow("mobile 13 no prefix") << u"13812345678"_qs << true << u"13812345678"_qs << u"13812345678"_qs;
-    QTest::newRow("mobile with 0 gets prefix") << u"013812345678"_qs << true << u"013812345678"_qs << u"62124013812345678"_qs;
-    QTest::newRow("blanks around trimmed") << u"  01065881234 "_qs << true << u"01065881234"_qs << u"6212401065881234"_qs;
-    QTest::newRow("sign allowed, no prefix") << u"+8613812345678"_qs << true << u"+8613812345678"_qs << u"+8613812345678"_qs;
+    QTest::newRow("mobile 13 no prefix")
+        << u"13812345678"_qs << true << u"13812345678"_qs << u"13812345678"_qs;
+    QTest::newRow("mobile with 0 gets prefix")
+        << u"013812345678"_qs << true << u"013812345678"_qs << u"62124013812345678"_qs;
+    QTest::newRow("blanks around trimmed")
+        << u"  01065881234 "_qs << true << u"01065881234"_qs << u"6212401065881234"_qs;
+    QTest::newRow("sign allowed, no prefix")
+        << u"+8613812345678"_qs << true << u"+8613812345678"_qs << u"+8613812345678"_qs;
     QTest::newRow("one decimal point") << u"0.5"_qs << true << u"0.5"_qs << u"621240.5"_qs;
     QTest::newRow("dash refused") << u"010-65881234"_qs << false << QString() << QString();
     QTest::newRow("brackets refused") << u"(010)65881234"_qs << false << QString() << QString();
