@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QProcess>
 #include <QtTest>
 
 // Caller display and the dial buttons on the main window, with the simulated line.
@@ -37,6 +38,7 @@ private slots:
     void dial();
     void cancelDropsTheCallLater();
     void refusedButtonCancelsAndDialsAgain();
+    void phoneCommandRingsTheRunningProgram();
 
 private:
     struct Notice {
@@ -290,6 +292,22 @@ void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
     fax->click();
     QCOMPARE(line_->dialled(), QStringList{u"62124057187650000"_qs});
     QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::wrongNumberText()});
+}
+
+
+// The whole road from the command line: velmora-cli reaches the running program's simulated line.
+void TestCallerDisplay::phoneCommandRingsTheRunningProgram() {
+    QVERIFY(load());
+    const int before = w_->lstStatus->count();
+    QProcess cli;
+    cli.start(qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs,
+              {u"phone"_qs, u"ring"_qs, u"01065881234"_qs, u"--rings"_qs, u"1"_qs});
+    QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(cli.exitCode(), 0);
+    QTRY_COMPARE(w_->lstStatus->count(), before + 1);
+    QVERIFY(w_->lstStatus->item(before)->text().startsWith(u"L-01065881234 "_qs));
+    QCOMPARE(w_->panel->texts(), CallerBook::kZhang);
+    QVERIFY(log().contains(u"L-01065881234 "_qs));
 }
 
 QTEST_MAIN(TestCallerDisplay)
