@@ -1,6 +1,7 @@
 #include "desktop/FrmPass.h"
 
 #include "app/Dialogs.h"
+#include "app/PasswordBox.h"
 #include "desktop/ProgramIcon.h"
 #include "desktop/WindowLook.h"
 
@@ -21,8 +22,7 @@ QLineEdit* makeMasked(QWidget* parent, const char* name, QRect geometry) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
-    box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));               // shown as "*"
+    MaskWithStars(box);
     box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     return box;
 }

@@ -1,6 +1,7 @@
 #include "mail/FrmMailServer.h"
 
 #include "app/Dialogs.h"
+#include "app/PasswordBox.h"
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "mail/MailSession.h"
@@ -60,7 +61,7 @@ FrmMailServer::FrmMailServer(QWidget* parent) : QDialog(parent) {
     txtUser_->setObjectName(QStringLiteral("txtUser"));
     txtPassword_ = new QLineEdit(stored_.password, this);
     txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword_->setEchoMode(QLineEdit::Password);
+    MaskWithStars(txtPassword_);
     txtSender_ = new QLineEdit(stored_.sender, this);
     txtSender_->setObjectName(QStringLiteral("txtSender"));
 

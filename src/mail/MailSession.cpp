@@ -38,6 +38,14 @@ QString fromVmime(const std::string& text) {
 }
 
 // The text of a VMime exception and of the exceptions it wraps, for the user.
+// The message as the bytes that go to the mail system.
+std::string generate(const vmime::shared_ptr<vmime::message>& msg) {
+    std::ostringstream out;
+    vmime::utility::outputStreamAdapter adapter(out);
+    msg->generate(adapter);
+    return out.str();
+}
+
 QString describe(const vmime::exception& e) {
     QString text = fromVmime(e.what());
     if (const auto* cmd = dynamic_cast<const vmime::exceptions::command_error*>(&e)) {
@@ -472,10 +480,7 @@ int MailSession::compose(const QString& subject, const QString& body, const QStr
     if (code != Mapi::SUCCESS_SUCCESS)
         return code;
     try {
-        std::ostringstream out;
-        vmime::utility::outputStreamAdapter adapter(out);
-        msg->generate(adapter);
-        const std::string text = out.str();
+        const std::string text = generate(msg);
         *message = QByteArray(text.data(), qsizetype(text.size()));
         return Mapi::SUCCESS_SUCCESS;
     } catch (const vmime::exception& e) {
@@ -518,10 +523,7 @@ int MailSession::send(const QString& subject, const QString& body, const QString
     }
 
     try {
-        std::ostringstream out;
-        vmime::utility::outputStreamAdapter adapter(out);
-        msg->generate(adapter);
-        const std::string data = out.str();
+        const std::string data = generate(msg);
         vmime::utility::inputStreamStringAdapter input(data);
         vmime::mailboxList recipients;
         recipients.appendMailbox(vmime::make_shared<vmime::mailbox>(recipient));

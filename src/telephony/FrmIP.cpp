@@ -1,6 +1,7 @@
 #include "telephony/FrmIP.h"
 
 #include "app/Dialogs.h"
+#include "app/PasswordBox.h"
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "telephony/IpPrefixSetting.h"
@@ -35,8 +36,7 @@ FrmIP::FrmIP(QWidget* parent)
     // The prefix may hold a calling card's number and password: shown masked, never copied out.
     Text1_->setObjectName(QStringLiteral("Text1"));
     Text1_->setAccessibleName(QStringLiteral("Text1"));
-    Text1_->setEchoMode(QLineEdit::Password);
-    Text1_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // shown as "*"
+    MaskWithStars(Text1_);
     label2->setBuddy(Text1_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
     cmdSave_->setDefault(true);
