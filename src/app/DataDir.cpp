@@ -1,6 +1,7 @@
 #include "app/DataDir.h"
 
 #include "app/Settings.h"
+#include "common/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ std::optional<QString> DataDir::ensureFolders() const {
     for (const QString& folder : {root_, history(), logFiles()}) {
         if (QFileInfo(folder).isDir())
             continue;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        if (!StoredFile::makeFolder(folder))
             return folder;
     }
     return std::nullopt;

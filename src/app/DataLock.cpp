@@ -1,17 +1,22 @@
 #include "app/DataLock.h"
 
+#include "common/StoredFile.h"
+
 #include <QDir>
 
 DataLock::DataLock(const DataDir& data) : data_(data) {}
 
 bool DataLock::acquire() {
-    if (!QDir().mkpath(data_.root())) {
+    if (!StoredFile::makeFolder(data_.root())) {
         folderFailed_ = true;
         return false;
     }
     lock_ = std::make_unique<QLockFile>(data_.lockFile());
     lock_->setStaleLockTime(0); // a lock left by a crashed copy is recognised by its process id
-    return lock_->tryLock(0);
+    if (!lock_->tryLock(0))
+        return false;
+    StoredFile::makePrivate(data_.lockFile()); // it names the user's process and host
+    return true;
 }
 
 QString DataLock::refusal() const {

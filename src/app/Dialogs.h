@@ -23,6 +23,10 @@ public:
     // A message box with an OK button. An empty title shows the application's title.
     virtual void message(QWidget* parent, const QString& text, Icon icon,
                          const QString& title = QString()) = 0;
+    // A question with a button per answer, the first one the default; the index of the button
+    // chosen, or -1 when the box was closed without one.
+    virtual int choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
+                       const QString& title = QString()) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;

@@ -1,6 +1,7 @@
 #include "app/FrmMain.h"
 
 #include "BuildConfig.h"
+#include "app/DataPrivacy.h"
 #include "app/Dialogs.h"
 #include "app/ListView.h"
 #include "app/Settings.h"
@@ -200,6 +201,7 @@ bool FrmMain::Form_Load() {
             Dialogs::Icon::Stop);
         return false;
     }
+    DataPrivacy(data_.root()).checkAtStart(this, Settings());
     // 2. The day's call log, replayed into the call list (telephony).
     telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
     telephony_->OpenCallLog(lstStatus, data_.logFiles());

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QPrinterInfo>
 #include <QTextDocument>
 
@@ -23,27 +24,50 @@ void Dialogs::setInstance(Dialogs* dialogs) {
     g_installed = dialogs;
 }
 
-void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& title) {
-    QMessageBox box(parent);
-    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+namespace {
+
+void prepare(QMessageBox& box, const QString& text, Dialogs::Icon icon, const QString& title) {
+    box.setWindowTitle(title.isEmpty() ? Dialogs::applicationTitle() : title);
     // Texts break lines with a carriage return alone, which a Qt label would draw as a blank.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
-    case Icon::Information:
+    case Dialogs::Icon::Information:
         box.setIcon(QMessageBox::Information);
         break;
-    case Icon::Stop:
+    case Dialogs::Icon::Stop:
         box.setIcon(QMessageBox::Critical);
         break;
-    case Icon::None:
+    case Dialogs::Icon::None:
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
+}
+
+} // namespace
+
+void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const QString& title) {
+    QMessageBox box(parent);
+    prepare(box, text, icon, title);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
+                      const QString& title) {
+    QMessageBox box(parent);
+    prepare(box, text, icon, title);
+    QList<QAbstractButton*> shown;
+    for (const QString& caption : buttons) {
+        QPushButton* button = box.addButton(caption, QMessageBox::AcceptRole);
+        if (shown.isEmpty())
+            box.setDefaultButton(button);
+        shown.append(button);
+    }
+    box.exec();
+    return static_cast<int>(shown.indexOf(box.clickedButton()));
 }
 
 std::optional<QString> QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,

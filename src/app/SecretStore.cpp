@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "common/StoredFile.h"
+
 #include <sodium.h>
 
 SecretStore::SecretStore(QString keyFile) : keyFile_(std::move(keyFile)) {}
@@ -22,15 +23,8 @@ std::optional<QByteArray> SecretStore::key(bool create) const {
         return std::nullopt;
     QByteArray k(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(k.data()));
-    QDir().mkpath(QFileInfo(keyFile_).absolutePath());
-    QSaveFile out(keyFile_);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!StoredFile::makeFolder(QFileInfo(keyFile_).absolutePath()) || !StoredFile::replace(keyFile_, k))
         return std::nullopt;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(k);
-    if (!out.commit())
-        return std::nullopt;
-    QFile::setPermissions(keyFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return k;
 }
 

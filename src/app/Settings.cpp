@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "common/StoredFile.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
@@ -48,7 +50,8 @@ bool Settings::SaveSetting(const QString& key, const QString& text, const QStrin
     QSettings store = openStore(appName_);
     store.setValue(groupKey(group, key), text);
     store.sync();
-    return store.status() == QSettings::NoError;
+    // QSettings writes the file with the umask's permissions; it holds the sealed password.
+    return store.status() == QSettings::NoError && StoredFile::makePrivate(store.fileName());
 }
 
 QString Settings::fileName() const {

@@ -2,12 +2,14 @@
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
+#include "app/SignalShutdown.h"
 #include "desktop/ProgramIcon.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSessionManager>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -64,6 +66,23 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&gate, &WindowGate::mainWindowFailed, &app, [] { QCoreApplication::exit(1); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &gate, &WindowGate::handOver);
+
+    // The end of the desktop session, or a signal, ends the program as closing its main window
+    // does: lines and call log closed, contacts written.
+    const auto closeMainWindow = [&gate] {
+        if (QWidget* window = gate.mainWindow())
+            window->close();
+    };
+    SignalShutdown shutdown([&closeMainWindow] {
+        closeMainWindow();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QCoreApplication::quit();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shutdown,
+                     [&shutdown](QSessionManager&) { shutdown.request(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, closeMainWindow);
     if (!gate.start())
         return 1;
     return app.exec();

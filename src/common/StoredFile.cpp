@@ -4,8 +4,27 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace StoredFile {
+
+namespace {
+
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kPrivateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
 
 QString readError(const QString& path) {
     return QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
@@ -41,6 +60,117 @@ QStringList decodeLines(const QByteArray& bytes) {
     if (start < size)
         lines.append(Cp936::decode(bytes.constData() + start, size - start));
     return lines;
+}
+
+bool replace(const QString& path, const QByteArray& bytes, Access access) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The new file would otherwise take the old one's permissions, or the umask's.
+    if (access == Access::Private && !file.setPermissions(kPrivateFile)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    return syncFolder(folderOf(path));
+}
+
+bool writeSynced(QFileDevice& file, qint64 offset, const QByteArray& bytes) {
+    const qint64 oldSize = file.size();
+    const qint64 at = offset < 0 ? oldSize : offset;
+    if (file.seek(at) && file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0)
+        return true;
+    if (at + bytes.size() > oldSize)
+        file.resize(oldSize); // best effort: the failure is reported either way
+    return false;
+}
+
+bool openForWriting(QFile& file, QIODevice::OpenMode mode) {
+    const bool existed = QFileInfo::exists(file.fileName());
+    if (!file.open(mode | QIODevice::Unbuffered))
+        return false;
+    if (existed)
+        return true;
+    if (!file.setPermissions(kPrivateFile) || !syncFolder(folderOf(file.fileName()))) {
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+bool writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile file(path);
+    if (!openForWriting(file, QIODevice::ReadWrite))
+        return false;
+    const bool ok = writeSynced(file, offset, bytes);
+    file.close();
+    return ok;
+}
+
+bool createEmpty(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isFile();
+    QFile file(path);
+    if (!openForWriting(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.close();
+    return true;
+}
+
+bool makeFolder(const QString& path) {
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString folder = absolute; !QFileInfo::exists(folder); folder = folderOf(folder)) {
+        missing.prepend(folder);
+        if (folder == folderOf(folder))
+            break;
+    }
+    for (const QString& folder : missing) {
+        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+            return false;
+        if (!QFile::setPermissions(folder, kPrivateFolder))
+            return false;
+        syncFolder(folderOf(folder));
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+bool makePrivate(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true; // a link has no permissions of its own; what it points to is not ours
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(name.constData(), st.st_mode & 0700) == 0;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a folder at all; that is no failure of the write.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+bool remove(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() || !QFile::remove(path))
+        return false;
+    syncFolder(folderOf(path));
+    return true;
 }
 
 } // namespace StoredFile

@@ -5,8 +5,7 @@
 #include "common/TextUtil.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -26,13 +25,11 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     skipped_ = 0;
     dropped_ = 0;
     writeFailed_ = false;
-    QFile file(path_);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly)) {
+    if (!QFileInfo::exists(path_)) {
+        if (!StoredFile::createEmpty(path_)) {
             result.error = writeError(path_);
             return result;
         }
-        file.close();
         nextRecord_ = 1;
         result.ok = true;
         return result;
@@ -100,45 +97,55 @@ bool ContactBook::saveDue(int listRowCount) const {
 }
 
 ContactBook::WriteResult ContactBook::SaveContacts(int listRowCount) {
-    WriteResult result;
     if (!saveDue(listRowCount))
-        return result;
+        return {};
+    return RewriteContacts();
+}
+
+ContactBook::WriteResult ContactBook::RewriteContacts() {
+    WriteResult result;
+    if (dropped_ > 0)
+        return result; // records beyond the capacity are in the file only: never rewrite it
     QByteArray data;
     data.reserve(static_cast<qsizetype>(table_.count()) * kContactRecordSize);
+    QList<int> live;
     for (int n = 1; n <= table_.count(); ++n) {
         if (table_.name(n) == ContactTable::kDeletedMark)
             continue;
         data.append(table_.recordBytes(n));
+        live.append(n);
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!StoredFile::replace(path_, data)) {
         result.ok = false;
         result.error = writeError(path_);
+        return result;
     }
+    // The file now holds the live rows one after the other: later single-record writes must
+    // follow them there. A deleted row has no record any more.
+    for (int n = 1; n <= table_.count(); ++n)
+        table_.setRecordNumber(n, 0);
+    for (qsizetype i = 0; i < live.size(); ++i)
+        table_.setRecordNumber(live.at(i), static_cast<int>(i) + 1);
+    nextRecord_ = static_cast<int>(live.size()) + 1;
+    skipped_ = 0;
+    writeFailed_ = false;
     return result;
 }
 
 ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, int recordNumber,
                                                          const QByteArray& record) {
     WriteResult result;
-    QFile file(path);
-    if (recordNumber < 1 || record.size() != kContactRecordSize || !file.open(QIODevice::ReadWrite)) {
-        result.ok = false;
-        result.error = writeError(path);
-        return result;
-    }
     const qint64 offset = static_cast<qint64>(recordNumber - 1) * kContactRecordSize;
-    if (!file.seek(offset) || file.write(record) != record.size() || !file.flush()) {
+    if (recordNumber < 1 || record.size() != kContactRecordSize || !StoredFile::writeAt(path, offset, record)) {
         result.ok = false;
         result.error = writeError(path);
     }
-    file.close();
     return result;
 }
 
 ContactBook::WriteResult ContactBook::WriteRow(int row) {
     WriteResult result;
-    if (row < 1 || row > table_.count()) {
+    if (row < 1 || row > table_.count() || table_.recordNumber(row) < 1) {
         result.ok = false;
         result.error = writeError(path_);
         return result;

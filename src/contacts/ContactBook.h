@@ -40,6 +40,11 @@ public:
     bool saveDue(int listRowCount) const;
     // Rewrites the whole file from the table when saveDue(); the old file is replaced atomically.
     WriteResult SaveContacts(int listRowCount);
+    // Rewrites the whole file from the table at once, as at exit (deleted rows left out, the
+    // others in table order without gaps), and moves each row onto its new record. The old file
+    // is replaced atomically; on failure it stays as it was and the table keeps the change.
+    // Never rewrites when records were left unloaded beyond the table's capacity.
+    WriteResult RewriteContacts();
 
     // Writes row n into its own record at once. A failure leaves the row in the table and makes
     // the exit rewrite due, so the change is not lost.

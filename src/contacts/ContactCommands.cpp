@@ -152,6 +152,13 @@ void ContactCommands::mnuDelete_Click() {
     book_->setModified();
     clearPanel();
     emit panelCleared();
+    RewriteContacts();
+}
+
+void ContactCommands::RewriteContacts() {
+    const ContactBook::WriteResult result = book_->RewriteContacts();
+    if (!result.ok)
+        Dialogs::instance().message(window_, result.error, Dialogs::Icon::Stop);
 }
 
 void ContactCommands::mnuFind_Click() {

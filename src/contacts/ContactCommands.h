@@ -35,6 +35,9 @@ public:
     bool LoadContacts();
     // At exit: rewrites the contact file when it is due; tells the user when that fails.
     void SaveContacts();
+    // After a change to the table as a whole (delete, import): the contact file is rewritten at
+    // once; the user is told when that fails, and the exit rewrite tries again.
+    void RewriteContacts();
 
     // Shows list row `index` in the locked panel, with its reminders and history.
     void ListView1_ItemClick(int index);

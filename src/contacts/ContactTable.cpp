@@ -47,6 +47,11 @@ int ContactTable::recordNumber(int row) const {
     return rows_[row - 1].recordNumber;
 }
 
+void ContactTable::setRecordNumber(int row, int recordNumber) {
+    if (row >= 1 && row <= count())
+        rows_[row - 1].recordNumber = recordNumber;
+}
+
 int ContactTable::FindContactRow(const QString& name) const {
     for (int n = 1; n <= count(); ++n)
         if (TextUtil::TrimTrailing(rows_[n - 1].fields[kName]) == name)

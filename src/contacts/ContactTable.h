@@ -26,8 +26,10 @@ public:
     // The row's name with trailing blanks and NULs removed.
     QString name(int row) const;
     bool isDeleted(int row) const;
-    // The 1-based number of the file record that holds row n.
+    // The 1-based number of the file record that holds row n; 0 for a deleted row once the file
+    // was rewritten without it.
     int recordNumber(int row) const;
+    void setRecordNumber(int row, int recordNumber);
 
     // First row whose name (TrimTrailing) equals name exactly; 0 when there is none.
     int FindContactRow(const QString& name) const;

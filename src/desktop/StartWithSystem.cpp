@@ -1,11 +1,11 @@
 #include "desktop/StartWithSystem.h"
 
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 StartWithSystem::StartWithSystem(Settings settings, QString executableFolder, QString autostartFile)
@@ -92,11 +92,7 @@ std::optional<QString> StartWithSystem::writeEntry(bool registered) const {
     const QString folder = QFileInfo(autostartFile_).absolutePath();
     if (!QDir().mkpath(folder))
         return autostartFile_;
-    QSaveFile file(autostartFile_);
-    if (!file.open(QIODevice::WriteOnly))
-        return autostartFile_;
-    const QByteArray content = entryContent(executable(), registered);
-    if (file.write(content) != content.size() || !file.commit())
+    if (!StoredFile::replace(autostartFile_, entryContent(executable(), registered), StoredFile::Access::Umask))
         return autostartFile_;
     return std::nullopt;
 }

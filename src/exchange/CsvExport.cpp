@@ -1,11 +1,11 @@
 #include "exchange/CsvExport.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 #include "exchange/CsvColumns.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace CsvExport {
 
@@ -42,9 +42,9 @@ Result ExportFile(const QString& chosenPath, const QList<QStringList>& rows) {
     Result result;
     result.path = WithCsvExtension(chosenPath);
     const QByteArray bytes = ExportBytes(rows);
-    QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        result.error = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(result.path));
+    // The user chose where the file goes: it gets the permissions any file of theirs gets there.
+    if (!StoredFile::replace(result.path, bytes, StoredFile::Access::Umask)) {
+        result.error = StoredFile::writeError(result.path);
         return result;
     }
     result.ok = true;

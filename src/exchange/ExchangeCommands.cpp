@@ -49,6 +49,7 @@ void ExchangeCommands::mnuImport_Click() {
     }
     focusNameBox();
     book.setModified();
+    contacts_->RewriteContacts();
     if (result.notImported > 0)
         dialogs.message(window, result.limitMessage(), Dialogs::Icon::Stop);
     dialogs.message(window, CsvImport::doneText(), Dialogs::Icon::Information);

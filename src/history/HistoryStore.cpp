@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -170,7 +169,7 @@ HistoryStore::ReadResult HistoryStore::load(const QString& name) const {
 HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const QString& entry) const {
     const QString file = path(name);
     QFile f(file);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!StoredFile::openForWriting(f, QIODevice::ReadWrite))
         return failed(writeError(file));
     QByteArray bytes;
     // A file whose last line lost its end (edited elsewhere) would otherwise swallow the entry.
@@ -182,7 +181,7 @@ HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const
             bytes = "\r\n";
     }
     bytes += encodeLine(entry);
-    if (!f.seek(f.size()) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!StoredFile::writeSynced(f, -1, bytes))
         return failed(writeError(file));
     return {};
 }
@@ -192,8 +191,7 @@ HistoryStore::WriteResult HistoryStore::SaveHistory(const QString& name, const Q
         return RemoveHistory(name);
     const QString file = path(name);
     const QByteArray bytes = serialize(entries);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!StoredFile::replace(file, bytes))
         return failed(writeError(file));
     return {};
 }
@@ -204,7 +202,7 @@ HistoryStore::WriteResult HistoryStore::RemoveHistory(const QString& name) const
     if (!info.exists() && !info.isSymLink())
         return {};
     // Only a file is a history; never remove a folder that happens to carry the name.
-    if (info.isDir() || !QFile::remove(file))
+    if (info.isDir() || !StoredFile::remove(file))
         return failed(removeError(file));
     return {};
 }

@@ -1,15 +1,15 @@
 #include "reminders/ReminderBook.h"
 
+#include "common/StoredFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 bool saveWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return StoredFile::replace(path, bytes);
 }
 
 struct Bytes {
@@ -87,9 +87,8 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
     LoadResult result;
     table_.clear();
     unreadable_ = false;
-    QFile file(path_);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly)) {
+    if (!QFileInfo::exists(path_)) {
+        if (!StoredFile::createEmpty(path_)) {
             result.ok = false;
             result.error = writeError(path_);
         }
@@ -123,12 +122,11 @@ ReminderBook::Result ReminderBook::AddReminder(const ReminderRecord& record) {
     if (table_.isFull())
         return {false, fullError()};
     QFile file(path_);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!StoredFile::openForWriting(file, QIODevice::ReadWrite))
         return {false, writeError(path_)};
     // After the last whole record; a damaged partial record at the end is overwritten.
     const qint64 offset = file.size() / ReminderRecord::kSize * ReminderRecord::kSize;
-    const QByteArray bytes = record.toBytes();
-    if (!file.seek(offset) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!StoredFile::writeSynced(file, offset, record.toBytes()))
         return {false, writeError(path_)};
     file.close();
     table_.append(record);

@@ -1,12 +1,12 @@
 #include "reminders/TodayList.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace TodayList {
 
@@ -40,15 +40,14 @@ WriteResult write(const QString& path, const QStringList& lines) {
     WriteResult result;
     if (lines.isEmpty()) {
         const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && (info.isDir() || !QFile::remove(path))) {
+        if ((info.exists() || info.isSymLink()) && (info.isDir() || !StoredFile::remove(path))) {
             result.ok = false;
             result.error = QStringLiteral("无法删除今日提醒文件：%1").arg(QDir::toNativeSeparators(path));
         }
         return result;
     }
     const QByteArray bytes = fileBytes(lines);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!StoredFile::replace(path, bytes)) {
         result.ok = false;
         result.error = QStringLiteral("无法写入今日提醒文件：%1").arg(QDir::toNativeSeparators(path));
         return result;

@@ -40,8 +40,8 @@ CallLog::ReadResult CallLog::readExisting() const {
 QString CallLog::openForAppend() {
     if (file_.isOpen())
         return QString();
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    StoredFile::makeFolder(QFileInfo(path_).absolutePath());
+    if (!StoredFile::openForWriting(file_, QIODevice::WriteOnly | QIODevice::Append))
         return writeError(path_);
     return QString();
 }
@@ -51,7 +51,7 @@ bool CallLog::write(const QString& entry) {
         return false;
     QByteArray line = Cp936::encode(entry);
     line.append("\r\n");
-    return file_.write(line) == line.size() && file_.flush();
+    return StoredFile::writeSynced(file_, -1, line);
 }
 
 void CallLog::close() {

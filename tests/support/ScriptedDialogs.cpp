@@ -7,6 +7,12 @@ void ScriptedDialogs::message(QWidget*, const QString& text, Icon icon, const QS
         onMessage(m);
 }
 
+int ScriptedDialogs::choose(QWidget*, const QString& text, Icon icon, const QStringList& buttons,
+                            const QString&) {
+    choices.append({text, icon, buttons});
+    return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+}
+
 std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
                                               const QString& defaultText) {
     inputs.append({prompt, title, defaultText});

@@ -29,6 +29,8 @@ public:
     ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
 
     void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
+    int choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
+               const QString& title) override;
     std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
@@ -36,7 +38,14 @@ public:
     bool openUrl(const QUrl& url) override;
     std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
 
+    struct Choice {
+        QString text;
+        Icon icon;
+        QStringList buttons;
+    };
+
     QList<Message> messages;
+    QList<Choice> choices;
     QList<Input> inputs;
     QList<FileRequest> fileRequests;
     QList<QUrl> openedUrls;
@@ -44,6 +53,7 @@ public:
 
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QString> fileAnswers;
+    QQueue<int> choiceAnswers; // button indexes; an unanswered question is closed (-1)
     std::optional<QString> printError;
     // Called while a message box would be open (for example to check what is on screen).
     std::function<void(const Message&)> onMessage;
