@@ -1,6 +1,74 @@
+#include "contacts/ContactBook.h"
 #include "contacts/FindContacts.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+namespace {
+
+// A book of 500 contacts (the size the program is made for) in a folder on the disk the program
+// runs from: every write below is synced, and a tmpfs would make syncing free.
+struct BookOnDisk {
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-book-XXXXXX")};
+    ContactBook book{dir.filePath(QStringLiteral("Person.txt"))};
+
+    BookOnDisk() {
+        for (int i = 0; i < 500; ++i)
+            book.AppendContactRow(contact(i));
+        book.RewriteContacts();
+    }
+    static ContactRecord contact(int i) {
+        ContactRecord r;
+        r[kName] = QStringLiteral("客户%1").arg(i);
+        r[kCompany] = QStringLiteral("北京第%1贸易有限公司").arg(i % 97);
+        r[kPhone] = QStringLiteral("010-6%1").arg(1000000 + i);
+        return r;
+    }
+};
+
+} // namespace
+
+// Saving a new contact: its record appended and synced.
+static void BM_AddContactSynced(benchmark::State& state) {
+    BookOnDisk disk;
+    int i = 500;
+    for (auto _ : state) {
+        disk.book.AppendContactRow(BookOnDisk::contact(i++));
+        if (!disk.book.WriteRow(disk.book.table().count()).ok)
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_AddContactSynced)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Saving a modified contact: its record rewritten in place and synced.
+static void BM_ModifyContactSynced(benchmark::State& state) {
+    BookOnDisk disk;
+    int i = 0;
+    for (auto _ : state) {
+        const int row = 1 + i % 500;
+        disk.book.table().setField(row, kCompany, QStringLiteral("改后公司%1").arg(i++));
+        if (!disk.book.WriteRow(row).ok)
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_ModifyContactSynced)->Unit(benchmark::kMillisecond);
+
+// Deleting a contact: the whole file of 500 contacts rewritten, synced and renamed over the old
+// one, and the folder synced.
+static void BM_DeleteContactRewrite(benchmark::State& state) {
+    BookOnDisk disk;
+    int i = 500;
+    for (auto _ : state) {
+        state.PauseTiming();
+        disk.book.AppendContactRow(BookOnDisk::contact(i++));
+        state.ResumeTiming();
+        disk.book.table().MarkContactDeleted(disk.book.table().count());
+        if (!disk.book.RewriteContacts().ok)
+            state.SkipWithError("rewrite failed");
+    }
+}
+BENCHMARK(BM_DeleteContactRewrite)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // FindContacts over a full contact list (5000 rows) with two active criteria, the largest list
 // the program can hold.

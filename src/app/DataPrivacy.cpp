@@ -46,9 +46,10 @@ QStringList DataPrivacy::makePrivate() const {
 }
 
 QString DataPrivacy::questionText(const QString& root) {
-    return QStringLiteral("数据目录 %1 中的客户资料（电话、地址、历史记录和来电记录）可以被本机的其他用户读取。\n\n"
-                          "选择“只允许本用户访问”后，该目录及其中的文件只有您本人的帐户能够读写；"
-                          "选择“保持现状”则不作任何更改。此问题只询问一次。")
+    return QStringLiteral(
+               "数据目录 %1 中的客户资料（电话、地址、历史记录和来电记录）可以被本机的其他用户读取。\n\n"
+               "选择“只允许本用户访问”后，该目录及其中的文件只有您本人的帐户能够读写；"
+               "选择“保持现状”则不作任何更改。此问题只询问一次。")
         .arg(QDir::toNativeSeparators(root));
 }
 

@@ -1,9 +1,9 @@
 #include "app/SecretStore.h"
 
+#include "common/StoredFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "common/StoredFile.h"
 
 #include <sodium.h>
 

@@ -43,7 +43,8 @@ constexpr int kRetryMs = 50;
 
 SignalShutdown::SignalShutdown(std::function<void()> shutdown, QObject* parent)
     : QObject(parent), shutdown_(std::move(shutdown)) {
-    if (pipeEnds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0)
+    if (pipeEnds[0] >= 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0)
         return;
     notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SignalShutdown::signalArrived);

@@ -136,7 +136,8 @@ ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, in
                                                          const QByteArray& record) {
     WriteResult result;
     const qint64 offset = static_cast<qint64>(recordNumber - 1) * kContactRecordSize;
-    if (recordNumber < 1 || record.size() != kContactRecordSize || !StoredFile::writeAt(path, offset, record)) {
+    if (recordNumber < 1 || record.size() != kContactRecordSize ||
+        !StoredFile::writeAt(path, offset, record)) {
         result.ok = false;
         result.error = writeError(path);
     }

@@ -92,7 +92,8 @@ std::optional<QString> StartWithSystem::writeEntry(bool registered) const {
     const QString folder = QFileInfo(autostartFile_).absolutePath();
     if (!QDir().mkpath(folder))
         return autostartFile_;
-    if (!StoredFile::replace(autostartFile_, entryContent(executable(), registered), StoredFile::Access::Umask))
+    if (!StoredFile::replace(autostartFile_, entryContent(executable(), registered),
+                             StoredFile::Access::Umask))
         return autostartFile_;
     return std::nullopt;
 }

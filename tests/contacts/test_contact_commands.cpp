@@ -80,6 +80,8 @@ private slots:
     void tableLimit_data();
     void tableLimit();
     void failedWriteIsReportedAndKeptForExit();
+    void deleteKeepsEveryRowOnItsRecord();
+    void failedRewriteAfterDeleteIsReportedAndRetriedAtExit();
 
 private:
     QString dataRoot() const { return tmp_->path() + QStringLiteral("/Data"); }
@@ -417,8 +419,8 @@ void TestContactCommands::deleteRowsThenExit() {
         QCOMPARE(w->ListView1->rowCells(i + 1), kept[i]);
     QCOMPARE(cleared.count(), selected.isEmpty() ? 0 : 1);
     QCOMPARE(box(*w, kName)->text().isEmpty(), !selected.isEmpty());
-    // Deletions reach the file at exit only.
-    QCOMPARE(TestData::readFile(personFile()), before);
+    // What the list shows is on disk at once: a kill now loses nothing.
+    QCOMPARE(TestData::readFile(personFile()), selected.isEmpty() ? before : records(kept));
 
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records(kept));
@@ -439,7 +441,7 @@ void TestContactCommands::addAfterDeletingGoesPastTheRecordsInUse() {
     box(*w, kName)->setText(u"丁"_qs);
     save(*w);
     QCOMPARE(w->ListView1->rowTag(3), 4);
-    QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[1], rows[2], contact(u"丁"_qs)}));
+    QCOMPARE(TestData::readFile(personFile()), records({rows[1], rows[2], contact(u"丁"_qs)}));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({rows[1], rows[2], contact(u"丁"_qs)}));
 }
@@ -454,11 +456,11 @@ void TestContactCommands::modifyWithoutContactWritesNothing_data() {
 void TestContactCommands::modifyWithoutContactWritesNothing() {
     QFETCH(QString, steps);
     writeContacts({contact(u"甲"_qs, u"A"_qs), contact(QString(), u"无名"_qs)});
-    const QByteArray before = TestData::readFile(personFile());
     auto w = openMain();
     QVERIFY(w);
     for (const QString& s : steps.split(u' '))
         step(*w, s);
+    const QByteArray before = TestData::readFile(personFile()); // a delete has rewritten it
     box(*w, kCompany)->setText(u"新公司"_qs);
     save(*w);
     QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::noContactToModifyMessage()});
@@ -695,6 +697,9 @@ void TestContactCommands::tableLimit() {
     if (deletedFirst > 0) {
         selectRows(w->ListView1, {1});
         w->mnuDelete->trigger();
+        // The deleted contact leaves the file at once; its slot in the table stays taken.
+        data.remove(0, kContactRecordSize);
+        QCOMPARE(TestData::readFile(personFile()), data);
     }
     const int listed = w->ListView1->rowCount();
     w->mnuAdd->trigger();
@@ -738,6 +743,68 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     QVERIFY(QDir().rmdir(personFile()));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs)}));
+}
+
+void TestContactCommands::deleteKeepsEveryRowOnItsRecord() {
+    // A zero record first shifts every row against its record until the file is rewritten.
+    const Rows rows{contact(u"甲"_qs, u"A"_qs), contact(u"乙"_qs, u"B"_qs), contact(u"丙"_qs, u"C"_qs),
+                    contact(u"丁"_qs, u"D"_qs)};
+    QDir().mkpath(dataRoot());
+    QVERIFY(TestData::writeFile(personFile(), QByteArray(kContactRecordSize, '\0') + records(rows)));
+    auto w = openMain();
+    QVERIFY(w);
+    selectRows(w->ListView1, {2});
+    w->mnuDelete->trigger();
+    const Rows kept{rows[0], rows[2], rows[3]};
+    QCOMPARE(TestData::readFile(personFile()), records(kept));
+
+    // Every later single-record write lands on its own contact's new record.
+    clickRow(w->ListView1, 3);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"D2"_qs);
+    save(*w);
+    w->mnuAdd->trigger();
+    box(*w, kName)->setText(u"戊"_qs);
+    save(*w);
+    selectRows(w->ListView1, {1});
+    w->mnuDelete->trigger();
+    clickRow(w->ListView1, 1);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"C2"_qs);
+    save(*w);
+    QVERIFY(dialogs_->messages.isEmpty());
+    const Rows now{contact(u"丙"_qs, u"C2"_qs), contact(u"丁"_qs, u"D2"_qs), contact(u"戊"_qs)};
+    QCOMPARE(TestData::readFile(personFile()), records(now));
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records(now));
+}
+
+void TestContactCommands::failedRewriteAfterDeleteIsReportedAndRetriedAtExit() {
+    const Rows rows{contact(u"甲"_qs), contact(u"乙"_qs), contact(u"丙"_qs)};
+    writeContacts(rows);
+    const QByteArray before = TestData::readFile(personFile());
+    auto w = openMain();
+    QVERIFY(w);
+    // A folder where the new file would go blocks the rename, and leaves the old file whole.
+    QVERIFY(QFile::rename(personFile(), personFile() + u".old"_qs));
+    QVERIFY(QDir().mkdir(personFile()));
+    selectRows(w->ListView1, {2});
+    w->mnuDelete->trigger();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{ContactBook::writeError(personFile())});
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(names(w->ListView1), (QStringList{u"甲"_qs, u"丙"_qs}));
+    QVERIFY(QDir().rmdir(personFile()));
+    QVERIFY(QFile::rename(personFile() + u".old"_qs, personFile()));
+    QCOMPARE(TestData::readFile(personFile()), before);
+
+    // The rows kept their records: a modify still lands on its own contact.
+    clickRow(w->ListView1, 2);
+    w->mnuModify->trigger();
+    box(*w, kCompany)->setText(u"C"_qs);
+    save(*w);
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[1], contact(u"丙"_qs, u"C"_qs)}));
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), records({rows[0], contact(u"丙"_qs, u"C"_qs)}));
 }
 
 QTEST_MAIN(TestContactCommands)

@@ -3,11 +3,15 @@
 // data folder, brings the password window, and the password the main window.
 #include "BuildConfig.h"
 #include "app/Settings.h"
+#include "support/TestData.h"
 
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,6 +94,8 @@ class TestVelmoraXvfb : public QObject {
     Q_OBJECT
 private slots:
     void startedWithTheSystem();
+    void endedFromOutside_data();
+    void endedFromOutside();
 };
 
 void TestVelmoraXvfb::startedWithTheSystem() {
@@ -147,6 +153,64 @@ void TestVelmoraXvfb::startedWithTheSystem() {
     QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kMainCaption).size(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(kPassCaption).isEmpty(), 20000);
     QCOMPARE(program.state(), QProcess::Running);
+}
+
+void TestVelmoraXvfb::endedFromOutside_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("startUp");
+    QTest::addColumn<bool>("questionOpen");
+    QTest::newRow("SIGTERM in the notification area") << int(SIGTERM) << u"1"_qs << false;
+    QTest::newRow("SIGTERM with a question box open") << int(SIGTERM) << u"1"_qs << true;
+    QTest::newRow("SIGHUP in the notification area") << int(SIGHUP) << u"1"_qs << false;
+    QTest::newRow("SIGINT at the password window") << int(SIGINT) << u"0"_qs << false;
+}
+
+// The desktop session ends the program with a signal: it ends as when its main window is closed
+// (the contact file rewritten when due, the lock released) and reports success.
+void TestVelmoraXvfb::endedFromOutside() {
+    QFETCH(int, signal);
+    QFETCH(QString, startUp);
+    QFETCH(bool, questionOpen);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString person = data + QStringLiteral("/Person.txt");
+    const QString velmora = qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora");
+    QVERIFY(QDir().mkpath(data));
+    // A record skipped at load makes the rewrite at the end due.
+    const QByteArray contacts = TestData::contactRecord({u"甲"_qs}) + TestData::contactRecord({u"乙"_qs});
+    QVERIFY(TestData::writeFile(person, QByteArray(250, '\0') + contacts));
+    // A folder others can read brings the privacy question before anything else at load.
+    ::chmod(QFile::encodeName(data).constData(), questionOpen ? 0755 : 0700);
+    ::chmod(QFile::encodeName(person).constData(), questionOpen ? 0644 : 0600);
+    const Settings settings(QStringLiteral("velmora"));
+    QFile::remove(settings.fileName());
+    QVERIFY(settings.SaveSetting(Settings::kStartUp, startUp));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(velmora, {QStringLiteral("--data"), data});
+    QVERIFY(program.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning && !program.waitForFinished(100))
+            program.kill();
+    });
+    if (questionOpen)
+        QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(QStringLiteral("^Velmora$")).size(), 1, 30000);
+    else if (startUp == u"1")
+        QTRY_VERIFY_WITH_TIMEOUT(!trayIconWindow(program.processId()).isEmpty(), 30000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kPassCaption).size(), 1, 30000);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // Behind the password window the main window never loaded: nothing was due.
+    QCOMPARE(TestData::readFile(person), startUp == u"1" ? contacts : QByteArray(250, '\0') + contacts);
+    QVERIFY(!QFile::exists(data + QStringLiteral("/velmora.lock")));
+    // The question was closed unanswered: nothing changed, and it comes again next time.
+    QCOMPARE(TestData::mode(data), questionOpen ? 0755 : 0700);
+    QVERIFY(!settings.Contains(QStringLiteral("DataAccess")));
 }
 
 QTEST_MAIN(TestVelmoraXvfb)

@@ -90,6 +90,10 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         QCOMPARE(w.ListView1->rowTag(3), 3);
         QVERIFY(w.contacts().book().modified());
         QCOMPARE(w.panel->nameBox()->text(), u"panel stays"_qs);
+        // On disk at once, so the imported contacts survive a kill.
+        const ContactTable& table = w.contacts().book().table();
+        QCOMPARE(TestData::readFile(data().personFile()),
+                 table.recordBytes(1) + table.recordBytes(2) + table.recordBytes(3));
         w.close();
     }
     FrmMain again(data());
@@ -120,6 +124,8 @@ void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
     w.mnuOutport->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{u"客户资料导出完毕"_qs});
     const QByteArray written = TestData::readFile(tmp_->filePath(u"book.csv"_qs));
+    // The user chose where it goes: the file gets what the umask gives, not the data's privacy.
+    QCOMPARE(TestData::mode(tmp_->filePath(u"book.csv"_qs)), 0666 & ~TestData::umask());
     QCOMPARE(Cp936::decode(written), u"姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,"
                                      u"业务网页,业务电话,业务传真,公司,职务,部门\r\n"
                                      u"老客户,,,,,,,,,,,\r\n李四,,,,,,,,,公司,,\r\n"_qs);

@@ -1,8 +1,10 @@
+#include "common/TextUtil.h"
 #include "history/HistoryStore.h"
 #include "support/TestData.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,7 @@ private slots:
     void hostileNamesStayInsideTheFolder_data();
     void hostileNamesStayInsideTheFolder();
     void mappingNeverJoinsTwoNames();
+    void mappingPropertiesOverGeneratedNames();
     void foreignFileNamesBelongToNoName_data();
     void foreignFileNamesBelongToNoName();
     void pathTrimsBlanksOnly();
@@ -106,6 +109,94 @@ void TestHistoryStore::hostileNamesStayInsideTheFolder() {
     QCOMPARE(store.load(name).entries, QStringList{u"x"_qs});
     QVERIFY(store.RemoveHistory(name).ok);
     QVERIFY(QDir(folder_).isEmpty(QDir::Files | QDir::Hidden | QDir::System));
+}
+
+// Names built from the pieces that make paths go wrong, up to the name field's 20 characters: every
+// path stays a file directly inside the folder, no two names share a file, and the file name
+// gives its name back; a sample is written to disk to see the file system take them as they are.
+void TestHistoryStore::mappingPropertiesOverGeneratedNames() {
+    const QList<QString> pieces{u"a"_qs,
+                                u"Z"_qs,
+                                u"7"_qs,
+                                u" "_qs,
+                                u"."_qs,
+                                u".."_qs,
+                                u"/"_qs,
+                                u"\\"_qs,
+                                u":"_qs,
+                                u"%"_qs,
+                                u"%002F"_qs,
+                                u"*"_qs,
+                                u"?"_qs,
+                                u"\""_qs,
+                                u"<"_qs,
+                                u">"_qs,
+                                u"|"_qs,
+                                u"\t"_qs,
+                                u"\n"_qs,
+                                QString(QChar(0)),
+                                QString(QChar(0x7F)),
+                                QString(QChar(0x9F)),
+                                QString(QChar(0xD800)),
+                                QString(QChar(0xDFFF)),
+                                u"\U0001F600"_qs,
+                                u"张"_qs,
+                                u"\u3000"_qs,
+                                u"\uFFFD"_qs,
+                                u"\uFFFF"_qs,
+                                u"한"_qs,
+                                u"ก"_qs,
+                                u"€"_qs,
+                                u"-"_qs};
+    QRandomGenerator random(20261215);
+    QStringList names{QString(),
+                      u"."_qs,
+                      u".."_qs,
+                      u"..."_qs,
+                      u"/"_qs,
+                      u"../.."_qs,
+                      QString(20, u'张'),
+                      QString(20, u'/'),
+                      QString(20, u'%'),
+                      QString(10, QChar(0xD800))};
+    for (int i = 0; i < 5000; ++i) {
+        QString name;
+        const int length = static_cast<int>(random.bounded(21));
+        while (name.size() < length)
+            name += pieces.at(random.bounded(pieces.size()));
+        names << name.left(20);
+    }
+    HistoryStore store(folder_);
+    QHash<QString, QString> owner; // file name -> the trimmed name it belongs to
+    int sampled = 0;
+    for (const QString& raw : std::as_const(names)) {
+        const QString name = TextUtil::TrimBlanks(raw);
+        const QString fileName = HistoryStore::fileNameFor(name);
+        const QString shown = QStringLiteral("name %1").arg(QString::fromLatin1(name.toUtf8().toHex()));
+        QVERIFY2(!fileName.isEmpty() && fileName != u"."_qs && fileName != u".."_qs, qPrintable(shown));
+        QVERIFY2(!fileName.contains(u'/') && !fileName.contains(QChar(0)), qPrintable(shown));
+        QVERIFY2(QFile::encodeName(fileName).size() <= 255, qPrintable(shown));
+        QCOMPARE(store.path(raw), folder_ + u'/' + fileName);
+        QCOMPARE(QDir::cleanPath(store.path(raw)), store.path(raw));
+        QCOMPARE(HistoryStore::nameForFileName(fileName), std::optional<QString>(name));
+        const auto known = owner.constFind(fileName);
+        QVERIFY2(known == owner.cend() || *known == name, qPrintable(shown));
+        if (known == owner.cend()) {
+            owner.insert(fileName, name);
+            if (sampled++ < 400) {
+                QVERIFY2(store.AppendHistory(raw, u"x"_qs).ok, qPrintable(shown));
+                QCOMPARE(store.load(name).entries, QStringList{u"x"_qs});
+            }
+        }
+    }
+    QVERIFY(owner.size() > 4000);
+    // Every file written is one of its own, directly in the folder.
+    QCOMPARE(
+        QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+        std::min(sampled, 400));
+    QCOMPARE(
+        QDir(dir_->path() + u"/Data"_qs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{u"History"_qs});
 }
 
 void TestHistoryStore::mappingNeverJoinsTwoNames() {

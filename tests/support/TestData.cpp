@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace TestData {
 
 QByteArray contactRecord(const QStringList& fields) {
@@ -39,6 +41,19 @@ void resetUserHomes() {
         QDir(home).removeRecursively();
         QDir().mkpath(home);
     }
+}
+
+int mode(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+
+int umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<int>(mask);
 }
 
 } // namespace TestData
