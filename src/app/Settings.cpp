@@ -48,6 +48,7 @@ bool Settings::Contains(const QString& key, const QString& group) const {
 
 bool Settings::SaveSetting(const QString& key, const QString& text, const QString& group) const {
     QSettings store = openStore(appName_);
+    StoredFile::makeFolder(QFileInfo(store.fileName()).absolutePath()); // created private
     store.setValue(groupKey(group, key), text);
     store.sync();
     // QSettings writes the file with the umask's permissions; it holds the sealed password.

@@ -71,7 +71,7 @@ bool replace(const QString& path, const QByteArray& bytes, Access access) {
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
         file.cancelWriting();
         return false;
     }
