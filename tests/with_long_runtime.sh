@@ -10,9 +10,11 @@ base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 runtime=$base/runtime-
 while [ ${#runtime} -lt 150 ]; do runtime+=x; done
-mkdir -p "$runtime" "$base/config" "$base/data"
+# Under "test-home": the tests empty their settings and data homes only there.
+home=$base/test-home
+mkdir -p "$runtime" "$home/config" "$home/data"
 chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
+export XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export QT_QPA_PLATFORM=offscreen VELMORA_BIN_DIR=$bin VELMORA_SOURCE_DIR=$source_dir
 echo "XDG_RUNTIME_DIR (${#runtime} characters): $runtime"
 for test in "$@"; do

@@ -137,6 +137,19 @@ bool loadBook(ContactBook& book) {
     return book.LoadContacts().ok;
 }
 
+// Deleting the first customer: the book rewritten without it, its history and reminders gone.
+bool deleteFirstContact(const Folder& f) {
+    ContactBook book(f.data.personFile());
+    if (!loadBook(book))
+        return false;
+    ReminderBook reminders = reminderBook(f);
+    const QString name = book.table().name(1).trimmed();
+    book.table().MarkContactDeleted(1);
+    book.setModified();
+    return history(f).RemoveHistory(name).ok && reminders.DeleteCustomerReminders(name).ok &&
+           book.SaveContacts(book.table().count() - 1).ok;
+}
+
 const std::map<QString, Operation>& operations() {
     static const std::map<QString, Operation> ops = {
         {QStringLiteral("contact-add"),
@@ -164,19 +177,11 @@ const std::map<QString, Operation>& operations() {
               book.table().setField(2, 3, QStringLiteral("021-99999999"));
               return book.WriteRow(2).ok;
           }}},
-        // Deleting a customer: the book rewritten without it, its history and reminders gone.
-        {QStringLiteral("contact-delete"),
-         {nullptr,
-          [](const Folder& f) {
-              ContactBook book(f.data.personFile());
-              if (!loadBook(book))
-                  return false;
-              ReminderBook reminders = reminderBook(f);
-              book.table().MarkContactDeleted(1);
-              book.setModified();
-              return history(f).RemoveHistory(QStringLiteral("客户1")).ok &&
-                     reminders.DeleteCustomerReminders(QStringLiteral("客户1")).ok && book.SaveContacts(3).ok;
-          }}},
+        {QStringLiteral("contact-delete"), {nullptr, [](const Folder& f) { return deleteFirstContact(f); }}},
+        // The only customer deleted: the book is rewritten empty.
+        {QStringLiteral("contact-delete-last"),
+         {[](const Folder& f) { return write(f.data.personFile(), contactFile(1)); },
+          [](const Folder& f) { return deleteFirstContact(f); }}},
         {QStringLiteral("contact-import"),
          {nullptr,
           [](const Folder& f) {
