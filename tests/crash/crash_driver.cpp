@@ -137,17 +137,21 @@ bool loadBook(ContactBook& book) {
     return book.LoadContacts().ok;
 }
 
+// A deleted customer's history and reminders go first, as the main window removes them.
+bool forgetCustomer(const Folder& f, const QString& name) {
+    ReminderBook reminders = reminderBook(f);
+    return history(f).RemoveHistory(name).ok && reminders.DeleteCustomerReminders(name).ok;
+}
+
 // Deleting the first customer: the book rewritten without it, its history and reminders gone.
 bool deleteFirstContact(const Folder& f) {
     ContactBook book(f.data.personFile());
     if (!loadBook(book))
         return false;
-    ReminderBook reminders = reminderBook(f);
     const QString name = book.table().name(1).trimmed();
     book.table().MarkContactDeleted(1);
     book.setModified();
-    return history(f).RemoveHistory(name).ok && reminders.DeleteCustomerReminders(name).ok &&
-           book.SaveContacts(book.table().count() - 1).ok;
+    return forgetCustomer(f, name) && book.SaveContacts(book.table().count() - 1).ok;
 }
 
 const std::map<QString, Operation>& operations() {
@@ -178,6 +182,22 @@ const std::map<QString, Operation>& operations() {
               return book.WriteRow(2).ok;
           }}},
         {QStringLiteral("contact-delete"), {nullptr, [](const Folder& f) { return deleteFirstContact(f); }}},
+        // Steps of deleting two selected customers at once.
+        {QStringLiteral("forget-customer-1"),
+         {nullptr, [](const Folder& f) { return forgetCustomer(f, QStringLiteral("客户1")); }}},
+        {QStringLiteral("forget-customer-2"),
+         {nullptr, [](const Folder& f) { return forgetCustomer(f, QStringLiteral("客户2")); }}},
+        {QStringLiteral("contact-drop-two"),
+         {nullptr,
+          [](const Folder& f) {
+              ContactBook book(f.data.personFile());
+              if (!loadBook(book))
+                  return false;
+              book.table().MarkContactDeleted(2);
+              book.table().MarkContactDeleted(1);
+              book.setModified();
+              return book.SaveContacts(book.table().count() - 2).ok;
+          }}},
         // The only customer deleted: the book is rewritten empty.
         {QStringLiteral("contact-delete-last"),
          {[](const Folder& f) { return write(f.data.personFile(), contactFile(1)); },
@@ -282,7 +302,7 @@ const std::map<QString, Operation>& operations() {
           }}},
         // No reminder today: the list of an earlier day is removed.
         {QStringLiteral("today-list-none"),
-         {nullptr,
+         {[](const Folder& f) { return write(f.data.reminderFile(), QByteArray()); },
           [](const Folder& f) {
               const ReminderTable table = ReminderBook::read(f.data.reminderFile()).table;
               return TodayList::write(f.data.todayList(), TodayList::lines(table, kToday)).ok;
@@ -332,12 +352,15 @@ const std::map<QString, Operation>& operations() {
 // left. A kill between two of them leaves every file as one of them left it.
 const std::map<QString, QStringList>& sequences() {
     static const std::map<QString, QStringList> sequences = {
+        {QStringLiteral("contact-delete-two"),
+         {QStringLiteral("forget-customer-1"), QStringLiteral("forget-customer-2"),
+          QStringLiteral("contact-drop-two")}},
         {QStringLiteral("session"),
          {QStringLiteral("contact-add"), QStringLiteral("contact-modify"), QStringLiteral("reminder-add"),
           QStringLiteral("history-append"), QStringLiteral("history-append-new"),
           QStringLiteral("history-modify"), QStringLiteral("reminder-delete"),
           QStringLiteral("calllog-append"), QStringLiteral("contact-delete"),
-          QStringLiteral("contact-import"), QStringLiteral("today-list-none"), QStringLiteral("csv-export"),
+          QStringLiteral("contact-import"), QStringLiteral("today-list"), QStringLiteral("csv-export"),
           QStringLiteral("settings-ip-first"), QStringLiteral("settings-pass")}},
     };
     return sequences;

@@ -23,7 +23,7 @@ const QStringList kKillCalls = {
     QStringLiteral("unlink"), QStringLiteral("unlinkat"),  QStringLiteral("linkat"),
 };
 
-// Every operation the driver knows.
+// The operations tried, each from its own prepared folder.
 const QStringList kOperations = {
     QStringLiteral("contact-add"),
     QStringLiteral("contact-add-first"),
@@ -47,6 +47,8 @@ const QStringList kOperations = {
     QStringLiteral("settings-pass"),
     QStringLiteral("settings-ip-first"),
     QStringLiteral("settings-ip"),
+    QStringLiteral("contact-delete-last"),
+    QStringLiteral("contact-delete-two"),
     QStringLiteral("session"),
 };
 
