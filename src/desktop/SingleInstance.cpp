@@ -1,11 +1,11 @@
 #include "desktop/SingleInstance.h"
 
+#include "common/LocalSocketPath.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -29,10 +29,7 @@ QString SingleInstance::serverName(const DataDir& data) {
     const QString path = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
     const QByteArray digest =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/velmora-") + QString::fromLatin1(digest);
+    return LocalSocketPath::forName(QStringLiteral("velmora-") + QString::fromLatin1(digest));
 }
 
 bool SingleInstance::listen() {

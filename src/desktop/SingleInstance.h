@@ -7,8 +7,8 @@
 class QLocalServer;
 
 // One running copy per data folder. The copy that owns the folder (DataLock) listens on a local
-// socket in $XDG_RUNTIME_DIR named after a hash of the folder's path; a later start on the same
-// folder asks it to come back to the user and ends.
+// socket in $XDG_RUNTIME_DIR (or LocalSocketPath's short folder) named after a hash of the
+// folder's path; a later start on the same folder asks it to come back to the user and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -1,14 +1,12 @@
 #include "telephony/PhoneControl.h"
 
+#include "common/LocalSocketPath.h"
 #include "telephony/SimulatedProvider.h"
-
-#include <QStandardPaths>
 
 namespace PhoneControl {
 
 QString socketPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/velmora-phone");
+    return LocalSocketPath::forName(QStringLiteral("velmora-phone"));
 }
 
 QByteArray encode(const Request& request) {

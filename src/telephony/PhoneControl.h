@@ -22,7 +22,8 @@ struct Request {
     int rings = 1;  // Ring and Withheld
 };
 
-// $XDG_RUNTIME_DIR/velmora-phone (or Qt's runtime folder when the variable is unset).
+// $XDG_RUNTIME_DIR/velmora-phone (or Qt's runtime folder when the variable is unset); a short
+// private folder instead when that path is too long for a socket (LocalSocketPath).
 QString socketPath();
 
 // "ring <number, percent-encoded> <rings>\n", "silent <rings>\n", "hangup\n", "dialled\n".

@@ -1,5 +1,7 @@
 #include "desktop/SingleInstance.h"
 
+#include "common/LocalSocketPath.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,8 +35,14 @@ void TestSingleInstance::names() {
     QCOMPARE(SingleInstance::serverName(aAgain), SingleInstance::serverName(a));
     QCOMPARE(SingleInstance::serverName(aByLink), SingleInstance::serverName(a));
     QVERIFY(SingleInstance::serverName(b) != SingleInstance::serverName(a));
-    // In the user's runtime folder, never in the data folder.
-    QVERIFY(SingleInstance::serverName(a).startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    // In the user's runtime folder, never in the data folder; in the short private folder when
+    // the runtime folder is too deep for a socket path.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool fits = QFile::encodeName(runtime + QStringLiteral("/velmora-0123456789abcdef")).size() <=
+                      LocalSocketPath::maxBytes();
+    QVERIFY(SingleInstance::serverName(a).startsWith(fits ? runtime + u'/'
+                                                          : LocalSocketPath::shortFolder() + u'/'));
+    QVERIFY(QFile::encodeName(SingleInstance::serverName(a)).size() <= LocalSocketPath::maxBytes());
     QVERIFY(!SingleInstance::serverName(a).contains(QStringLiteral("Data")));
 }
 
