@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libvmime-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
