@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
   strace
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -213,8 +213,10 @@ QString decode(const QByteArray& bytes) {
 }
 
 qsizetype charLength(const QByteArray& bytes, qsizetype pos) {
+    // Two bytes only when decode() reads them as one character: a lead byte before a byte that
+    // cannot complete it stands alone, so cutting keeps the bytes that decoding keeps.
     const auto lead = static_cast<unsigned char>(bytes.at(pos));
-    if (lead >= 0x81 && lead <= 0xFE && pos + 1 < bytes.size())
+    if (pos + 1 < bytes.size() && decodeTable().pair(lead, static_cast<unsigned char>(bytes.at(pos + 1))))
         return 2;
     return 1;
 }

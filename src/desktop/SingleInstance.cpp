@@ -1,6 +1,7 @@
 #include "desktop/SingleInstance.h"
 
 #include "common/LocalSocketPath.h"
+#include "desktop/HandOverMessage.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -10,8 +11,6 @@
 
 namespace {
 
-const QByteArray kRequest = QByteArrayLiteral("velmora activate\n");
-const QByteArray kReply = QByteArrayLiteral("ok\n");
 constexpr int kWaitMs = 3000;
 
 } // namespace
@@ -49,17 +48,17 @@ void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kRequest.size())
-                    socket->abort(); // not one of ours
+            switch (HandOverMessage::classify(socket->peek(HandOverMessage::kMaxLineLength + 1))) {
+            case HandOverMessage::Verdict::Incomplete:
                 return;
-            }
-            const QByteArray line = socket->readLine(256);
-            if (line != kRequest) {
-                socket->abort();
+            case HandOverMessage::Verdict::Foreign:
+                socket->abort(); // not one of ours
                 return;
+            case HandOverMessage::Verdict::Request:
+                break;
             }
-            socket->write(kReply);
+            socket->readAll();
+            socket->write(HandOverMessage::reply());
             socket->flush();
             socket->disconnectFromServer();
             emit activationRequested();
@@ -80,13 +79,13 @@ bool SingleInstance::handOver(const DataDir& data) {
             QThread::msleep(200);
             continue;
         }
-        socket.write(kRequest);
+        socket.write(HandOverMessage::request());
         if (!socket.waitForBytesWritten(kWaitMs))
             return false;
         while (!socket.canReadLine())
             if (!socket.waitForReadyRead(kWaitMs))
                 return false;
-        return socket.readLine(256) == kReply;
+        return socket.readLine(HandOverMessage::kMaxLineLength + 1) == HandOverMessage::reply();
     }
     return false;
 }

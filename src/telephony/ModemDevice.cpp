@@ -92,8 +92,7 @@ bool ModemDevice::openPort() {
 }
 
 void ModemDevice::closePort() {
-    readBuffer_.clear();
-    discarding_ = false;
+    lines_.clear();
     if (!port_)
         return;
     QSerialPort* port = port_;
@@ -150,26 +149,11 @@ void ModemDevice::onReadyRead() {
         return;
     const QByteArray data = port->readAll();
     for (char c : data) {
-        if (c == '\r' || c == '\n') {
-            if (discarding_) {
-                discarding_ = false;
-            } else if (!readBuffer_.isEmpty()) {
-                const QByteArray line = readBuffer_;
-                readBuffer_.clear();
-                onLine(line);
-                if (port_ != port) // the line closed the port
-                    return;
-            }
-            continue;
+        if (const auto line = lines_.push(c)) {
+            onLine(*line);
+            if (port_ != port) // the line closed the port
+                return;
         }
-        if (discarding_)
-            continue;
-        if (readBuffer_.size() >= kMaxLineLength) { // endless line: dropped up to its end
-            readBuffer_.clear();
-            discarding_ = true;
-            continue;
-        }
-        readBuffer_.append(c);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "telephony/ModemLineAssembler.h"
 #include "telephony/ModemProtocol.h"
 #include "telephony/TelephonyProvider.h"
 
@@ -126,8 +127,7 @@ private:
     QList<QByteArray> info_;
     QTimer commandTimer_;
     QTimer reopenTimer_;
-    QByteArray readBuffer_;
-    bool discarding_ = false; // inside a line that was too long
+    ModemLineAssembler lines_{ModemProtocol::kMaxLineLength};
 
     // The call in progress.
     Tapi::HCall call_ = 0;

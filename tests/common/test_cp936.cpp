@@ -99,6 +99,11 @@ void TestCp936::cutBytes_data() {
         << QByteArray("a" + zhang + zhang) << 4 << QByteArray("a" + zhang);
     QTest::newRow("exact double-byte boundary")
         << QByteArray(zhang + zhang + zhang) << 4 << QByteArray(zhang + zhang);
+    // A lead byte followed by a byte that cannot complete it is a byte of its own, as decoding
+    // reads it: the cut keeps it.
+    QTest::newRow("lead byte before a blank") << QByteArray("ab\xCD ") << 3 << QByteArray("ab\xCD");
+    QTest::newRow("lead byte before a digit") << QByteArray("\x81\x30\x41") << 1 << QByteArray("\x81");
+    QTest::newRow("lead byte before FF") << QByteArray("\xCD\xFF") << 1 << QByteArray("\xCD");
 }
 
 void TestCp936::cutBytes() {

@@ -44,6 +44,7 @@ private slots:
     void parse();
 
     void loadBacksUpThenCompacts();
+    void compactionKeepsFieldsEndingInALeadByte();
     void loadMissingOrEmptyFile_data();
     void loadMissingOrEmptyFile();
     void loadStopsAtTheLimit();
@@ -208,6 +209,20 @@ void TestReminderFile::loadBacksUpThenCompacts() {
     QCOMPARE(readFile(file_), a + b);
     QCOMPARE(book.table().linesFor(u"张三"_qs), QStringList{u"03月07日\t生日"_qs});
     QCOMPARE(book.table().linesFor(u"李四"_qs), QStringList{u"12月31日\t签约"_qs});
+}
+
+void TestReminderFile::compactionKeepsFieldsEndingInALeadByte() {
+    // Another writer cut "合同" between the date and the memo field: the date ends in the lead
+    // byte, the memo starts with the trail byte. Compaction must write both fields back as read.
+    QByteArray split = raw(u"王五"_qs, u""_qs, u""_qs);
+    split.replace(10, 8, QByteArray("41001\xBA\xCF\xCD"));
+    split.replace(18, 3, QByteArray("\xAE\xB5\xBD"));
+    const QByteArray a = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs);
+    QVERIFY(writeFile(file_, a + split));
+    ReminderBook book(file_, backup_);
+    QVERIFY(book.LoadReminders().ok);
+    QCOMPARE(readFile(file_), a + split);
+    QCOMPARE(book.table().toBytes(), a + split);
 }
 
 void TestReminderFile::loadMissingOrEmptyFile_data() {
