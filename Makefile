@@ -23,3 +23,13 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+.PHONY: package package-check
+
+# The Debian package velmora_<version>_amd64.deb, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, checks it, installs it with apt, runs it from /usr/bin and removes it.
+package-check: package
+	@bash scripts/package-check.sh $(BUILD)

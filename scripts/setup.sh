@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libvmime-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
+  qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "app/ChineseTranslations.h"
 #include "app/DataDir.h"
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
@@ -6,13 +7,33 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
 
+#include "BuildConfig.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "velmora --help" and "velmora --version" only print, so they must work without a screen too.
+bool onlyPrints(int argc, char* argv[]) {
+    if (argc != 2)
+        return false;
+    for (const char* option : {"--help", "-h", "--help-all", "--version", "-v"})
+        if (std::strcmp(argv[1], option) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (onlyPrints(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::kVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -20,10 +41,19 @@ int main(int argc, char* argv[]) {
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPointSize(9);
     QApplication::setFont(font);
+    const QString missingCatalogue = ChineseTranslations::install(app);
+    if (!missingCatalogue.isEmpty())
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral(
+                         "找不到 Qt 的中文翻译 %1（Debian 软件包 qt6-translations-l10n），标准按钮将显示英文")
+                         .arg(missingCatalogue)
+                         .toLocal8Bit()
+                         .constData());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Use DIR as the data folder."),
                                         QStringLiteral("DIR"));
     parser.addOption(dataOption);
