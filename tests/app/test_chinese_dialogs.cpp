@@ -73,7 +73,7 @@ void TestChineseDialogs::messageBoxOfTheProgram() {
             screenshot(box, QStringLiteral("messagebox"));
         },
         [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-    QtDialogs().message(nullptr, QStringLiteral("没有找到记录"), Dialogs::Icon::Information);
+    QtDialogs().message(nullptr, QStringLiteral("没有找到记录"), Dialogs::Icon::Information, QString());
     QCOMPARE(shown(ok), QStringLiteral("确定"));
 }
 
@@ -122,7 +122,7 @@ void TestChineseDialogs::openFileDialog() {
     QCOMPARE(chosen, QString());
     QCOMPARE(shown(open), QStringLiteral("打开"));
     QCOMPARE(shown(cancel), QStringLiteral("取消"));
-    QCOMPARE(shown(lookIn), QStringLiteral("查看："));
+    QCOMPARE(shown(lookIn), QStringLiteral("查找范围："));
 }
 
 void TestChineseDialogs::ownCaptionsStay() {
