@@ -63,7 +63,7 @@ for size in 48 64 128 256; do
     fail "the ${size} px icon is not a ${size} x ${size} PNG"
 done
 for page in velmora velmora-cli; do
-  zcat "$tree/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^}" || fail "manual page $page(1) unreadable"
+  zcat "$tree/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH NAME' || fail "manual page $page(1) unreadable"
 done
 bash -n "$tree/usr/share/bash-completion/completions/velmora-cli"
 
@@ -72,7 +72,7 @@ if dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok instal
   fail "velmora is already installed here; remove it first (this check would replace it)"
 fi
 installed=1
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "$deb"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "$deb"
 [ "$(/usr/bin/velmora-cli --version)" = "velmora-cli $version" ] || fail "velmora-cli --version"
 [ "$(/usr/bin/velmora --version)" = "Velmora $version" ] || fail "velmora --version"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
@@ -86,7 +86,7 @@ diff "$root/packaging/check/list.txt" <(XDG_DATA_HOME="$home/share" /usr/bin/vel
   fail "velmora-cli list in \$XDG_DATA_HOME/velmora/Data"
 [ ! -e /usr/bin/Data ] || fail "a Data folder appeared in /usr/bin"
 
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get remove -y velmora
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get remove -y -q velmora
 installed=
 [ ! -e /usr/bin/velmora ] && [ ! -e /usr/bin/velmora-cli ] || fail "the programs are still there after removal"
 echo "package-check: ok"

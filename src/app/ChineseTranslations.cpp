@@ -24,7 +24,9 @@ QString ChineseTranslations::install(QCoreApplication& app) {
     if (!translator->load(kCatalogue, catalogueFolder()) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return catalogueFolder() + u'/' + kCatalogue + QStringLiteral(".qm");
+        return QStringLiteral(
+                   "找不到 Qt 的中文翻译 %1（Debian 软件包 qt6-translations-l10n），标准按钮将显示英文")
+            .arg(catalogueFolder() + u'/' + kCatalogue + QStringLiteral(".qm"));
     }
     return QString();
 }

@@ -9,8 +9,8 @@ class QCoreApplication;
 class ChineseTranslations {
 public:
     // Installs Qt's Simplified Chinese catalogue into the application and keeps file dialogs
-    // Qt's own, since a desktop's native dialog follows the system locale instead. Returns the
-    // path of the catalogue when it could not be loaded, otherwise the empty text.
+    // Qt's own, since a desktop's native dialog follows the system locale instead. Returns what
+    // to tell the user when the catalogue could not be loaded, otherwise the empty text.
     static QString install(QCoreApplication& app);
 
     // Where Qt's catalogues lie (on Debian they come with qt6-translations-l10n).

@@ -41,14 +41,6 @@ int main(int argc, char* argv[]) {
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPointSize(9);
     QApplication::setFont(font);
-    const QString missingCatalogue = ChineseTranslations::install(app);
-    if (!missingCatalogue.isEmpty())
-        std::fprintf(stderr, "velmora: %s\n",
-                     QStringLiteral(
-                         "找不到 Qt 的中文翻译 %1（Debian 软件包 qt6-translations-l10n），标准按钮将显示英文")
-                         .arg(missingCatalogue)
-                         .toLocal8Bit()
-                         .constData());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
@@ -59,6 +51,9 @@ int main(int argc, char* argv[]) {
     parser.addOption(dataOption);
     TelephonyOptions::addTo(parser);
     parser.process(app);
+    // After the options, so that --help stays in one language.
+    if (const QString missing = ChineseTranslations::install(app); !missing.isEmpty())
+        std::fprintf(stderr, "velmora: %s\n", missing.toLocal8Bit().constData());
     QString optionError;
     const auto telephony = TelephonyOptions::from(parser, &optionError);
     if (!telephony) {
