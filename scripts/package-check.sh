@@ -72,7 +72,7 @@ if dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok instal
   fail "velmora is already installed here; remove it first (this check would replace it)"
 fi
 installed=1
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "$deb"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "$deb"
 [ "$(/usr/bin/velmora-cli --version)" = "velmora-cli $version" ] || fail "velmora-cli --version"
 [ "$(/usr/bin/velmora --version)" = "Velmora $version" ] || fail "velmora --version"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
