@@ -45,3 +45,12 @@ fuzz: setup
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+.PHONY: package package-check
+
+# The Debian package velmora_<version>_amd64.deb, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, checks it, installs it with apt, runs it from /usr/bin and removes it.
+package-check: package
+	@bash scripts/package-check.sh $(BUILD)

@@ -11,6 +11,7 @@ packages=(
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
   strace
   clang-14 libclang-rt-14-dev
+  qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -11,19 +11,45 @@
 
 DataDir::DataDir(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
 
+namespace {
+
+// Folders that the package manager owns: the program never puts data there, not even when
+// root, who may write anywhere, runs it.
+bool isSystemFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    for (const QString& system : {QStringLiteral("/usr"), QStringLiteral("/bin"), QStringLiteral("/sbin")})
+        if (clean == system || clean.startsWith(system + u'/'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString DataDir::executableFolder() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
 DataDir DataDir::resolve(const QString& overridePath) {
+    return resolve(overridePath, executableFolder(), Settings::executableBaseName());
+}
+
+DataDir DataDir::resolve(const QString& overridePath, const QString& exeFolder, const QString& programName) {
     if (!overridePath.isEmpty())
         return DataDir(overridePath);
-    const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString beside = exeFolder + QStringLiteral("/Data");
-    if (QFileInfo(beside).isDir() || ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
+    if (QFileInfo(beside).isDir() ||
+        (!isSystemFolder(exeFolder) && ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0))
         return DataDir(beside);
     return DataDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
-                   Settings::executableBaseName() + QStringLiteral("/Data"));
+                   programName + QStringLiteral("/Data"));
 }
 
 QString DataDir::parentFolder() const {
     return QFileInfo(root_).absolutePath();
+}
+QString DataDir::backupFolder() const {
+    const QString parent = parentFolder();
+    return parent == executableFolder() ? parent : root_;
 }
 QString DataDir::history() const {
     return root_ + QStringLiteral("/History");

@@ -9,13 +9,22 @@ public:
     explicit DataDir(QString root);
 
     // The folder to use: overridePath when given; otherwise "Data" beside the executable when
-    // that folder exists or the executable's folder is writable (a portable install);
-    // otherwise $XDG_DATA_HOME/<executable base name>/Data.
+    // that folder exists, or when the executable's folder is writable and not a system folder
+    // such as /usr/bin (a portable install); otherwise $XDG_DATA_HOME/<executable base name>/Data.
     static DataDir resolve(const QString& overridePath = QString());
+    // The same for the program programName in executableFolder: velmora-cli reads the folder of
+    // velmora installed beside it.
+    static DataDir resolve(const QString& overridePath, const QString& executableFolder,
+                           const QString& programName);
+    static QString executableFolder();
 
     const QString& root() const { return root_; }
     // The folder that holds the data folder (what a user backs up, and where dialogs start).
     QString parentFolder() const;
+    // What the backup pointer opens: the executable's folder when Data lies beside it (the user
+    // sees Data there), otherwise the data folder itself, since its parent means nothing to
+    // the user (~/.local/share/velmora) or may be anything (--data).
+    QString backupFolder() const;
     QString history() const;
     QString logFiles() const;
     QString personFile() const;

@@ -1,3 +1,4 @@
+#include "app/ChineseTranslations.h"
 #include "app/DataDir.h"
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
@@ -7,14 +8,34 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
 
+#include "BuildConfig.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSessionManager>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "velmora --help" and "velmora --version" only print, so they must work without a screen too.
+bool onlyPrints(int argc, char* argv[]) {
+    if (argc != 2)
+        return false;
+    for (const char* option : {"--help", "-h", "--help-all", "--version", "-v"})
+        if (std::strcmp(argv[1], option) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (onlyPrints(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::kVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setWindowIcon(ProgramIcon::icon());
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -26,11 +47,15 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Use DIR as the data folder."),
                                         QStringLiteral("DIR"));
     parser.addOption(dataOption);
     TelephonyOptions::addTo(parser);
     parser.process(app);
+    // After the options, so that --help stays in one language.
+    if (const QString missing = ChineseTranslations::install(app); !missing.isEmpty())
+        std::fprintf(stderr, "velmora: %s\n", missing.toLocal8Bit().constData());
     QString optionError;
     const auto telephony = TelephonyOptions::from(parser, &optionError);
     if (!telephony) {

@@ -6,13 +6,16 @@
 #include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
 
+#include "BuildConfig.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
 
-int usage(QTextStream& err) {
-    err << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
+// On standard output for --help, on standard error after a wrong call.
+int usage(QTextStream& out, int status = 2) {
+    out << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
            "commands:\n"
            "  list                 the contact list, one row per line, columns joined by TAB\n"
            "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
@@ -26,8 +29,9 @@ int usage(QTextStream& err) {
            "  history NAME         the customer's history entries, in file order\n"
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
-           "                       the lines of today's reminder list for that date (default today)\n";
-    return 2;
+           "                       the lines of today's reminder list for that date (default today)\n"
+           "  --help | --version   this text | the version\n";
+    return status;
 }
 
 int runList(const DataDir& data, QTextStream& out, QTextStream& err) {
@@ -46,6 +50,12 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")})
+        return usage(out, 0);
+    if (args == QStringList{QStringLiteral("--version")}) {
+        out << "velmora-cli " << BuildConfig::kVersion << '\n';
+        return 0;
+    }
     QString dataFolder;
     if (args.size() >= 2 && args.first() == u"--data") {
         dataFolder = args.at(1);
@@ -54,7 +64,7 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(err);
     const QString command = args.takeFirst();
-    const DataDir data = DataDir::resolve(dataFolder);
+    const DataDir data = DataDir::resolve(dataFolder, DataDir::executableFolder(), QStringLiteral("velmora"));
     if (command == u"list" && args.isEmpty())
         return runList(data, out, err);
     if (command == u"lookup")

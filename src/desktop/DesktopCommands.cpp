@@ -45,7 +45,7 @@ void DesktopCommands::mnuBackup_Click() {
         mainWindow_,
         QStringLiteral("Velmora 的所有数据存放在 Data 目录里面，如果您要备份数据，可以将此目录备份"),
         Dialogs::Icon::Information);
-    Dialogs::instance().openUrl(QUrl::fromLocalFile(data_.parentFolder()));
+    Dialogs::instance().openUrl(QUrl::fromLocalFile(data_.backupFolder()));
 }
 
 void DesktopCommands::mnuAbout_Click() {

@@ -1,3 +1,4 @@
+#include "BuildConfig.h"
 #include "support/TestData.h"
 
 #include <QProcess>
@@ -9,6 +10,8 @@ class TestCliList : public QObject {
 private slots:
     void listsRowsAsTheWindowShowsThem();
     void errorsExitTwo();
+    void helpAndVersion_data();
+    void helpAndVersion();
 
 private:
     static QString cli() { return qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs; }
@@ -36,6 +39,39 @@ void TestCliList::errorsExitTwo() {
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("missing"));
     QVERIFY(!QFileInfo::exists(tmp.filePath(u"missing"_qs))); // read-only: nothing created
+}
+
+void TestCliList::helpAndVersion_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString usage = u"usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"_qs;
+    QTest::newRow("--help") << QStringList{u"--help"_qs} << 0 << usage << QString();
+    QTest::newRow("-h") << QStringList{u"-h"_qs} << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList{u"--version"_qs} << 0
+                               << u"velmora-cli "_qs + QString::fromLatin1(BuildConfig::kVersion) + u'\n'
+                               << QString();
+    QTest::newRow("no command") << QStringList{} << 2 << QString() << usage;
+    QTest::newRow("unknown command") << QStringList{u"frobnicate"_qs} << 2 << QString() << usage;
+}
+
+// Help on standard output with success, usage after a wrong call on standard error.
+void TestCliList::helpAndVersion() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    p.start(cli(), arguments);
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(stdOut.left(out.size()), out);
+    QCOMPARE(stdErr.left(err.size()), err);
+    QCOMPARE(stdOut.isEmpty(), out.isEmpty());
+    QCOMPARE(stdErr.isEmpty(), err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliList)

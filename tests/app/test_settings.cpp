@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -14,6 +15,8 @@ private slots:
     void defaultsAndNoCaching();
     void appNamesAreSeparate();
     void dataFolders();
+    void dataFolderLayouts_data();
+    void dataFolderLayouts();
     void secretsSealedAndPlainRead();
     void secondLockRefused();
 };
@@ -54,6 +57,49 @@ void TestSettings::dataFolders() {
     blocker.close();
     QCOMPARE(DataDir(tmp.filePath(u"b/Data"_qs)).ensureFolders(),
              std::optional<QString>(tmp.filePath(u"b/Data"_qs)));
+}
+
+void TestSettings::dataFolderLayouts_data() {
+    QTest::addColumn<QString>("executableFolder"); // "<tmp>/..." is made inside a temporary folder
+    QTest::addColumn<bool>("hasData");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("besideExecutable");
+    QTest::newRow("portable copy, Data beside") << u"<tmp>/velmora"_qs << true << false << true;
+    QTest::newRow("portable copy, first start") << u"<tmp>/velmora"_qs << false << false << true;
+    QTest::newRow("portable copy, read-only, Data beside") << u"<tmp>/velmora"_qs << true << true << true;
+    // Even for root, who could write there.
+    QTest::newRow("installed in /usr/bin") << u"/usr/bin"_qs << false << false << false;
+    QTest::newRow("installed in /usr/local/bin") << u"/usr/local/bin"_qs << false << false << false;
+    // Root may write anywhere, so the permission bits alone decide only for other users.
+    if (::geteuid() != 0)
+        QTest::newRow("read-only folder") << u"<tmp>/velmora"_qs << false << true << false;
+}
+
+void TestSettings::dataFolderLayouts() {
+    QFETCH(QString, executableFolder);
+    QFETCH(bool, hasData);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, besideExecutable);
+    TestData::resetUserHomes();
+    QTemporaryDir tmp;
+    executableFolder.replace(u"<tmp>"_qs, tmp.path());
+    if (executableFolder.startsWith(tmp.path())) {
+        QVERIFY(QDir().mkpath(executableFolder));
+        if (hasData)
+            QVERIFY(QDir().mkpath(executableFolder + u"/Data"_qs));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(executableFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString userData = qEnvironmentVariable("XDG_DATA_HOME") + u"/velmora/Data"_qs;
+    const DataDir data = DataDir::resolve(QString(), executableFolder, u"velmora"_qs);
+    QCOMPARE(data.root(), besideExecutable ? executableFolder + u"/Data"_qs : userData);
+    // The program creates its folders where it resolved them, and nowhere else.
+    QVERIFY(!data.ensureFolders());
+    QCOMPARE(QFileInfo::exists(executableFolder + u"/Data"_qs), besideExecutable);
+    QCOMPARE(QFileInfo::exists(userData), !besideExecutable);
+    if (readOnly) // lets the temporary folder go
+        QVERIFY(QFile::setPermissions(executableFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner));
 }
 
 void TestSettings::secretsSealedAndPlainRead() {

@@ -49,6 +49,8 @@ private slots:
     void execQuoting();
     void entryNotWritable();
     void menuItems();
+    void backupPointer_data();
+    void backupPointer();
 
 private:
     QTemporaryDir dir_;
@@ -201,16 +203,41 @@ void TestStartWithSystem::menuItems() {
     QVERIFY(!startUp.isChecked());
     QCOMPARE(Settings().GetSetting(Settings::kStartUp), QStringLiteral("0"));
     QVERIFY(dialogs.messages.isEmpty());
+}
 
-    // Backup: the message, then the folder that holds Data (not Data itself); nothing copied.
+void TestStartWithSystem::backupPointer_data() {
+    QTest::addColumn<QString>("dataFolder");
+    QTest::addColumn<QString>("opened");
+    // As the Windows program: the executable's folder, where the user sees Data.
+    const QString exeFolder = DataDir::executableFolder();
+    QTest::newRow("Data beside the executable") << exeFolder + QStringLiteral("/Data") << exeFolder;
+    // Installed: the executable's folder holds no data, so the data folder itself.
+    const QString userData = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/velmora/Data");
+    QTest::newRow("installed, user data folder") << userData << userData;
+    QTest::newRow("--data") << QStringLiteral("<tmp>/客户资料") << QStringLiteral("<tmp>/客户资料");
+}
+
+void TestStartWithSystem::backupPointer() {
+    QFETCH(QString, dataFolder);
+    QFETCH(QString, opened);
+    QTemporaryDir tmp;
+    dataFolder.replace(QStringLiteral("<tmp>"), tmp.path());
+    opened.replace(QStringLiteral("<tmp>"), tmp.path());
+    ScriptedDialogs dialogs;
+    QWidget window;
+    QAction backup;
+    new DesktopCommands(&window, DataDir(dataFolder), nullptr, nullptr, nullptr, &backup, make());
+    const QStringList before = QDir(opened).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    // The message, then the folder; nothing copied.
     backup.trigger();
     QCOMPARE(dialogs.messageTexts(),
              QStringList{QStringLiteral(
                  "Velmora 的所有数据存放在 Data 目录里面，如果您要备份数据，可以将此目录备份")});
     QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs.messages.first().title, QStringLiteral("Velmora"));
-    QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(data.path())});
-    QCOMPARE(QDir(data.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(opened)});
+    QCOMPARE(QDir(opened).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
 }
 
 QTEST_MAIN(TestStartWithSystem)
