@@ -17,6 +17,7 @@ struct DeviceCaps {
     QString lineName;
     quint32 mediaModes = 0;
     quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
+    quint32 lineFeatures = Tapi::LINEFEATURE_MAKECALL; // 0: it watches calls and places none
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the
