@@ -3,9 +3,9 @@
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "telephony/CallList.h"
+#include "telephony/CombinedProvider.h"
 #include "telephony/FrmIP.h"
 #include "telephony/FrmModem.h"
-#include "telephony/CombinedProvider.h"
 #include "telephony/IpPrefixSetting.h"
 #include "telephony/NcidProvider.h"
 #include "telephony/PhoneControl.h"
@@ -31,7 +31,8 @@ void TelephonyOptions::addTo(QCommandLineParser& parser) {
         QStringLiteral("KIND")));
     parser.addOption(QCommandLineOption(
         QStringList{QStringLiteral("ncid")},
-        QStringLiteral("Caller ID from the NCID server HOST[:PORT] (port 3333 when not given), for this run."),
+        QStringLiteral(
+            "Caller ID from the NCID server HOST[:PORT] (port 3333 when not given), for this run."),
         QStringLiteral("HOST[:PORT]")));
 }
 
@@ -142,7 +143,8 @@ Telephony::~Telephony() {
 }
 
 std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
-    if (const auto server = NcidProtocol::parseServerAddress(options.ncid); server && !options.ncid.isEmpty()) {
+    if (const auto server = NcidProtocol::parseServerAddress(options.ncid);
+        server && !options.ncid.isEmpty()) {
         forcedLine_ = 0;
         return std::make_unique<NcidProvider>(*server);
     }

@@ -34,42 +34,50 @@ void TestNcidProtocol::lineTypes_data() {
     QTest::addColumn<QString>("lineLabel");
     QTest::addColumn<int>("ring");
 
-    QTest::newRow("greeting") << QByteArray("200 Server: ncidd (NCID) 1.13") << Kind::Greeting << QString() << 0;
-    QTest::newRow("api version") << QByteArray("210 API 1.11 Feature Set 1 2 3 4") << Kind::Ignored << QString()
-                                 << 0;
+    QTest::newRow("greeting") << QByteArray("200 Server: ncidd (NCID) 1.13") << Kind::Greeting << QString()
+                              << 0;
+    QTest::newRow("api version") << QByteArray("210 API 1.11 Feature Set 1 2 3 4") << Kind::Ignored
+                                 << QString() << 0;
     QTest::newRow("end of log") << QByteArray("250 End of call log") << Kind::Ignored << QString() << 0;
-    QTest::newRow("end of start-up") << QByteArray("300 End of connection startup") << Kind::Ignored << QString()
-                                     << 0;
+    QTest::newRow("end of start-up") << QByteArray("300 End of connection startup") << Kind::Ignored
+                                     << QString() << 0;
     QTest::newRow("2000 is not a greeting") << QByteArray("2000 things") << Kind::Ignored << QString() << 0;
-    QTest::newRow("call") << QByteArray("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*")
-                          << Kind::Call << u"POTS"_qs << 0;
-    QTest::newRow("call without blank") << QByteArray("CID:*NMBR*01065881234*") << Kind::Call << QString() << 0;
+    QTest::newRow("call")
+        << QByteArray("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*")
+        << Kind::Call << u"POTS"_qs << 0;
+    QTest::newRow("call without blank")
+        << QByteArray("CID:*NMBR*01065881234*") << Kind::Call << QString() << 0;
     QTest::newRow("line dash") << QByteArray("CID: *LINE*-*NMBR*1*") << Kind::Call << QString() << 0;
-    QTest::newRow("ring") << QByteArray("CIDINFO: *LINE*1*RING*4*TIME*16:20:05*") << Kind::Ring << u"1"_qs << 4;
-    QTest::newRow("ringing stopped, answered") << QByteArray("CIDINFO: *LINE*POTS*RING*0*TIME*16:20:05*")
-                                               << Kind::CallEnded << u"POTS"_qs << 0;
-    QTest::newRow("hung up before answer") << QByteArray("CIDINFO: *LINE*VOIP*RING*-1*TIME*16:20:05*")
-                                           << Kind::CallEnded << u"VOIP"_qs << -1;
-    QTest::newRow("hung up after answer") << QByteArray("CIDINFO: *RING*-2*LINE*VOIP*") << Kind::CallEnded
-                                          << u"VOIP"_qs << -2;
-    QTest::newRow("ring count unreadable") << QByteArray("CIDINFO: *LINE*1*RING*x*") << Kind::Ignored << QString()
-                                           << 0;
-    QTest::newRow("ring count unknown") << QByteArray("CIDINFO: *LINE*1*RING*-7*") << Kind::Ignored << u"1"_qs
-                                        << -7;
-    QTest::newRow("call ended") << QByteArray("END: *HTYPE*BYE*DATE*03052024*LINE*VOIP*NMBR*1*") << Kind::CallEnded
-                                << u"VOIP"_qs << 0;
-    QTest::newRow("hung up by the server") << QByteArray("HUP: *DATE*03052024*LINE*POTS*NMBR*1*NAME*X*")
-                                           << Kind::CallEnded << u"POTS"_qs << 0;
+    QTest::newRow("ring") << QByteArray("CIDINFO: *LINE*1*RING*4*TIME*16:20:05*") << Kind::Ring << u"1"_qs
+                          << 4;
+    QTest::newRow("ringing stopped, answered")
+        << QByteArray("CIDINFO: *LINE*POTS*RING*0*TIME*16:20:05*") << Kind::CallEnded << u"POTS"_qs << 0;
+    QTest::newRow("hung up before answer")
+        << QByteArray("CIDINFO: *LINE*VOIP*RING*-1*TIME*16:20:05*") << Kind::CallEnded << u"VOIP"_qs << -1;
+    QTest::newRow("hung up after answer")
+        << QByteArray("CIDINFO: *RING*-2*LINE*VOIP*") << Kind::CallEnded << u"VOIP"_qs << -2;
+    QTest::newRow("ring count unreadable")
+        << QByteArray("CIDINFO: *LINE*1*RING*x*") << Kind::Ignored << QString() << 0;
+    QTest::newRow("ring count unknown")
+        << QByteArray("CIDINFO: *LINE*1*RING*-7*") << Kind::Ignored << u"1"_qs << -7;
+    QTest::newRow("call ended") << QByteArray("END: *HTYPE*BYE*DATE*03052024*LINE*VOIP*NMBR*1*")
+                                << Kind::CallEnded << u"VOIP"_qs << 0;
+    QTest::newRow("hung up by the server")
+        << QByteArray("HUP: *DATE*03052024*LINE*POTS*NMBR*1*NAME*X*") << Kind::CallEnded << u"POTS"_qs << 0;
     QTest::newRow("blocked") << QByteArray("BLK: *LINE*POTS*NMBR*1*") << Kind::CallEnded << u"POTS"_qs << 0;
-    QTest::newRow("outgoing call") << QByteArray("OUT: *LINE*POTS*NMBR*1*") << Kind::Ignored << QString() << 0;
-    QTest::newRow("smartphone call") << QByteArray("PID: *LINE*CELL*NMBR*1*") << Kind::Ignored << QString() << 0;
+    QTest::newRow("outgoing call") << QByteArray("OUT: *LINE*POTS*NMBR*1*") << Kind::Ignored << QString()
+                                   << 0;
+    QTest::newRow("smartphone call") << QByteArray("PID: *LINE*CELL*NMBR*1*") << Kind::Ignored << QString()
+                                     << 0;
     QTest::newRow("message") << QByteArray("MSG: hello ***DATE*03052024*NAME*X*NMBR*1*LINE*-*MTYPE*IN*")
                              << Kind::Ignored << QString() << 0;
     QTest::newRow("call log") << QByteArray("CIDLOG: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*")
                               << Kind::Ignored << QString() << 0;
-    QTest::newRow("hang-up log") << QByteArray("HUPLOG: *DATE*03052024*NMBR*1*") << Kind::Ignored << QString() << 0;
+    QTest::newRow("hang-up log") << QByteArray("HUPLOG: *DATE*03052024*NMBR*1*") << Kind::Ignored << QString()
+                                 << 0;
     QTest::newRow("end log") << QByteArray("ENDLOG: *HTYPE*BYE*NMBR*1*") << Kind::Ignored << QString() << 0;
-    QTest::newRow("forwarded call") << QByteArray("+CID: *NMBR*01065881234*") << Kind::Ignored << QString() << 0;
+    QTest::newRow("forwarded call") << QByteArray("+CID: *NMBR*01065881234*") << Kind::Ignored << QString()
+                                    << 0;
     QTest::newRow("forwarded ring") << QByteArray("+CIDINFO: *RING*1*") << Kind::Ignored << QString() << 0;
     QTest::newRow("lower case label") << QByteArray("cid: *NMBR*1*") << Kind::Ignored << QString() << 0;
     QTest::newRow("empty") << QByteArray() << Kind::Ignored << QString() << 0;
@@ -98,35 +106,39 @@ void TestNcidProtocol::callerIds_data() {
 
     const quint32 address = LINECALLPARTYID_ADDRESS;
     const quint32 named = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;
-    QTest::newRow("number and name") << QByteArray("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG SAN*")
-                                     << named << u"01065881234"_qs << u"ZHANG SAN"_qs;
-    QTest::newRow("any order, unknown fields") << QByteArray("CID: *NAME*LI*JJJJ*x y*NMBR*13812345678*LINE*1*")
-                                               << named << u"13812345678"_qs << u"LI"_qs;
-    QTest::newRow("blanks around the number") << QByteArray("CID: *NMBR* 5551234 *NAME*-*") << address
-                                              << u"5551234"_qs << QString();
+    QTest::newRow("number and name")
+        << QByteArray("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG SAN*")
+        << named << u"01065881234"_qs << u"ZHANG SAN"_qs;
+    QTest::newRow("any order, unknown fields")
+        << QByteArray("CID: *NAME*LI*JJJJ*x y*NMBR*13812345678*LINE*1*") << named << u"13812345678"_qs
+        << u"LI"_qs;
+    QTest::newRow("blanks around the number")
+        << QByteArray("CID: *NMBR* 5551234 *NAME*-*") << address << u"5551234"_qs << QString();
     QTest::newRow("no name") << QByteArray("CID: *NMBR*5551234*NAME*NO NAME*") << address << u"5551234"_qs
                              << QString();
     QTest::newRow("private") << QByteArray("CID: *NMBR*PRIVATE*NAME*PRIVATE*") << LINECALLPARTYID_BLOCKED
                              << QString() << QString();
-    QTest::newRow("anonymous") << QByteArray("CID: *NMBR*ANONYMOUS*NAME*ANONYMOUS*") << LINECALLPARTYID_BLOCKED
-                               << QString() << QString();
+    QTest::newRow("anonymous") << QByteArray("CID: *NMBR*ANONYMOUS*NAME*ANONYMOUS*")
+                               << LINECALLPARTYID_BLOCKED << QString() << QString();
     QTest::newRow("out of area") << QByteArray("CID: *NMBR*OUT-OF-AREA*NAME*OUT-OF-AREA*")
                                  << LINECALLPARTYID_OUTOFAREA << QString() << QString();
     QTest::newRow("no number") << QByteArray("CID: *NMBR*NO-NUMBER*NAME*WANG*")
                                << (LINECALLPARTYID_UNAVAIL | LINECALLPARTYID_NAME) << QString() << u"WANG"_qs;
     QTest::newRow("dash") << QByteArray("CID: *NMBR*-*") << LINECALLPARTYID_UNAVAIL << QString() << QString();
-    QTest::newRow("no number field") << QByteArray("CID: *DATE*03052024*") << LINECALLPARTYID_UNAVAIL << QString()
-                                     << QString();
-    QTest::newRow("no caller ID at all") << QByteArray("CID: *NMBR*RING*NAME*No Caller ID*")
-                                         << (LINECALLPARTYID_UNAVAIL | LINECALLPARTYID_NAME) << QString()
-                                         << u"No Caller ID"_qs;
+    QTest::newRow("no number field") << QByteArray("CID: *DATE*03052024*") << LINECALLPARTYID_UNAVAIL
+                                     << QString() << QString();
+    QTest::newRow("no caller ID at all")
+        << QByteArray("CID: *NMBR*RING*NAME*No Caller ID*")
+        << (LINECALLPARTYID_UNAVAIL | LINECALLPARTYID_NAME) << QString() << u"No Caller ID"_qs;
     // Outside input cannot end a line of the call list or the log, nor grow without bound.
-    QTest::newRow("control characters") << QByteArray("CID: *NMBR*010\r65\x1b" "881234\t*NAME*A\x7f" "B*")
+    QTest::newRow("control characters") << QByteArray("CID: *NMBR*010\r65\x1b"
+                                                      "881234\t*NAME*A\x7f"
+                                                      "B*")
                                         << named << u"01065881234"_qs << u"AB"_qs;
     QTest::newRow("cut to length") << (QByteArray("CID: *NMBR*") + QByteArray(40, '7') + "*") << address
                                    << QString(32, u'7') << QString();
-    QTest::newRow("chinese name") << QByteArray("CID: *NMBR*01065881234*NAME*\xe5\xbc\xa0\xe4\xb8\x89*") << named
-                                  << u"01065881234"_qs << u"张三"_qs;
+    QTest::newRow("chinese name") << QByteArray("CID: *NMBR*01065881234*NAME*\xe5\xbc\xa0\xe4\xb8\x89*")
+                                  << named << u"01065881234"_qs << u"张三"_qs;
 }
 
 void TestNcidProtocol::callerIds() {
@@ -155,7 +167,8 @@ void TestNcidProtocol::lineReader_data() {
     QTest::newRow("empty lines") << QByteArrayList{"\r\n\n"} << QByteArrayList{"", ""};
     QTest::newRow("longest kept") << QByteArrayList{longest + "\r\n", longest + "\n"}
                                   << QByteArrayList{longest, longest};
-    QTest::newRow("too long dropped whole") << QByteArrayList{tooLong + "\r\nnext\r\n"} << QByteArrayList{"next"};
+    QTest::newRow("too long dropped whole")
+        << QByteArrayList{tooLong + "\r\nnext\r\n"} << QByteArrayList{"next"};
     QTest::newRow("too long in pieces")
         << QByteArrayList{QByteArray(600, 'c'), QByteArray(600, 'c'), "CID: *NMBR*2*\r\n", "next\n"}
         << QByteArrayList{"next"};
@@ -238,7 +251,9 @@ void TestNcidProtocol::combinedDevices() {
             events << u"call %1"_qs.arg(device);
             return 7;
         }
-        void callerId(Tapi::HCall call, const CallerId& id) override { events << u"id %1 %2"_qs.arg(call).arg(id.number); }
+        void callerId(Tapi::HCall call, const CallerId& id) override {
+            events << u"id %1 %2"_qs.arg(call).arg(id.number);
+        }
         void ringing(int device) override { events << u"ring %1"_qs.arg(device); }
         void callState(Tapi::HCall call, quint32 state, quint32) override {
             events << u"state %1 %2"_qs.arg(call).arg(state);

@@ -18,7 +18,8 @@ namespace {
 // Short waits, so a test does not sit out a real back-off.
 const NcidProvider::Timing kFast{2000, 20, 160};
 
-const QByteArray kZhangCall = "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*";
+const QByteArray kZhangCall =
+    "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*";
 const QByteArray kLiCall = "CID: *DATE*03052024*TIME*0916*LINE*POTS*NMBR*02150501234*MESG*NONE*NAME*LI*";
 
 // The scripted server, the network line behind the telephony service and the line manager with
@@ -83,8 +84,8 @@ private:
 void TestNcidProvider::notificationsOfACall() {
     ScriptedNcidServer server;
     QVERIFY(server.listen());
-    TelephonyService service(std::make_unique<NcidProvider>(
-        NcidProtocol::ServerAddress{u"127.0.0.1"_qs, server.port()}, kFast));
+    TelephonyService service(
+        std::make_unique<NcidProvider>(NcidProtocol::ServerAddress{u"127.0.0.1"_qs, server.port()}, kFast));
     auto* ncid = static_cast<NcidProvider*>(&service.provider());
     QStringList got;
     HCall call = 0;
@@ -114,8 +115,9 @@ void TestNcidProvider::notificationsOfACall() {
     QCOMPARE(caps.dwMediaModes(), LINEMEDIAMODE_INTERACTIVEVOICE);
     QCOMPARE(caps.dwLineFeatures(), 0u);
     HLine line = 0;
-    QCOMPARE(service.lineOpen(app, 0, &line, kHighestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
-             0);
+    QCOMPARE(
+        service.lineOpen(app, 0, &line, kHighestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
+        0);
     QCOMPARE(service.lineSetStatusMessages(line, LINEDEVSTATE_RINGING, 0), 0);
     QTRY_VERIFY(ncid->isConnected());
 
@@ -156,24 +158,31 @@ void TestNcidProvider::calls_data() {
     QTest::newRow("answered elsewhere")
         << QByteArrayList{kZhangCall, "CIDINFO: *LINE*POTS*RING*1*", "CIDINFO: *LINE*POTS*RING*0*"} << zhang;
     QTest::newRow("hung up after the answer, with its end line")
-        << QByteArrayList{kZhangCall, "CIDINFO: *LINE*POTS*RING*-2*", "END: *HTYPE*BYE*LINE*POTS*NMBR*01065881234*"}
+        << QByteArrayList{kZhangCall, "CIDINFO: *LINE*POTS*RING*-2*",
+                          "END: *HTYPE*BYE*LINE*POTS*NMBR*01065881234*"}
         << zhang;
-    QTest::newRow("ended by its end line") << QByteArrayList{kZhangCall, "END: *HTYPE*CANCEL*LINE*POTS*"} << zhang;
+    QTest::newRow("ended by its end line")
+        << QByteArrayList{kZhangCall, "END: *HTYPE*CANCEL*LINE*POTS*"} << zhang;
     QTest::newRow("fields in another order")
-        << QByteArrayList{"CID: *NAME*ZHANG*JJJJ*new*NMBR*01065881234*LINE*POTS*", "CIDINFO: *RING*-1*"} << zhang;
+        << QByteArrayList{"CID: *NAME*ZHANG*JJJJ*new*NMBR*01065881234*LINE*POTS*", "CIDINFO: *RING*-1*"}
+        << zhang;
     QTest::newRow("private number") << QByteArrayList{"CID: *LINE*POTS*NMBR*PRIVATE*NAME*PRIVATE*",
                                                       "CIDINFO: *LINE*POTS*RING*-1*"}
                                     << unknown;
-    QTest::newRow("out of area") << QByteArrayList{"CID: *NMBR*OUT-OF-AREA*NAME*OUT-OF-AREA*", "CIDINFO: *RING*0*"}
+    QTest::newRow("out of area") << QByteArrayList{"CID: *NMBR*OUT-OF-AREA*NAME*OUT-OF-AREA*",
+                                                   "CIDINFO: *RING*0*"}
                                  << unknown;
     QTest::newRow("anonymous") << QByteArrayList{"CID: *NMBR*ANONYMOUS*", "CIDINFO: *RING*0*"} << unknown;
     QTest::newRow("turned away by the server before its caller ID")
         << QByteArrayList{"CIDINFO: *LINE*POTS*RING*1*", "HUP: *LINE*POTS*NMBR*4075551212*NAME*SPAM*"}
         << QStringList{u"reset"_qs};
     QTest::newRow("other lines' rings and ends leave the call")
-        << QByteArrayList{kZhangCall, "CIDINFO: *LINE*VOIP*RING*-1*", "CIDINFO: *LINE*VOIP*RING*3*",
+        << QByteArrayList{kZhangCall,
+                          "CIDINFO: *LINE*VOIP*RING*-1*",
+                          "CIDINFO: *LINE*VOIP*RING*3*",
                           "MSG: lunch ***DATE*03052024*NAME*-*NMBR*-*LINE*-*MTYPE*-*",
-                          "OUT: *LINE*POTS*NMBR*110*", "PID: *LINE*CELL*NMBR*13900000000*",
+                          "OUT: *LINE*POTS*NMBR*110*",
+                          "PID: *LINE*CELL*NMBR*13900000000*",
                           "CIDINFO: *LINE*POTS*RING*-1*"}
         << zhang;
     QTest::newRow("a second call replaces the first")
