@@ -143,8 +143,7 @@ Telephony::~Telephony() {
 }
 
 std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
-    if (const auto server = NcidProtocol::parseServerAddress(options.ncid);
-        server && !options.ncid.isEmpty()) {
+    if (const auto server = NcidProtocol::parseServerAddress(options.ncid)) {
         forcedLine_ = 0;
         return std::make_unique<NcidProvider>(*server);
     }

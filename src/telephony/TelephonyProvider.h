@@ -16,8 +16,9 @@ struct DeviceCaps {
     bool ok = false; // false: the capabilities cannot be read
     QString lineName;
     quint32 mediaModes = 0;
-    quint32 lineStates = Tapi::LINEDEVSTATE_RINGING;   // line-device states it can report
-    quint32 lineFeatures = Tapi::LINEFEATURE_MAKECALL; // 0: it watches calls and places none
+    quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
+    // 0: the device watches calls and places none.
+    quint32 lineFeatures = Tapi::LINEFEATURE_MAKECALL;
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the
