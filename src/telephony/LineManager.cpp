@@ -110,7 +110,7 @@ void LineManager::OpenLine(int n) {
         showError(statusMessagesErrorText(n));
 }
 
-bool LineManager::PlacesCalls(int i) const {
+bool LineManager::placesCalls(int i) const {
     LineDevCaps caps;
     // A device whose capabilities cannot be read is not refused here: dialling tries it.
     if (service_.lineGetDevCaps(appHandle_, static_cast<quint32>(i), agreedVersion_, 0, &caps) != kSuccess)

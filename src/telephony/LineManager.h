@@ -59,7 +59,7 @@ public:
     // Opens slot n's line (0 to 3), as OpenLine does for the stored choice.
     void OpenLine(int n);
     // False for a line whose device says it only watches calls and places none.
-    bool PlacesCalls(int slot) const;
+    bool placesCalls(int slot) const;
     // Drops the slot's call (also when there is none: the service then refuses quietly).
     void DropCall(int slot);
     // Closes every open line and shuts the telephony service down.

@@ -255,8 +255,8 @@ void TestNcidProvider::serverRestartMidSession() {
     QTRY_COMPARE(rig.callEvents().size(), 3); // the call is dropped
     QCOMPARE(rig.callEvents().last(), u"reset"_qs);
     QTRY_COMPARE(rig.lines->slot(0).hCall, 0u);
-    QTest::qWait(3 * kFast.longestRetry); // some attempts fail while the server is away
-    QVERIFY(rig.ncid->retryDelay() > kFast.firstRetry);
+    // Attempts fail while the server is away, each waiting longer.
+    QTRY_VERIFY(rig.ncid->retryDelay() > kFast.firstRetry);
 
     QVERIFY(rig.server.listen(rig.server.port()));
     QTRY_VERIFY(rig.ncid->isConnected());
@@ -315,7 +315,7 @@ void TestNcidProvider::backOffUntilTheServerComes() {
 void TestNcidProvider::aLineThatCannotDial() {
     Rig rig;
     QTRY_VERIFY(rig.ncid->isConnected());
-    QVERIFY(!rig.lines->PlacesCalls(0));
+    QVERIFY(!rig.lines->placesCalls(0));
     HCall call = 0;
     QCOMPARE(rig.service->lineMakeCall(rig.lines->slot(0).hLine, &call, "5551234", 0, nullptr),
              LINEERR_OPERATIONUNAVAIL);
@@ -332,7 +332,7 @@ void TestNcidProvider::aLineThatCannotDial() {
     RecordingHost host;
     LineManager lines(service, host);
     QVERIFY(lines.StartTelephony());
-    QVERIFY(lines.PlacesCalls(0));
+    QVERIFY(lines.placesCalls(0));
     lines.CloseLines();
 }
 
