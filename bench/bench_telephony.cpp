@@ -1,6 +1,7 @@
-// From a caller-ID line arriving on the modem's port to the "L-" entry in the call list, with
-// 5000 contacts to look the caller up in.
+// From a caller-ID line arriving on the modem's port, or from an NCID server, to the "L-" entry
+// in the call list, with 5000 contacts to look the caller up in.
 #include "ModemEmulator.h"
+#include "ScriptedNcidServer.h"
 
 #include "contacts/ContactRecord.h"
 #include "support/ScriptedDialogs.h"
@@ -8,6 +9,7 @@
 #include "telephony/CallerMatch.h"
 #include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
+#include "telephony/NcidProvider.h"
 #include "telephony/SerialModemProvider.h"
 #include "telephony/TelephonyService.h"
 
@@ -34,6 +36,21 @@ public:
     void EndProgramNow() override {}
 };
 
+// 5000 contacts; the one whose phone is 0105004999 stands last.
+QList<QStringList> contactRows() {
+    QList<QStringList> rows;
+    for (int i = 0; i < 5000; ++i) {
+        QStringList row(kContactFieldCount);
+        row[kName] = QStringLiteral("客户%1").arg(i);
+        row[kCompany] = QStringLiteral("公司%1").arg(i);
+        row[kPhone] = QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0'));
+        row[kCellPhone] = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        row[kFax] = QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0'));
+        rows.append(row);
+    }
+    return rows;
+}
+
 void waitFor(const std::function<bool()>& done) {
     while (!done())
         QCoreApplication::processEvents();
@@ -50,15 +67,7 @@ void BM_CallerIdToCallListEntry(benchmark::State& state) {
     SerialModemProvider* modems = provider.get();
     TelephonyService service(std::move(provider));
     BenchHost host;
-    for (int i = 0; i < 5000; ++i) {
-        QStringList row(kContactFieldCount);
-        row[kName] = QStringLiteral("客户%1").arg(i);
-        row[kCompany] = QStringLiteral("公司%1").arg(i);
-        row[kPhone] = QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0'));
-        row[kCellPhone] = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
-        row[kFax] = QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0'));
-        host.rows.append(row);
-    }
+    host.rows = contactRows();
     QListWidget lstStatus;
     CallList callList(&lstStatus, dir.path(), QDate::currentDate());
     callList.OpenCallLog();
@@ -91,9 +100,52 @@ void BM_CallerIdToCallListEntry(benchmark::State& state) {
     lines.CloseLines();
 }
 
+// The same road from a Network Caller ID server's call line.
+void BM_NcidCallerIdToCallListEntry(benchmark::State& state) {
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    ScriptedNcidServer server;
+    if (!server.listen()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    auto provider = std::make_unique<NcidProvider>(
+        NcidProtocol::ServerAddress{QStringLiteral("127.0.0.1"), server.port()});
+    NcidProvider* ncid = provider.get();
+    TelephonyService service(std::move(provider));
+    BenchHost host;
+    host.rows = contactRows();
+    QListWidget lstStatus;
+    CallList callList(&lstStatus, dir.path(), QDate::currentDate());
+    callList.OpenCallLog();
+    host.callList = &callList;
+    LineManager lines(service, host);
+    lines.ResetLines();
+    lines.StartTelephony();
+    lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
+    lines.OpenLine(0);
+    waitFor([&] { return ncid->isConnected() && server.clientCount() == 1; });
+
+    const QByteArray line = "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*0105004999*MESG*NONE*NAME*-*";
+    for (auto _ : state) {
+        const int before = lstStatus.count();
+        server.sendLine(line);
+        waitFor([&] { return lstStatus.count() > before; });
+
+        state.PauseTiming();
+        if (host.matched != 4999)
+            state.SkipWithError("caller not found");
+        lines.DropCall(0);
+        waitFor([&] { return lines.slot(0).hCall == 0; });
+        state.ResumeTiming();
+    }
+    lines.CloseLines();
+}
+
 } // namespace
 
 BENCHMARK(BM_CallerIdToCallListEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_NcidCallerIdToCallListEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

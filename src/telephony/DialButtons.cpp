@@ -89,7 +89,7 @@ void DialButtons::click(int which) {
 }
 
 void DialButtons::PlaceCall(std::optional<int> slot, const QString& dialString) {
-    if (!slot || telephony_.lines().slot(*slot).hLine == 0) {
+    if (!slot || telephony_.lines().slot(*slot).hLine == 0 || !telephony_.lines().placesCalls(*slot)) {
         Dialogs::instance().message(window_, noVoiceLineText(), Dialogs::Icon::Stop);
         return;
     }

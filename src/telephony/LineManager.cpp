@@ -92,7 +92,10 @@ bool LineManager::StartTelephony() {
 }
 
 void LineManager::OpenLine() {
-    const int n = TextUtil::NumericValue(Settings().GetSetting(Settings::kModem));
+    OpenLine(TextUtil::NumericValue(Settings().GetSetting(Settings::kModem)));
+}
+
+void LineManager::OpenLine(int n) {
     if (n < 0 || n >= kSlotCount)
         return;
     LineSlot& s = slot(n);
@@ -105,6 +108,14 @@ void LineManager::OpenLine() {
     }
     if (service_.lineSetStatusMessages(s.hLine, LINEDEVSTATE_RINGING, 0) != kSuccess)
         showError(statusMessagesErrorText(n));
+}
+
+bool LineManager::placesCalls(int i) const {
+    LineDevCaps caps;
+    // A device whose capabilities cannot be read is not refused here: dialling tries it.
+    if (service_.lineGetDevCaps(appHandle_, static_cast<quint32>(i), agreedVersion_, 0, &caps) != kSuccess)
+        return true;
+    return (caps.dwLineFeatures() & LINEFEATURE_MAKECALL) != 0;
 }
 
 void LineManager::DropCall(int i) {

@@ -56,6 +56,10 @@ public:
     bool StartTelephony();
     // Opens the line of the setting Modem (0 to 3) when it is set.
     void OpenLine();
+    // Opens slot n's line (0 to 3), as OpenLine does for the stored choice.
+    void OpenLine(int n);
+    // False for a line whose device says it only watches calls and places none.
+    bool placesCalls(int slot) const;
     // Drops the slot's call (also when there is none: the service then refuses quietly).
     void DropCall(int slot);
     // Closes every open line and shuts the telephony service down.

@@ -35,6 +35,7 @@ inline constexpr qint32 LINEERR_NODEVICE = qint32(0x80000042u);
 inline constexpr qint32 LINEERR_NOMEM = qint32(0x80000044u);
 inline constexpr qint32 LINEERR_RESOURCEUNAVAIL = qint32(0x80000047u);
 inline constexpr qint32 LINEERR_OPERATIONFAILED = qint32(0x80000048u);
+inline constexpr qint32 LINEERR_OPERATIONUNAVAIL = qint32(0x80000049u);
 inline constexpr qint32 LINEERR_STRUCTURETOOSMALL = qint32(0x8000004Du);
 inline constexpr qint32 LINEERR_UNINITIALIZED = qint32(0x80000050u);
 inline constexpr qint32 LINEERR_REINIT = qint32(0x80000052u);
@@ -66,6 +67,9 @@ inline constexpr quint32 LINEDEVSTATE_DISCONNECTED = 0x40;
 inline constexpr quint32 LINEDEVSTATE_CONNECTED = 0x20;
 
 inline constexpr quint32 LINECALLINFOSTATE_CALLERID = 0x8000;
+
+// Line features of a device's capabilities.
+inline constexpr quint32 LINEFEATURE_MAKECALL = 0x8;
 
 // Caller-ID flags of a call record.
 inline constexpr quint32 LINECALLPARTYID_BLOCKED = 0x1;
@@ -144,11 +148,13 @@ public:
     quint32 dwLineNameSize() const { return field(kLineNameSize); }
     quint32 dwLineNameOffset() const { return field(kLineNameOffset); }
     quint32 dwMediaModes() const { return field(kMediaModes); }
+    quint32 dwLineFeatures() const { return field(kLineFeatures); }
     QString lineName() const { return textAt(dwLineNameOffset(), dwLineNameSize()); }
 
     static constexpr int kLineNameSize = 28;
     static constexpr int kLineNameOffset = 32;
     static constexpr int kMediaModes = 76;
+    static constexpr int kLineFeatures = 212;
 };
 
 // Information about a call.

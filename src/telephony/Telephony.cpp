@@ -3,9 +3,11 @@
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "telephony/CallList.h"
+#include "telephony/CombinedProvider.h"
 #include "telephony/FrmIP.h"
 #include "telephony/FrmModem.h"
 #include "telephony/IpPrefixSetting.h"
+#include "telephony/NcidProvider.h"
 #include "telephony/PhoneControl.h"
 #include "telephony/PhoneControlServer.h"
 #include "telephony/SerialModemProvider.h"
@@ -27,6 +29,11 @@ void TelephonyOptions::addTo(QCommandLineParser& parser) {
         QStringList{QStringLiteral("phone")},
         QStringLiteral("Telephone line: simulated (driven by velmora-cli phone) or modem."),
         QStringLiteral("KIND")));
+    parser.addOption(QCommandLineOption(
+        QStringList{QStringLiteral("ncid")},
+        QStringLiteral(
+            "Caller ID from the NCID server HOST[:PORT] (port 3333 when not given), for this run."),
+        QStringLiteral("HOST[:PORT]")));
 }
 
 std::optional<TelephonyOptions> TelephonyOptions::from(const QCommandLineParser& parser, QString* error) {
@@ -36,6 +43,17 @@ std::optional<TelephonyOptions> TelephonyOptions::from(const QCommandLineParser&
     if (!options.phone.isEmpty() && options.phone != u"simulated" && options.phone != u"modem") {
         if (error)
             *error = QStringLiteral("--phone 只能是 simulated 或 modem：%1").arg(options.phone);
+        return std::nullopt;
+    }
+    options.ncid = parser.value(QStringLiteral("ncid")).trimmed();
+    if (parser.isSet(QStringLiteral("ncid")) && !NcidProtocol::parseServerAddress(options.ncid)) {
+        if (error)
+            *error = QStringLiteral("--ncid 不是有效的NCID服务器地址（主机[:端口]）：%1").arg(options.ncid);
+        return std::nullopt;
+    }
+    if (!options.ncid.isEmpty() && !options.phone.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("--ncid 与 --phone 不能同时使用");
         return std::nullopt;
     }
     return options;
@@ -59,6 +77,28 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
             stderr, "velmora: %s\n",
             QStringLiteral("设置 Telephony/Init 不是一条AT命令，未发送给Modem").toLocal8Bit().constData());
     return std::make_unique<SerialModemProvider>(modem);
+}
+
+// The modems, after the line of the NCID server the settings name; a network line first keeps
+// its place however many serial ports the computer lists.
+std::unique_ptr<TelephonyProvider> modemsWithNetworkLine(std::unique_ptr<TelephonyProvider> modems) {
+    const QString stored =
+        Settings().GetSetting(TelephonyOptions::kNcidServer, QString(), TelephonyOptions::kGroup).trimmed();
+    if (stored.isEmpty())
+        return modems;
+    const auto server = NcidProtocol::parseServerAddress(stored);
+    if (!server) {
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral("设置 Telephony/NcidServer 不是有效的NCID服务器地址（主机[:端口]）：%1")
+                         .arg(stored)
+                         .toLocal8Bit()
+                         .constData());
+        return modems;
+    }
+    std::vector<std::unique_ptr<TelephonyProvider>> parts;
+    parts.push_back(std::make_unique<NcidProvider>(*server));
+    parts.push_back(std::move(modems));
+    return std::make_unique<CombinedProvider>(std::move(parts));
 }
 
 } // namespace
@@ -103,12 +143,16 @@ Telephony::~Telephony() {
 }
 
 std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOptions& options) {
+    if (const auto server = NcidProtocol::parseServerAddress(options.ncid)) {
+        forcedLine_ = 0;
+        return std::make_unique<NcidProvider>(*server);
+    }
     QString kind = options.phone;
     if (kind.isEmpty())
         kind =
             Settings().GetSetting(TelephonyOptions::kProvider, QString(), TelephonyOptions::kGroup).trimmed();
     if (kind != u"simulated")
-        return modemProvider(options);
+        return modemsWithNetworkLine(modemProvider(options));
     auto simulated = std::make_unique<SimulatedProvider>();
     simulated_ = simulated.get();
     control_ = std::make_unique<PhoneControlServer>(*simulated_);
@@ -141,7 +185,9 @@ bool Telephony::StartLines() {
     if (!lines_->StartTelephony())
         return false;
     loadModemWindow();
-    if (Settings().GetSetting(Settings::kSetModem, QStringLiteral("0")) == u"1")
+    if (forcedLine_)
+        lines_->OpenLine(*forcedLine_);
+    else if (Settings().GetSetting(Settings::kSetModem, QStringLiteral("0")) == u"1")
         lines_->OpenLine();
     return true;
 }

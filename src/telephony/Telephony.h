@@ -22,19 +22,23 @@ class TelephonyService;
 
 // How telephony is set up for this run: from the command line, falling back to the settings
 // of group Telephony (Ports: serial port paths separated by ";", Provider: "modem" or
-// "simulated", Init: an extra modem init command such as AT+GCI=B5).
+// "simulated", Init: an extra modem init command such as AT+GCI=B5, NcidServer: an NCID
+// server's HOST[:PORT], whose line then comes first in the device list).
 struct TelephonyOptions {
     static inline const QString kGroup = QStringLiteral("Telephony");
     static inline const QString kPorts = QStringLiteral("Ports");
     static inline const QString kProvider = QStringLiteral("Provider");
     static inline const QString kInit = QStringLiteral("Init");
+    static inline const QString kNcidServer = QStringLiteral("NcidServer");
 
     QStringList modemPorts; // --modem-port PATH, repeatable
     QString phone;          // --phone simulated|modem; empty: the setting Provider decides
+    QString ncid;           // --ncid HOST[:PORT]: only that server's line, opened at start
 
-    // Adds --modem-port and --phone.
+    // Adds --modem-port, --phone and --ncid.
     static void addTo(QCommandLineParser& parser);
-    // The options given; nullopt with a message for the user when --phone names no provider.
+    // The options given; nullopt with a message for the user when --phone names no provider or
+    // --ncid no server.
     static std::optional<TelephonyOptions> from(const QCommandLineParser& parser, QString* error);
 };
 
@@ -111,5 +115,6 @@ private:
     std::unique_ptr<CallList> callList_;
     QPointer<FrmModem> frmModem_;
     SimulatedProvider* simulated_ = nullptr;
+    std::optional<int> forcedLine_; // opened at start whatever the settings say (--ncid)
     QString ipPrefix_;
 };

@@ -17,6 +17,8 @@ struct DeviceCaps {
     QString lineName;
     quint32 mediaModes = 0;
     quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
+    // 0: the device watches calls and places none.
+    quint32 lineFeatures = Tapi::LINEFEATURE_MAKECALL;
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the

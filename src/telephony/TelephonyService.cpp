@@ -87,6 +87,7 @@ qint32 TelephonyService::lineGetDevCaps(HLineApp hLineApp, quint32 deviceId, qui
         return LINEERR_NODEVICE;
     lpLineDevCaps->reset(LineDevCaps::kFixedSize);
     lpLineDevCaps->setField(LineDevCaps::kMediaModes, caps.mediaModes);
+    lpLineDevCaps->setField(LineDevCaps::kLineFeatures, caps.lineFeatures);
     if (!caps.lineName.isEmpty())
         lpLineDevCaps->putText(Cp936::encode(caps.lineName), LineDevCaps::kLineNameSize,
                                LineDevCaps::kLineNameOffset);

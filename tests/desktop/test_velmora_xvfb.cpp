@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "app/Settings.h"
 #include "support/TestData.h"
+#include "support/XDesktop.h"
 
 #include <QProcess>
 #include <QRect>
@@ -12,49 +13,12 @@
 
 #include <csignal>
 #include <sys/stat.h>
+using namespace XDesktop;
 
 namespace {
 
 const QString kPassCaption = QStringLiteral("Velmora 请输入密码");
 const QString kMainCaption = QStringLiteral("Velmora 维摩通系统");
-
-QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool(const QStringList& arguments) {
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-// Visible windows whose title matches.
-QStringList visibleNamed(const QString& title) {
-    return xdotool(
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-        .split(u'\n', Qt::SkipEmptyParts);
-}
-
-QRect geometryOf(const QString& window) {
-    QRect r;
-    const QStringList lines =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n');
-    for (const QString& line : lines) {
-        const QString value = line.section(u'=', 1);
-        if (line.startsWith(QStringLiteral("X=")))
-            r.moveLeft(value.toInt());
-        else if (line.startsWith(QStringLiteral("Y=")))
-            r.moveTop(value.toInt());
-        else if (line.startsWith(QStringLiteral("WIDTH=")))
-            r.setWidth(value.toInt());
-        else if (line.startsWith(QStringLiteral("HEIGHT=")))
-            r.setHeight(value.toInt());
-    }
-    return r;
-}
 
 // The program's one visible window while it sits in the notification area: its icon, embedded
 // in the panel at the bottom of the screen.
@@ -75,17 +39,6 @@ QStringList messageBoxes(const QString& icon) {
     QStringList boxes = visibleNamed(QStringLiteral("^Velmora$"));
     boxes.removeAll(icon);
     return boxes;
-}
-
-void click(const QRect& area) {
-    xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
-             QString::number(area.center().y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void typeInto(const QString& window, const QString& text) {
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 } // namespace

@@ -1,0 +1,159 @@
+#include "CallerBook.h"
+#include "ScriptedNcidServer.h"
+
+#include "app/FrmMain.h"
+#include "app/Settings.h"
+#include "contacts/RecordPanel.h"
+#include "support/ScriptedDialogs.h"
+#include "telephony/CallLog.h"
+#include "telephony/DialButtons.h"
+#include "telephony/FrmModem.h"
+#include "telephony/LineManager.h"
+
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kZhangCall =
+    "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*";
+
+} // namespace
+
+// The main window with the network line: from the command line, and from the settings beside
+// the modems.
+class TestNcidMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void init() {
+        TestData::resetUserHomes();
+        tmp_ = std::make_unique<QTemporaryDir>();
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        QVERIFY(CallerBook::write(data()));
+        QVERIFY(server_.listen());
+    }
+    void cleanup() {
+        server_.close();
+        dialogs_.reset();
+        tmp_.reset();
+    }
+    void commandLineLineShowsTheCallerAndDoesNotDial();
+    void settingListsTheLineFirstAndTheSavedChoiceOpensIt();
+    void options_data();
+    void options();
+
+private:
+    DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
+    QString log() const {
+        return QString::fromLatin1(
+            TestData::readFile(data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate())));
+    }
+    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    ScriptedNcidServer server_;
+};
+
+// --ncid opens the server's line with no choice stored in the modem window.
+void TestNcidMainWindow::commandLineLineShowsTheCallerAndDoesNotDial() {
+    FrmMain w(data());
+    TelephonyOptions options;
+    options.ncid = server_.address();
+    w.setTelephonyOptions(options);
+    QVERIFY(w.Form_Load());
+    QCOMPARE(w.telephony().frmModem()->Combo1()->count(), 1);
+    QCOMPARE(w.telephony().frmModem()->Combo1()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
+    QVERIFY(w.telephony().lines().slot(0).hLine != 0);
+    QTRY_COMPARE(server_.clientCount(), 1);
+
+    server_.sendLine("CIDINFO: *LINE*POTS*RING*1*");
+    server_.sendLine(kZhangCall);
+    QTRY_COMPARE(w.lstStatus->count(), 1);
+    QVERIFY(w.lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
+    QCOMPARE(w.panel->texts(), CallerBook::kZhang);
+    QVERIFY(log().startsWith(w.lstStatus->item(0)->text() + u"\r\n"_qs));
+    server_.sendLine("CIDINFO: *LINE*POTS*RING*-1*");
+    QTRY_COMPARE(w.telephony().lines().slot(0).hCall, 0u);
+
+    // The line watches calls only: dialling on it is refused as on a line without voice.
+    w.panel->box(kPhone)->setText(u"5551234"_qs);
+    w.panel->cmdDialPhone->click();
+    QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::noVoiceLineText()});
+    QCOMPARE(w.lstStatus->count(), 2);
+    QVERIFY(w.lstStatus->item(1)->text().startsWith(u"B-5551234 "_qs));
+    w.close();
+    QTRY_COMPARE(server_.clientCount(), 0);
+}
+
+// The setting NcidServer puts the network line first in the modem window's list; saved there as
+// the chosen line, it is opened at the next start.
+void TestNcidMainWindow::settingListsTheLineFirstAndTheSavedChoiceOpensIt() {
+    const Settings settings;
+    QVERIFY(settings.SaveSetting(TelephonyOptions::kNcidServer, server_.address(), TelephonyOptions::kGroup));
+    {
+        FrmMain w(data());
+        QVERIFY(w.Form_Load());
+        QComboBox* list = w.telephony().frmModem()->Combo1();
+        QVERIFY(list->count() >= 1);
+        QCOMPARE(list->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
+        QCOMPARE(w.telephony().lines().slot(0).hLine, 0u); // nothing chosen yet
+        list->setCurrentIndex(0);
+        w.telephony().frmModem()->cmdSave_Click();
+        QCOMPARE(settings.GetSetting(Settings::kModem), u"0"_qs);
+        QCOMPARE(server_.clientCount(), 0);
+        w.close();
+    }
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    QTRY_COMPARE(server_.clientCount(), 1);
+    server_.sendLine("CID: *NMBR*PRIVATE*NAME*PRIVATE*");
+    QTRY_COMPARE(w.lstStatus->count(), 1);
+    QVERIFY(w.lstStatus->item(0)->text().startsWith(u"L-UNKNOWN "_qs));
+    QCOMPARE(w.panel->box(kPhone)->text(), u"UNKNOWN"_qs);
+    QVERIFY(dialogs_->messages.isEmpty());
+    w.close();
+}
+
+void TestNcidMainWindow::options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("ncid");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("host") << QStringList{u"--ncid"_qs, u"ncid.office.lan"_qs} << u"ncid.office.lan"_qs
+                          << QString();
+    QTest::newRow("host and port") << QStringList{u"--ncid=10.0.0.2:3334"_qs} << u"10.0.0.2:3334"_qs
+                                   << QString();
+    QTest::newRow("none") << QStringList{} << QString() << QString();
+    QTest::newRow("bad port") << QStringList{u"--ncid"_qs, u"host:99999"_qs} << QString()
+                              << u"--ncid 不是有效的NCID服务器地址（主机[:端口]）：host:99999"_qs;
+    QTest::newRow("empty") << QStringList{u"--ncid="_qs} << QString()
+                           << u"--ncid 不是有效的NCID服务器地址（主机[:端口]）："_qs;
+    QTest::newRow("with --phone") << QStringList{u"--ncid"_qs, u"host"_qs, u"--phone"_qs, u"simulated"_qs}
+                                  << QString() << u"--ncid 与 --phone 不能同时使用"_qs;
+}
+
+void TestNcidMainWindow::options() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, ncid);
+    QFETCH(QString, error);
+    QCommandLineParser parser;
+    TelephonyOptions::addTo(parser);
+    QVERIFY(parser.parse(QStringList{u"velmora"_qs} + arguments));
+    QString message;
+    const auto options = TelephonyOptions::from(parser, &message);
+    QCOMPARE(message, error);
+    QCOMPARE(options.has_value(), error.isEmpty());
+    if (options)
+        QCOMPARE(options->ncid, ncid);
+}
+
+QTEST_MAIN(TestNcidMainWindow)
+#include "test_ncid_mainwindow.moc"
