@@ -20,7 +20,6 @@ ContactCommands::ContactCommands(QWidget* window, RecordPanel* panel, ListView* 
       editing_(new ContactEditing(this)) {
     connect(list_, &ListView::ItemClick, this, &ContactCommands::ListView1_ItemClick);
     connect(list_, &ListView::MouseUp, this, &ContactCommands::ListView1_MouseUp);
-    connect(editing_, &ContactEditing::panelCleared, this, &ContactCommands::panelCleared);
     connect(panel_->cmdSave, &QPushButton::clicked, editing_, &ContactEditing::cmdSave_Click);
     connect(panel_->cmdCancel, &QPushButton::clicked, editing_, &ContactEditing::cmdCancel_Click);
     connect(panel_->cmdSearch, &QPushButton::clicked, this, &ContactCommands::cmdSearch_Click);
@@ -100,6 +99,8 @@ void ContactCommands::showListRow(int index) {
 void ContactCommands::clearPanel() {
     panel_->ClearPanel();
     shownRow_ = 0;
+    // Lists left showing the previous customer would let their commands rewrite the wrong file.
+    emit panelCleared();
 }
 
 int ContactCommands::appendListRow(const QStringList& cells, int tableRow) {
@@ -151,7 +152,6 @@ void ContactCommands::mnuDelete_Click() {
     }
     book_->setModified();
     clearPanel();
-    emit panelCleared();
 }
 
 void ContactCommands::mnuFind_Click() {

@@ -44,7 +44,6 @@ void ContactEditing::startAdding(bool takeFocus) {
     panel.cmdSearch->hide();
     panel.UnlockPanel();
     commands_->clearPanel();
-    emit panelCleared();
     panel.nameBox()->setEnabled(true);
     if (takeFocus)
         panel.nameBox()->setFocus();

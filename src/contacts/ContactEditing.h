@@ -44,10 +44,6 @@ public:
     static QString tableFullMessage();
     static QString noContactToModifyMessage();
 
-signals:
-    // The panel was emptied for a new contact: the reminder and history lists follow.
-    void panelCleared();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

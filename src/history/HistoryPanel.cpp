@@ -37,6 +37,7 @@ void HistoryPanel::report(const QString& error) {
 void HistoryPanel::ClearHistory() {
     for (int i = list_->count() - 1; i >= 0; --i)
         delete list_->takeItem(i);
+    listedName_.reset();
 }
 
 void HistoryPanel::LoadHistory(const QString& trimmedName) {
@@ -47,6 +48,7 @@ void HistoryPanel::LoadHistory(const QString& trimmedName) {
         return;
     }
     list_->addItems(result.entries);
+    listedName_ = trimmedName;
 }
 
 void HistoryPanel::RemoveHistoryFile(const QString& name) {
@@ -82,6 +84,13 @@ void HistoryPanel::cmdAddHistory_Click() {
         return;
     }
     const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);
+    // The entry joins the entries of the file it goes to (a name typed for a new contact has
+    // none on screen yet).
+    if (listedName_ != name) {
+        LoadHistory(name);
+        if (listedName_ != name)
+            return;
+    }
     // The memo stays in its box when the file cannot take it, so nothing typed is lost.
     if (!AppendHistory(name, entry))
         return;
@@ -102,7 +111,7 @@ void HistoryPanel::lstHistory_MouseDown(int button, QPoint position) {
 }
 
 void HistoryPanel::mnuSModify_Click() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择有效记录"), Dialogs::Icon::Stop);
         return;
@@ -113,17 +122,18 @@ void HistoryPanel::mnuSModify_Click() {
     const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
     if (!text.isEmpty())
         item->setText(text);
-    SaveHistory(window_->panel->shownName());
+    // The entries on screen are the listed customer's, whatever the panel holds by now.
+    SaveHistory(*listedName_);
 }
 
 void HistoryPanel::mnuSDelete_Click() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择将要删除的记录"), Dialogs::Icon::Stop);
         return;
     }
     delete list_->takeItem(index);
-    SaveHistory(window_->panel->shownName());
+    SaveHistory(*listedName_);
 }
 
 bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {

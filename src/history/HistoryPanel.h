@@ -3,6 +3,7 @@
 #include "history/HistoryStore.h"
 
 #include <QObject>
+#include <optional>
 
 class FrmMain;
 class QAction;
@@ -21,6 +22,8 @@ public:
     explicit HistoryPanel(FrmMain* window);
 
     const HistoryStore& store() const { return store_; }
+    // The customer whose entries lstHistory holds; nullopt after ClearHistory.
+    const std::optional<QString>& listedName() const { return listedName_; }
 
 public slots:
     // ClearHistory, then the entries of the customer's file in file order.
@@ -52,4 +55,5 @@ private:
     QLineEdit* memo_;
     QPushButton* add_;
     QMenu* menu_;
+    std::optional<QString> listedName_;
 };

@@ -77,11 +77,14 @@ void ReminderPanel::BuildTodayList() {
 void ReminderPanel::ClearReminders() {
     for (int i = list_->count() - 1; i >= 0; --i)
         delete list_->takeItem(i);
+    listedName_.reset();
 }
 
 void ReminderPanel::ShowReminders() {
     ClearReminders();
-    list_->addItems(book_.table().linesFor(window_->panel->shownName()));
+    const QString name = window_->panel->shownName();
+    list_->addItems(book_.table().linesFor(name));
+    listedName_ = name;
 }
 
 bool ReminderPanel::AddReminder(const QString& month, const QString& day, const QString& memo) {
@@ -95,8 +98,11 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
         return true;
     }
     const QString date = month + u'月' + day + u'日';
-    const ReminderRecord record =
-        ReminderRecord::make(window_->panel->shownName(), date, TextUtil::TrimBlanks(memo));
+    const QString name = window_->panel->shownName();
+    const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
+    // The new line joins the reminders of the customer it belongs to.
+    if (listedName_ != name)
+        ShowReminders();
     // Stored first, listed after: a reminder the file did not take is not shown as if it were.
     const ReminderBook::Result result = book_.AddReminder(record);
     if (!result.ok) {
@@ -108,7 +114,7 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
 }
 
 void ReminderPanel::DeleteReminder() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请先选择提醒纪录"), Dialogs::Icon::Stop);
         return;
@@ -117,7 +123,8 @@ void ReminderPanel::DeleteReminder() {
     const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
     const QString date =
         TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
-    book_.table().markDeleted(window_->panel->shownName(), date);
+    // The lines on screen are the listed customer's, whatever the panel holds by now.
+    book_.table().markDeleted(*listedName_, date);
     delete list_->takeItem(index);
     RewriteReminderFile();
 }

@@ -553,7 +553,8 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     QVERIFY(!w->panel->cmdSearch->isHidden() && !w->panel->cmdCancel->isHidden());
     QCOMPARE(w->panel->childAt(w->panel->cmdSave->geometry().center()), w->panel->cmdSearch);
     QCOMPARE(w->panel->cmdSearch->geometry(), twRect(2100, 60, 960, 270));
-    QCOMPARE(cleared.count(), 0);
+    // The panel no longer shows the clicked customer: its reminders and history go with it.
+    QCOMPARE(cleared.count(), 1);
 
     box(*w, kName)->setText(u" 张 "_qs);
     struct Seen {

@@ -3,10 +3,12 @@
 #include "contacts/RecordPanel.h"
 #include "history/HistoryPanel.h"
 #include "history/HistoryStore.h"
+#include "reminders/ReminderRecord.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ const QByteArray kZhangFile("05\xC4\xEA"
                             "01\xD4\xC2"
                             "03\xC8\xD5-second\n");
 const QStringList kZhangEntries{u"05年01月02日-first"_qs, u"05年01月03日-second"_qs};
+const QByteArray kZhangReminder = ReminderRecord::make(u"张三"_qs, u"03月07日"_qs, u"生日"_qs).toBytes();
 
 QByteArray crlf(const QStringList& entries) {
     QByteArray bytes;
@@ -60,6 +63,8 @@ private slots:
     void rightClickKeepsTheSelection();
     void hostileNameKeepsItsFileInsideHistory();
     void addThatCannotBeWrittenKeepsTheMemo();
+    void listsFollowThePanelsCustomer_data();
+    void listsFollowThePanelsCustomer();
 
 private:
     QString historyFile(const QString& name) const { return data_ + u"/History/"_qs + name; }
@@ -83,6 +88,7 @@ void TestHistoryPanel::init() {
                                                      TestData::contactRecord({kLi}) +
                                                      TestData::contactRecord({kEvil})));
     QVERIFY(writeFile(historyFile(kZhang), kZhangFile));
+    QVERIFY(writeFile(data_ + u"/Reminder"_qs, kZhangReminder));
     dialogs_ = std::make_unique<ScriptedDialogs>();
     frm_ = std::make_unique<FrmMain>(DataDir(data_));
     QVERIFY(frm_->Form_Load());
@@ -285,6 +291,58 @@ void TestHistoryPanel::addThatCannotBeWrittenKeepsTheMemo() {
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(frm_->lstHistory->count(), 0);
     QCOMPARE(frm_->txtMemo->text(), u"备注"_qs);
+}
+
+void TestHistoryPanel::listsFollowThePanelsCustomer_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("find") << QStringList{u"find"_qs};
+    QTest::newRow("find, cancel") << QStringList{u"find"_qs, u"cancel"_qs};
+    QTest::newRow("modify, cancel") << QStringList{u"modify"_qs, u"cancel"_qs};
+    QTest::newRow("search closed without a click") << QStringList{u"find"_qs, u"search"_qs};
+}
+
+// Whenever the panel stops showing the customer, the lists stop showing its entries, so their
+// commands cannot rewrite another customer's files (or a file named after an empty panel).
+void TestHistoryPanel::listsFollowThePanelsCustomer() {
+    QFETCH(QStringList, steps);
+    show(1);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(frm_->lstRemind->count(), 1);
+    for (const QString& step : steps) {
+        if (step == u"find") {
+            frm_->mnuFind->trigger();
+            frm_->panel->nameBox()->setText(kLi);
+        } else if (step == u"modify") {
+            frm_->mnuModify->trigger();
+        } else if (step == u"cancel") {
+            frm_->panel->cmdCancel->click();
+        } else if (step == u"search") {
+            bool resultsShown = false;
+            QTimer::singleShot(0, this, [&resultsShown] {
+                if (QWidget* results = QApplication::activeModalWidget()) {
+                    resultsShown = results->objectName() == u"frmSearch";
+                    results->close();
+                }
+            });
+            frm_->panel->cmdSearch->click();
+            QVERIFY(resultsShown);
+        }
+    }
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(frm_->lstRemind->count(), 0);
+
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->lstRemind->setCurrentRow(0);
+    dialogs_->inputAnswers.enqueue(u"改"_qs);
+    frm_->mnuSModify->trigger();
+    frm_->mnuSDelete->trigger();
+    frm_->mnuDeleteR->trigger();
+    QCOMPARE(dialogs_->messageTexts(),
+             (QStringList{u"请选择有效记录"_qs, u"请选择将要删除的记录"_qs, u"请先选择提醒纪录"_qs}));
+    QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{kZhang});
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+    QCOMPARE(readFile(data_ + u"/Reminder"_qs), kZhangReminder);
 }
 
 QTEST_MAIN(TestHistoryPanel)
