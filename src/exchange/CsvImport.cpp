@@ -103,7 +103,9 @@ ContactRecord ParseLine(const QString& line) {
         QString value = i < parts.size() ? parts.at(i) : QString();
         if (i == 0)
             value = Cp936::cutText(value, kNameBytes);
-        record[CsvColumns::kContactFieldOf[i]] = TextUtil::TrimBlanks(value);
+        const int field = CsvColumns::kContactFieldOf[i];
+        // Listed as the contact file will keep it, so the list never shows more than survives.
+        record[field] = fitToField(field, TextUtil::TrimBlanks(value));
     }
     return record;
 }

@@ -10,7 +10,7 @@
 
 // Reading contacts from an address-book CSV file: the first line is a header and is skipped;
 // every further line becomes a contact, its fields split at every comma (no quoting), the name
-// cut to 10 bytes of code page 936, every field trimmed of blanks.
+// cut to 10 bytes of code page 936, every field trimmed of blanks and cut to its file width.
 namespace CsvImport {
 
 struct Result {
@@ -41,7 +41,8 @@ QStringList DecodeLines(const QByteArray& bytes, bool* utf8 = nullptr);
 QStringList SplitLines(const QString& text);
 
 // One data line as a contact: fields 1 to 12 (missing ones empty, extra ones ignored), the name
-// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks.
+// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks and cut
+// to its width in the contact file.
 ContactRecord ParseLine(const QString& line);
 
 // The texts and the file dialog of the import command.

@@ -41,7 +41,6 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.message(window, result.error, Dialogs::Icon::Stop);
         return;
     }
-    // The list shows the values whole; the table keeps them cut to the field widths.
     for (const ContactRecord& record : result.records) {
         if (!book.AppendContactRow(record))
             break;

@@ -2,6 +2,7 @@
 #include "app/ListView.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
+#include "common/Cp936.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FrmSearch.h"
@@ -11,9 +12,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +85,8 @@ private slots:
     void tableLimit_data();
     void tableLimit();
     void failedWriteIsReportedAndKeptForExit();
+    void boxesHoldTheirFieldsBytes_data();
+    void boxesHoldTheirFieldsBytes();
 
 private:
     QString dataRoot() const { return tmp_->path() + QStringLiteral("/Data"); }
@@ -739,6 +746,86 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     QVERIFY(QDir().rmdir(personFile()));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs)}));
+}
+
+void TestContactCommands::boxesHoldTheirFieldsBytes_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor"); // -1: at the end
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("arriving");
+    QTest::addColumn<QString>("expected");
+    const QString a19(19, u'a');
+    QTest::newRow("typed Latin stops at the name's 20 bytes")
+        << int(kName) << u"张三丰"_qs << -1 << u"type"_qs << u"abcdefghijklmnopq"_qs
+        << u"张三丰abcdefghijklmn"_qs;
+    QTest::newRow("a Chinese character needs two bytes")
+        << int(kName) << a19 << -1 << u"type"_qs << u"张"_qs << a19;
+    QTest::newRow("typed Chinese counts two bytes each")
+        << int(kZipCode) << QString() << -1 << u"type"_qs << u"一二三四"_qs << u"一二三"_qs;
+    QTest::newRow("paste is cut to the room left") << int(kCompany) << u"甲公司"_qs << -1 << u"paste"_qs
+                                                   << QString(15, u'乙') << u"甲公司"_qs + QString(12, u'乙');
+    QTest::newRow("paste in the middle keeps what follows")
+        << int(kName) << u"ab"_qs << 1 << u"paste"_qs << u"一二三四五六七八九十"_qs
+        << u"a一二三四五六七八九b"_qs;
+    QTest::newRow("drop is cut to the room left") << int(kAddress) << u"北京市"_qs << -1 << u"drop"_qs
+                                                  << QString(50, u'路') << u"北京市"_qs + QString(17, u'路');
+    QTest::newRow("input method commit is cut") << int(kName) << u"张三丰"_qs << -1 << u"ime"_qs
+                                                << u"一二三四五六七八"_qs << u"张三丰一二三四五六七"_qs;
+    QTest::newRow("input method commit without room")
+        << int(kPhone) << QString(15, u'1') << -1 << u"ime"_qs << u"号"_qs << QString(15, u'1');
+}
+
+// The panel's boxes hold at most their field's width in code page 936 bytes, as the contact
+// file does, however the text arrives.
+void TestContactCommands::boxesHoldTheirFieldsBytes() {
+    QFETCH(int, field);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, how);
+    QFETCH(QString, arriving);
+    QFETCH(QString, expected);
+    writeContacts({});
+    auto w = openMain();
+    QVERIFY(w);
+    w->mnuAdd->trigger();
+    QLineEdit* b = box(*w, field);
+    b->setText(before);
+    b->setFocus();
+    b->setCursorPosition(cursor < 0 ? int(before.size()) : cursor);
+    if (how == u"type") {
+        // Key by key, each carrying its character, as a keyboard layout delivers it.
+        for (const QChar c : arriving)
+            QTest::sendKeyEvent(QTest::Click, b, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    } else if (how == u"paste") {
+        QApplication::clipboard()->setText(arriving);
+        QCOMPARE(QApplication::clipboard()->text(), arriving);
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == u"drop") {
+        QMimeData mime;
+        mime.setText(arriving);
+        const QPoint at = b->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &drop);
+    } else {
+        QInputMethodEvent commit(QString(), {});
+        commit.setCommitString(arriving);
+        QApplication::sendEvent(b, &commit);
+    }
+    QCOMPARE(b->text(), expected);
+    QVERIFY(Cp936::encode(b->text()).size() <= kContactFields[field].width);
+
+    // What the box holds is what the list, the table and the file keep.
+    if (field != kName)
+        box(*w, kName)->setText(u"王五"_qs);
+    save(*w);
+    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(w->ListView1->rowCells(1).at(field), expected);
+    QCOMPARE(TestData::readFile(personFile()).mid(kContactFields[field].offset, kContactFields[field].width),
+             Cp936::fixedField(expected, kContactFields[field].width));
 }
 
 QTEST_MAIN(TestContactCommands)

@@ -8,6 +8,7 @@
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +68,7 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
 void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     const QString address50 = QString(50, u'路');
+    const QString address40 = QString(20, u'路');
     QVERIFY(TestData::writeFile(csv,
                                 Cp936::encode(u"header\r\n"
                                               u" 张三 ,z@x.cn,01084561234,13901234567,"_qs +
@@ -81,21 +83,24 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         w.mnuImport->trigger();
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
         QCOMPARE(w.ListView1->rowCount(), 3);
-        QCOMPARE(w.ListView1->rowCells(2),
-                 (QStringList{u"张三"_qs, u"华远"_qs, u"销售部"_qs, u"经理"_qs, address50, u"www.x.cn"_qs,
-                              u"z@x.cn"_qs, u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs,
-                              u"01065881235"_qs, u"01084561234"_qs}));
+        // The list shows what the contact file keeps: the address cut to its 40 bytes.
+        const QStringList zhang{u"张三"_qs,        u"华远"_qs,        u"销售部"_qs,      u"经理"_qs,
+                                address40,         u"www.x.cn"_qs,    u"z@x.cn"_qs,      u"100022"_qs,
+                                u"01065881234"_qs, u"13901234567"_qs, u"01065881235"_qs, u"01084561234"_qs};
+        QCOMPARE(w.ListView1->rowCells(2), zhang);
         // A second contact of an existing name is a contact of its own.
         QCOMPARE(w.ListView1->rowText(3), u"老客户"_qs);
         QCOMPARE(w.ListView1->rowTag(3), 3);
         QVERIFY(w.contacts().book().modified());
         QCOMPARE(w.panel->nameBox()->text(), u"panel stays"_qs);
+        w.contacts().ListView1_ItemClick(2);
+        QCOMPARE(w.panel->texts(), zhang);
         w.close();
     }
     FrmMain again(data());
     QVERIFY(again.Form_Load());
     QCOMPARE(again.ListView1->rowCount(), 3);
-    QCOMPARE(again.ListView1->subItem(2, kAddress), QString(20, u'路')); // stored as 40 bytes
+    QCOMPARE(again.ListView1->subItem(2, kAddress), address40);
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {
