@@ -1,6 +1,9 @@
 #pragma once
 
+#include "contacts/ContactRecord.h"
+
 #include <QObject>
+#include <QStringList>
 
 class ContactCommands;
 class ContactTable;
@@ -43,6 +46,8 @@ public:
     static QString duplicateWarning(const ContactTable& table, int row);
     static QString tableFullMessage();
     static QString noContactToModifyMessage();
+    // Names the characters that the contact file cannot hold.
+    static QString unstorableMessage(const QStringList& characters);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,6 +56,8 @@ private:
     void saveModification();
     void saveAddition();
     void reportWriteFailure(const QString& error);
+    // Tells the user, once, of characters the contact file cannot hold; true when there are any.
+    bool refuseUnstorable(const ContactRecord& boxes);
 
     ContactCommands* commands_;
     int editMode_ = Add;

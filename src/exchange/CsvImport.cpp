@@ -117,6 +117,8 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
         result.error = QStringLiteral("文件 %1 中没有任何内容，未导入客户资料。").arg(fileLabel(fileName));
         return result;
     }
+    QStringList unstorable;
+    QList<qsizetype> unstorableLines;
     result.ok = true;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
@@ -126,7 +128,31 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
             ++result.notImported;
             continue;
         }
-        result.records.append(ParseLine(line));
+        const ContactRecord record = ParseLine(line);
+        QString values;
+        for (const QString& value : record)
+            values += value;
+        if (const QStringList found = Cp936::unencodable(values); !found.isEmpty()) {
+            for (const QString& c : found)
+                if (!unstorable.contains(c))
+                    unstorable.append(c);
+            unstorableLines.append(i + 1);
+        }
+        result.records.append(record);
+    }
+    // Such a value would reach the contact file as "?": nothing is imported until the file is
+    // corrected, so a second import after the correction adds no contact twice.
+    if (!unstorable.isEmpty()) {
+        constexpr qsizetype kLinesNamed = 10;
+        QStringList numbers;
+        for (qsizetype k = 0; k < qMin(unstorableLines.size(), kLinesNamed); ++k)
+            numbers.append(QString::number(unstorableLines.at(k)));
+        const QString more = unstorableLines.size() > kLinesNamed ? QStringLiteral(" 等") : QString();
+        result = Result();
+        result.error = Cp936::unencodableSentence(unstorable) +
+                       QStringLiteral("\n文件 %1 的第 %2%3 行含有这些字符。\n"
+                                      "请在文件中修改这些字符后重新导入，本次没有导入任何客户资料。")
+                           .arg(fileLabel(fileName), numbers.join(u'、'), more);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
 #include "app/ListBoxes.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
 
@@ -83,6 +84,12 @@ void HistoryPanel::cmdAddHistory_Click() {
                                     Dialogs::Icon::Stop);
         return;
     }
+    // The history file holds code page 936 and is named after the stored name: a character
+    // either cannot hold would be lost, or would put the entry under a name no contact has.
+    if (const QStringList characters = Cp936::unencodable(name + memo); !characters.isEmpty()) {
+        Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+        return;
+    }
     const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);
     // The entry joins the entries of the file it goes to (a name typed for a new contact has
     // none on screen yet).
@@ -97,6 +104,11 @@ void HistoryPanel::cmdAddHistory_Click() {
     list_->addItem(entry);
     memo_->clear();
     memo_->setFocus();
+}
+
+QString HistoryPanel::unstorableMessage(const QStringList& characters) {
+    return Cp936::unencodableSentence(characters) +
+           QStringLiteral("\n请修改这些字符后再保存，该历史记录尚未保存。");
 }
 
 void HistoryPanel::lstHistory_DblClick() {
@@ -117,11 +129,22 @@ void HistoryPanel::mnuSModify_Click() {
         return;
     }
     QListWidgetItem* item = list_->item(index);
-    const std::optional<QString> answer = Dialogs::instance().input(
-        window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), item->text());
-    const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
-    if (!text.isEmpty())
+    QString proposed = item->text();
+    for (;;) {
+        const std::optional<QString> answer = Dialogs::instance().input(
+            window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), proposed);
+        const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
+        if (text.isEmpty())
+            break;
+        // The box comes back with the answer, so the user corrects only the named characters.
+        if (const QStringList characters = Cp936::unencodable(text); !characters.isEmpty()) {
+            Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+            proposed = text;
+            continue;
+        }
         item->setText(text);
+        break;
+    }
     // The entries on screen are the listed customer's, whatever the panel holds by now.
     SaveHistory(*listedName_);
 }

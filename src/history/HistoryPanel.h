@@ -3,6 +3,7 @@
 #include "history/HistoryStore.h"
 
 #include <QObject>
+#include <QStringList>
 #include <optional>
 
 class FrmMain;
@@ -36,6 +37,9 @@ public:
     bool AppendHistory(const QString& trimmedName, const QString& entry);
     // Rewrites the customer's file from lstHistory.
     bool SaveHistory(const QString& trimmedName);
+
+    // Names the characters that a history file cannot hold.
+    static QString unstorableMessage(const QStringList& characters);
 
     void cmdAddHistory_Click();
     void lstHistory_DblClick();

@@ -4,6 +4,7 @@
 #include "app/FrmMain.h"
 #include "app/ListBoxes.h"
 #include "app/Settings.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
 #include "reminders/FrmAddDate.h"
@@ -99,6 +100,12 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
     }
     const QString date = month + u'月' + day + u'日';
     const QString name = window_->panel->shownName();
+    // The window stays open with what was typed, so the user corrects only the named characters.
+    if (const QStringList characters = Cp936::unencodable(name + date + memo); !characters.isEmpty()) {
+        report(Cp936::unencodableSentence(characters) +
+               QStringLiteral("\n请修改这些字符后再保存，提醒尚未保存。"));
+        return false;
+    }
     const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
     // The new line joins the reminders of the customer it belongs to.
     if (listedName_ != name)

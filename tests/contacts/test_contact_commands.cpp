@@ -85,6 +85,8 @@ private slots:
     void tableLimit_data();
     void tableLimit();
     void failedWriteIsReportedAndKeptForExit();
+    void unstorableCharactersAreNamedBeforeSaving_data();
+    void unstorableCharactersAreNamedBeforeSaving();
     void boxesHoldTheirFieldsBytes_data();
     void boxesHoldTheirFieldsBytes();
 
@@ -746,6 +748,49 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     QVERIFY(QDir().rmdir(personFile()));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs)}));
+}
+
+void TestContactCommands::unstorableCharactersAreNamedBeforeSaving_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("add, emoji in the name") << u"add"_qs << int(kName) << u"张😀"_qs << u"😀"_qs;
+    QTest::newRow("add, rare character") << u"add"_qs << int(kName) << u"𠀀䶮"_qs << u"𠀀、䶮"_qs;
+    QTest::newRow("modify, company") << u"modify"_qs << int(kCompany) << u"甲😀公司😀"_qs << u"😀"_qs;
+}
+
+// A character the contact file cannot hold would become "?" there: the user is told once which
+// characters, and the panel stays open until they are corrected.
+void TestContactCommands::unstorableCharactersAreNamedBeforeSaving() {
+    QFETCH(QString, command);
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    const QStringList zhang = contact(u"张三"_qs, u"甲公司"_qs, u"123"_qs);
+    writeContacts({zhang});
+    auto w = openMain();
+    QVERIFY(w);
+    clickRow(w->ListView1, 1);
+    step(*w, command);
+    if (command == u"add")
+        box(*w, kCompany)->setText(u"乙公司"_qs);
+    box(*w, field)->setText(typed);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(named), qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QVERIFY(!w->panel->isLocked());
+    QCOMPARE(box(*w, field)->text(), typed);
+    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(w->ListView1->rowCells(1), zhang);
+    QCOMPARE(TestData::readFile(personFile()), records({zhang}));
+
+    box(*w, field)->setText(u"好"_qs);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(w->panel->isLocked());
+    QCOMPARE(TestData::readFile(personFile()).size(), (command == u"add" ? 2 : 1) * kContactRecordSize);
 }
 
 void TestContactCommands::boxesHoldTheirFieldsBytes_data() {

@@ -31,6 +31,7 @@ private slots:
     void cancelledDialogsDoNothing();
     void importAppendsRowsAndRewritesAtExit();
     void importOfMissingFileChangesNothing();
+    void importWithUnstorableCharactersImportsNothing();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -101,6 +102,29 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
     QVERIFY(again.Form_Load());
     QCOMPARE(again.ListView1->rowCount(), 3);
     QCOMPARE(again.ListView1->subItem(2, kAddress), address40);
+}
+
+// A value the contact file cannot hold would be stored as "?": the characters and their lines
+// are named once and nothing is imported until the file is corrected.
+void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
+    const QString csv = tmp_->filePath(u"in.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"\xFEFF姓名,电子邮件地址\r\n"
+                                      u"张三,z@x.cn\r\n"
+                                      u"李😀,l@x.cn\r\n"
+                                      u"王五,,,,,,,,,䶮公司\r\n"_qs)
+                                         .toUtf8()));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    dialogs_->fileAnswers.enqueue(csv);
+    w.mnuImport->trigger();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    const QString text = dialogs_->messages[1].text;
+    QVERIFY2(text.contains(u"😀、䶮"_qs) && text.contains(u"第 3、4 行"_qs) &&
+                 text.contains(QDir::toNativeSeparators(csv)),
+             qPrintable(text));
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QVERIFY(!w.contacts().book().modified());
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {

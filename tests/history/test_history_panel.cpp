@@ -63,6 +63,7 @@ private slots:
     void rightClickKeepsTheSelection();
     void hostileNameKeepsItsFileInsideHistory();
     void addThatCannotBeWrittenKeepsTheMemo();
+    void unstorableCharactersAreNamedAndCorrected();
     void listsFollowThePanelsCustomer_data();
     void listsFollowThePanelsCustomer();
 
@@ -291,6 +292,39 @@ void TestHistoryPanel::addThatCannotBeWrittenKeepsTheMemo() {
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(frm_->lstHistory->count(), 0);
     QCOMPARE(frm_->txtMemo->text(), u"备注"_qs);
+}
+
+// Characters a history file cannot hold are named once and never stored as "?".
+void TestHistoryPanel::unstorableCharactersAreNamedAndCorrected() {
+    show(1);
+    frm_->txtMemo->setText(u"送样品😀"_qs);
+    frm_->cmdAddHistory->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(u"😀"_qs), qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(frm_->txtMemo->text(), u"送样品😀"_qs);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+
+    // Modifying: the input box comes back with the answer until it can be stored.
+    frm_->lstHistory->setCurrentRow(0);
+    dialogs_->inputAnswers.enqueue(u"改为𠀀"_qs);
+    dialogs_->inputAnswers.enqueue(u"改为好"_qs);
+    frm_->mnuSModify->trigger();
+    QCOMPARE(dialogs_->inputs.size(), 2);
+    QCOMPARE(dialogs_->inputs[1].defaultText, u"改为𠀀"_qs);
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QVERIFY(dialogs_->messages[1].text.contains(u"𠀀"_qs));
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({u"改为好"_qs, kZhangEntries[1]}));
+
+    // A new contact's name with such a character gets no history file of its own.
+    frm_->mnuAdd->trigger();
+    frm_->panel->nameBox()->setText(u"王😀"_qs);
+    frm_->txtMemo->setText(u"拜访"_qs);
+    frm_->cmdAddHistory->click();
+    QCOMPARE(dialogs_->messages.size(), 3);
+    QVERIFY(dialogs_->messages[2].text.contains(u"😀"_qs));
+    QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
 }
 
 void TestHistoryPanel::listsFollowThePanelsCustomer_data() {

@@ -67,6 +67,7 @@ private slots:
     void addDateWindow();
     void addNeedsACustomer();
     void closeBoxDiscards();
+    void unstorableCharactersAreCorrectedInTheWindow();
     void longNameShowsOnlyOnce();
     void deleteFlagsTheDate_data();
     void deleteFlagsTheDate();
@@ -259,6 +260,35 @@ void TestReminderPanel::closeBoxDiscards() {
     });
     QCOMPARE(remindLines().size(), 3);
     QCOMPARE(readFile(file_), kCompacted);
+}
+
+// Characters the reminder file cannot hold are named once; the window stays open with what was
+// typed, and the reminder is stored only once they are corrected.
+void TestReminderPanel::unstorableCharactersAreCorrectedInTheWindow() {
+    QVERIFY(start(kFixture));
+    show(1);
+    bool stayedOpen = false;
+    bool closedAfterCorrection = false;
+    QStringList messagesWhileOpen;
+    withAddDate(frm_->mnuAddDate, [&](FrmAddDate* w) {
+        w->comMonth->setCurrentIndex(0);
+        w->comDate->setCurrentIndex(1);
+        w->txtMemo->setText(u"生日😀䶮😀"_qs);
+        w->cmdSave->click();
+        stayedOpen = w->isVisible();
+        messagesWhileOpen = dialogs_->messageTexts();
+        QCOMPARE(w->txtMemo->text(), u"生日😀䶮😀"_qs);
+        w->txtMemo->setText(u"生日"_qs);
+        w->cmdSave->click();
+        closedAfterCorrection = !w->isVisible();
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(messagesWhileOpen.size(), 1);
+    QVERIFY2(messagesWhileOpen[0].contains(u"😀、䶮"_qs), qPrintable(messagesWhileOpen[0]));
+    QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
+    QVERIFY(closedAfterCorrection);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(readFile(file_), kCompacted + raw(kZhang, u"01月02日"_qs, u"生日"_qs));
 }
 
 void TestReminderPanel::longNameShowsOnlyOnce() {
