@@ -61,7 +61,7 @@ bool ContactCommands::LoadContacts() {
         Dialogs::instance().message(
             window_,
             QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，只显示了前 %2 条。\n其余 %3 "
-                           "条记录仍保存在文件中，本次运行不会改写该文件。")
+                           "条记录仍保存在文件中，本次运行不会改写该文件，也不能删除或导入联系人。")
                 .arg(QDir::toNativeSeparators(book_->path()))
                 .arg(ContactTable::kCapacity)
                 .arg(result.droppedRecords),
@@ -135,6 +135,10 @@ void ContactCommands::mnuDelete_Click() {
     int remaining = list_->selectedCount();
     if (remaining == 0)
         return;
+    if (book_->overCapacity()) {
+        Dialogs::instance().message(window_, book_->readOnlyMessage(), Dialogs::Icon::Stop);
+        return;
+    }
     ContactTable& table = book_->table();
     // From the last row up, so the rows still to visit keep their indexes.
     for (int i = list_->rowCount(); i >= 1 && remaining > 0; --i) {

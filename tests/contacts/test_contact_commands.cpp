@@ -85,6 +85,7 @@ private slots:
     void tableLimit_data();
     void tableLimit();
     void failedWriteIsReportedAndKeptForExit();
+    void overCapacityBookRefusesDeleteAndImport();
     void unstorableCharactersAreNamedBeforeSaving_data();
     void unstorableCharactersAreNamedBeforeSaving();
     void boxesHoldTheirFieldsBytes_data();
@@ -748,6 +749,41 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     QVERIFY(QDir().rmdir(personFile()));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs)}));
+}
+
+// A run that left records unloaded never rewrites the contact file, so a deletion would come
+// back at the next start while the contact's history and reminders were already gone.
+void TestContactCommands::overCapacityBookRefusesDeleteAndImport() {
+    QByteArray data;
+    for (int i = 1; i <= ContactTable::kCapacity + 1; ++i)
+        data += TestData::contactRecord(contact(QStringLiteral("客户%1").arg(i)));
+    QDir().mkpath(dataRoot() + u"/History"_qs);
+    QVERIFY(TestData::writeFile(personFile(), data));
+    const QString history = dataRoot() + u"/History/客户1"_qs;
+    QVERIFY(TestData::writeFile(history, QByteArray("05\xC4\xEA-x\r\n")));
+    auto w = openMain();
+    QVERIFY(w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].text.contains(u"不能删除或导入联系人"_qs));
+    const QString refusal = w->contacts().book().readOnlyMessage();
+    QVERIFY(refusal.contains(QDir::toNativeSeparators(personFile())));
+
+    selectRows(w->ListView1, {1, 2});
+    w->mnuDelete->trigger();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QCOMPARE(dialogs_->messages[1].text, refusal);
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+    QVERIFY(QFileInfo::exists(history));
+    QVERIFY(!w->contacts().book().modified());
+
+    w->mnuImport->trigger();
+    QCOMPARE(dialogs_->messageTexts().mid(2), QStringList{refusal});
+    QVERIFY(dialogs_->fileRequests.isEmpty());
+    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), data);
 }
 
 void TestContactCommands::unstorableCharactersAreNamedBeforeSaving_data() {
