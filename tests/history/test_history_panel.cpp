@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using TestData::gbk;
 using TestData::readFile;
@@ -43,6 +45,28 @@ QByteArray crlf(const QStringList& entries) {
     return bytes;
 }
 
+// Files named in code page 936 bytes, as a zip tool or a Samba share leaves them: Qt's file
+// classes only speak UTF-8 names, so these go through the system calls.
+bool writeNative(const QByteArray& path, const QByteArray& data) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray readNative(const QByteArray& path) {
+    QFile f;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool existsNative(const QByteArray& path) {
+    return ::access(path.constData(), F_OK) == 0;
+}
+
 } // namespace
 
 class TestHistoryPanel : public QObject {
@@ -64,6 +88,7 @@ private slots:
     void hostileNameKeepsItsFileInsideHistory();
     void addThatCannotBeWrittenKeepsTheMemo();
     void unstorableCharactersAreNamedAndCorrected();
+    void gbkNamedFilesFromWindows();
     void listsFollowThePanelsCustomer_data();
     void listsFollowThePanelsCustomer();
 
@@ -325,6 +350,43 @@ void TestHistoryPanel::unstorableCharactersAreNamedAndCorrected() {
     QCOMPARE(dialogs_->messages.size(), 3);
     QVERIFY(dialogs_->messages[2].text.contains(u"😀"_qs));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
+}
+
+// A history folder copied from Windows: a customer whose UTF-8 file is missing finds the file
+// named in GBK bytes, which takes the UTF-8 name at the first write; a UTF-8 file always wins and
+// the GBK one beside it is left as it is until the customer is deleted.
+void TestHistoryPanel::gbkNamedFilesFromWindows() {
+    const QByteArray folder = QFile::encodeName(data_ + u"/History/"_qs);
+    const QByteArray liGbk = folder + gbk(kLi);
+    const QByteArray zhangGbk = folder + gbk(kZhang);
+    const QByteArray liOld = crlf({u"05年01月02日-旧事"_qs});
+    QVERIFY(writeNative(liGbk, liOld));
+    QVERIFY(writeNative(zhangGbk, QByteArray("stale\r\n")));
+    QVERIFY(!existsNative(QFile::encodeName(historyFile(kLi))));
+
+    show(2);
+    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), u"05年01月02日-旧事"_qs);
+    frm_->txtMemo->setText(u"新事"_qs);
+    frm_->cmdAddHistory->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QVERIFY(!existsNative(liGbk));
+    QCOMPARE(readFile(historyFile(kLi)), liOld + gbk(frm_->lstHistory->item(1)->text()) + "\r\n");
+
+    show(1);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[0]);
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({kZhangEntries[1]}));
+    QCOMPARE(readNative(zhangGbk), QByteArray("stale\r\n"));
+
+    // Deleting the customer takes both files, so the stale one cannot come back as its history.
+    emit frm_->contacts().customerDeleted(kZhang);
+    QVERIFY(!existsNative(zhangGbk));
+    QVERIFY(!QFileInfo::exists(historyFile(kZhang)));
+    QVERIFY(dialogs_->messages.isEmpty());
 }
 
 void TestHistoryPanel::listsFollowThePanelsCustomer_data() {
