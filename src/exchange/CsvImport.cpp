@@ -4,6 +4,7 @@
 #include "common/TextUtil.h"
 #include "contacts/ContactTable.h"
 #include "exchange/CsvColumns.h"
+#include "exchange/CsvEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@ constexpr int kNameBytes = 10;
 
 QString fileLabel(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-bool hasNonAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -68,31 +62,31 @@ QStringList SplitLines(const QString& text) {
 }
 
 QStringList DecodeLines(const QByteArray& bytes, bool* utf8) {
-    static const QByteArray kBom("\xEF\xBB\xBF");
-    bool isUtf8 = false;
+    const CsvEncoding::Guess guess = CsvEncoding::guess(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(guess.bomLength);
     QStringList lines;
-    if (bytes.startsWith(kBom)) {
-        isUtf8 = true;
-        lines = SplitLines(QString::fromUtf8(bytes.constData() + kBom.size(), bytes.size() - kBom.size()));
-    } else {
-        if (hasNonAscii(bytes)) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError()) {
-                isUtf8 = true;
-                lines = SplitLines(text);
-            }
-        }
-        if (!isUtf8) {
-            // Line by line: each conversion call stays small, which keeps iconv fast.
-            const auto spans = lineSpans(bytes, '\r', '\n');
-            lines.reserve(spans.size());
-            for (const auto& [start, length] : spans)
-                lines.append(Cp936::decode(bytes.constData() + start, length));
-        }
+    switch (guess.kind) {
+    case CsvEncoding::Kind::Utf8:
+        lines = SplitLines(QString::fromUtf8(body));
+        break;
+    case CsvEncoding::Kind::Utf16LE:
+    case CsvEncoding::Kind::Utf16BE: {
+        QStringDecoder decoder(guess.kind == CsvEncoding::Kind::Utf16LE ? QStringDecoder::Utf16LE
+                                                                        : QStringDecoder::Utf16BE);
+        lines = SplitLines(decoder.decode(body));
+        break;
+    }
+    case CsvEncoding::Kind::Cp936: {
+        // Line by line: each conversion call stays small, which keeps iconv fast.
+        const auto spans = lineSpans(bytes, '\r', '\n');
+        lines.reserve(spans.size());
+        for (const auto& [start, length] : spans)
+            lines.append(Cp936::decode(bytes.constData() + start, length));
+        break;
+    }
     }
     if (utf8)
-        *utf8 = isUtf8;
+        *utf8 = guess.kind != CsvEncoding::Kind::Cp936;
     return lines;
 }
 
