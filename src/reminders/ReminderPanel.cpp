@@ -178,9 +178,14 @@ void ReminderPanel::mnuToday_Click() {
     saveSetting(Settings::kViewRemind, QStringLiteral("Y"));
     saveSetting(Settings::kRemindDate, TodayList::remindDateText(QDate::currentDate()));
     const QString path = window_->data().todayList();
-    if (QFileInfo::exists(path))
-        Dialogs::instance().openUrl(QUrl::fromLocalFile(path));
-    else
+    if (QFileInfo::exists(path)) {
+        // The stored list stays in code page 936; the desktop's editor gets a UTF-8 copy.
+        const TodayList::CopyResult copy = TodayList::writeViewingCopy(path, TodayList::viewingFolder());
+        if (copy.ok)
+            Dialogs::instance().openUrl(QUrl::fromLocalFile(copy.path));
+        else
+            report(copy.error);
+    } else
         Dialogs::instance().message(window_, QStringLiteral("今日没有提醒记录"), Dialogs::Icon::Information);
 }
 

@@ -1,12 +1,14 @@
 #include "reminders/TodayList.h"
 
 #include "common/Cp936.h"
+#include "common/StoredFile.h"
 #include "common/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace TodayList {
 
@@ -54,6 +56,33 @@ WriteResult write(const QString& path, const QStringList& lines) {
         return result;
     }
     result.written = true;
+    return result;
+}
+
+QString viewingFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/velmora");
+}
+
+CopyResult writeViewingCopy(const QString& listPath, const QString& folder) {
+    CopyResult result;
+    const std::optional<QByteArray> bytes = StoredFile::readAll(listPath);
+    if (!bytes) {
+        result.ok = false;
+        result.error = StoredFile::readError(listPath);
+        return result;
+    }
+    const QString copy = folder + u'/' + QFileInfo(listPath).fileName();
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QByteArray text = StoredFile::decodeLines(*bytes).join(u'\n').append(u'\n').toUtf8();
+    QSaveFile file(copy);
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner) ||
+        !file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
+        file.write(text) != text.size() || !file.commit() || !QFile::setPermissions(copy, ownerOnly)) {
+        result.ok = false;
+        result.error = QStringLiteral("无法写入今日提醒的查看副本：%1").arg(QDir::toNativeSeparators(copy));
+        return result;
+    }
+    result.path = copy;
     return result;
 }
 
