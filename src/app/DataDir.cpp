@@ -8,11 +8,12 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-DataDir::DataDir(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
+DataDir::DataDir(QString root, bool chosen)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())), chosen_(chosen) {}
 
 DataDir DataDir::resolve(const QString& overridePath) {
     if (!overridePath.isEmpty())
-        return DataDir(overridePath);
+        return DataDir(overridePath, true);
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString beside = exeFolder + QStringLiteral("/Data");
     if (QFileInfo(beside).isDir() || ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
