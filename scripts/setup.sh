@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6svg6
-  libsodium-dev libvmime-dev libbenchmark-dev
+  libsodium-dev libvmime-dev libbenchmark-dev libuchardet-dev
   fonts-wqy-microhei xvfb xauth
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
   strace

@@ -9,7 +9,8 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-DataDir::DataDir(QString root) : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
+DataDir::DataDir(QString root, bool chosen)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())), chosen_(chosen) {}
 
 namespace {
 
@@ -35,7 +36,7 @@ DataDir DataDir::resolve(const QString& overridePath) {
 
 DataDir DataDir::resolve(const QString& overridePath, const QString& exeFolder, const QString& programName) {
     if (!overridePath.isEmpty())
-        return DataDir(overridePath);
+        return DataDir(overridePath, true);
     const QString beside = exeFolder + QStringLiteral("/Data");
     if (QFileInfo(beside).isDir() ||
         (!isSystemFolder(exeFolder) && ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0))

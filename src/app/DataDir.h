@@ -6,7 +6,9 @@
 // The data folder ("Data") and the paths of every stored file in it.
 class DataDir {
 public:
-    explicit DataDir(QString root);
+    // chosen: the folder was named on the command line (--data), so whatever starts the
+    // program again on the user's behalf must name it too.
+    explicit DataDir(QString root, bool chosen = false);
 
     // The folder to use: overridePath when given; otherwise "Data" beside the executable when
     // that folder exists, or when the executable's folder is writable and not a system folder
@@ -19,6 +21,7 @@ public:
     static QString executableFolder();
 
     const QString& root() const { return root_; }
+    bool chosenOnCommandLine() const { return chosen_; }
     // The folder that holds the data folder (what a user backs up, and where dialogs start).
     QString parentFolder() const;
     // What the backup pointer opens: the executable's folder when Data lies beside it (the user
@@ -39,4 +42,5 @@ public:
 
 private:
     QString root_;
+    bool chosen_ = false;
 };

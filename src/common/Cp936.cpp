@@ -258,4 +258,24 @@ QByteArray fixedField(const QString& text, qsizetype width) {
     return field;
 }
 
+QStringList unencodable(const QString& text) {
+    QStringList found;
+    // "?" never occurs inside a double-byte character, so equal counts mean nothing was lost.
+    if (encode(text).count('?') == text.count(u'?'))
+        return found;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, step);
+        if (c != u"?" && encode(c) == "?" && !found.contains(c))
+            found.append(c);
+        i += step;
+    }
+    return found;
+}
+
+QString unencodableSentence(const QStringList& characters) {
+    return QStringLiteral("以下字符无法存入资料文件（资料文件使用 GBK 简体中文编码）：%1")
+        .arg(characters.join(u'、'));
+}
+
 } // namespace Cp936

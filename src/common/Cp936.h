@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Stored files hold text in code page 936 (GBK), where a Chinese character takes two bytes.
 // Bytes that are not valid GBK decode to U+DC80..U+DCFF ("escaped bytes") and encode back to
@@ -26,5 +27,13 @@ QString cutText(const QString& text, qsizetype maxBytes);
 
 // A fixed-width field: encoded, cut to whole characters, padded with blanks to width bytes.
 QByteArray fixedField(const QString& text, qsizetype width);
+
+// The characters of the text that the code page cannot hold (and encode would turn into "?"),
+// each once, in the order they first appear; a character outside the Basic Multilingual Plane
+// is one entry. Escaped bytes are not listed: they go back to the bytes they came from.
+QStringList unencodable(const QString& text);
+
+// The sentence that names such characters for the user, in Chinese.
+QString unencodableSentence(const QStringList& characters);
 
 } // namespace Cp936

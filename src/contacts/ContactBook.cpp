@@ -163,3 +163,11 @@ bool ContactBook::AppendContactRow(const ContactRecord& fields) {
     ++nextRecord_;
     return true;
 }
+
+QString ContactBook::readOnlyMessage() const {
+    return QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，本次运行只载入了前 %2 条，"
+                          "程序不会改写该文件，客户资料暂为只读：不能删除或导入联系人。\n"
+                          "请先将该文件中的记录减少到 %2 条以内，再重新启动程序。")
+        .arg(QDir::toNativeSeparators(path_))
+        .arg(ContactTable::kCapacity);
+}

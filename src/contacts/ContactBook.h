@@ -26,6 +26,12 @@ public:
     ContactTable& table() { return table_; }
     const ContactTable& table() const { return table_; }
 
+    // Records beyond the table's capacity were left in the file unloaded: the file is never
+    // rewritten in such a run, so deletions and imports, which only the rewrite would carry,
+    // are refused with readOnlyMessage().
+    bool overCapacity() const { return dropped_ > 0; }
+    QString readOnlyMessage() const;
+
     bool modified() const { return modified_; }
     void setModified() { modified_ = true; }
 

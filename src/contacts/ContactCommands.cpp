@@ -20,7 +20,6 @@ ContactCommands::ContactCommands(QWidget* window, RecordPanel* panel, ListView* 
       editing_(new ContactEditing(this)) {
     connect(list_, &ListView::ItemClick, this, &ContactCommands::ListView1_ItemClick);
     connect(list_, &ListView::MouseUp, this, &ContactCommands::ListView1_MouseUp);
-    connect(editing_, &ContactEditing::panelCleared, this, &ContactCommands::panelCleared);
     connect(panel_->cmdSave, &QPushButton::clicked, editing_, &ContactEditing::cmdSave_Click);
     connect(panel_->cmdCancel, &QPushButton::clicked, editing_, &ContactEditing::cmdCancel_Click);
     connect(panel_->cmdSearch, &QPushButton::clicked, this, &ContactCommands::cmdSearch_Click);
@@ -62,7 +61,7 @@ bool ContactCommands::LoadContacts() {
         Dialogs::instance().message(
             window_,
             QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，只显示了前 %2 条。\n其余 %3 "
-                           "条记录仍保存在文件中，本次运行不会改写该文件。")
+                           "条记录仍保存在文件中，本次运行不会改写该文件，也不能删除或导入联系人。")
                 .arg(QDir::toNativeSeparators(book_->path()))
                 .arg(ContactTable::kCapacity)
                 .arg(result.droppedRecords),
@@ -100,6 +99,8 @@ void ContactCommands::showListRow(int index) {
 void ContactCommands::clearPanel() {
     panel_->ClearPanel();
     shownRow_ = 0;
+    // Lists left showing the previous customer would let their commands rewrite the wrong file.
+    emit panelCleared();
 }
 
 int ContactCommands::appendListRow(const QStringList& cells, int tableRow) {
@@ -134,6 +135,10 @@ void ContactCommands::mnuDelete_Click() {
     int remaining = list_->selectedCount();
     if (remaining == 0)
         return;
+    if (book_->overCapacity()) {
+        Dialogs::instance().message(window_, book_->readOnlyMessage(), Dialogs::Icon::Stop);
+        return;
+    }
     ContactTable& table = book_->table();
     // From the last row up, so the rows still to visit keep their indexes.
     for (int i = list_->rowCount(); i >= 1 && remaining > 0; --i) {
@@ -151,7 +156,6 @@ void ContactCommands::mnuDelete_Click() {
     }
     book_->setModified();
     clearPanel();
-    emit panelCleared();
     RewriteContacts();
 }
 

@@ -58,7 +58,7 @@ public:
 
     // The table row of the contact the panel shows; 0 when the panel shows none.
     int shownRow() const { return shownRow_; }
-    // Empties the panel's twelve boxes; the panel then shows no contact.
+    // Empties the panel's twelve boxes; the panel then shows no contact (panelCleared).
     void clearPanel();
     // Appends a list row (name, then sub-items 1 to 11) standing for table row `tableRow`;
     // returns its index.
@@ -69,7 +69,8 @@ public:
 signals:
     // A customer was put into the panel: reminders first, then history follow it.
     void customerShown(const QString& trimmedName);
-    // The panel was emptied for a new contact or after deleting.
+    // The panel was emptied (Add, Find, Cancel, after saving a new contact or deleting): it
+    // shows no customer any more.
     void panelCleared();
     // A contact of that name is being deleted: its reminders and history go with it.
     void customerDeleted(const QString& name);

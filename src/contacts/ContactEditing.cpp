@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/ListView.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
@@ -44,7 +45,6 @@ void ContactEditing::startAdding(bool takeFocus) {
     panel.cmdSearch->hide();
     panel.UnlockPanel();
     commands_->clearPanel();
-    emit panelCleared();
     panel.nameBox()->setEnabled(true);
     if (takeFocus)
         panel.nameBox()->setFocus();
@@ -74,6 +74,8 @@ void ContactEditing::saveModification() {
     ContactTable& table = book.table();
     const ContactRecord boxes = panel.trimmedTexts();
 
+    if (refuseUnstorable(boxes))
+        return;
     // The contact shown in the panel is the one changed, even when another contact has the
     // same name.
     const int n = commands_->shownRow();
@@ -112,6 +114,8 @@ void ContactEditing::saveAddition() {
                                     Dialogs::Icon::None);
         return;
     }
+    if (refuseUnstorable(boxes))
+        return;
     // A full table keeps the panel open with what was typed.
     if (!book.AppendContactRow(boxes)) {
         Dialogs::instance().message(commands_->window(), tableFullMessage(), Dialogs::Icon::Stop);
@@ -127,6 +131,24 @@ void ContactEditing::saveAddition() {
     activity_ = Activity::Browsing;
     if (!written.ok)
         reportWriteFailure(written.error);
+}
+
+bool ContactEditing::refuseUnstorable(const ContactRecord& boxes) {
+    QString all;
+    for (const QString& text : boxes)
+        all += text;
+    const QStringList characters = Cp936::unencodable(all);
+    if (characters.isEmpty())
+        return false;
+    // Stored as "?", such a name would lose its history and reminders and could merge with
+    // another customer's: the user corrects the boxes, which stay open.
+    Dialogs::instance().message(commands_->window(), unstorableMessage(characters), Dialogs::Icon::Stop);
+    return true;
+}
+
+QString ContactEditing::unstorableMessage(const QStringList& characters) {
+    return Cp936::unencodableSentence(characters) +
+           QStringLiteral("\n请修改这些字符后再保存，本次输入的资料尚未保存。");
 }
 
 void ContactEditing::reportWriteFailure(const QString& error) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "contacts/ContactRecord.h"
+
 #include <QObject>
+#include <QStringList>
 
 class ContactCommands;
 class ContactTable;
@@ -43,10 +46,8 @@ public:
     static QString duplicateWarning(const ContactTable& table, int row);
     static QString tableFullMessage();
     static QString noContactToModifyMessage();
-
-signals:
-    // The panel was emptied for a new contact: the reminder and history lists follow.
-    void panelCleared();
+    // Names the characters that the contact file cannot hold.
+    static QString unstorableMessage(const QStringList& characters);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +56,8 @@ private:
     void saveModification();
     void saveAddition();
     void reportWriteFailure(const QString& error);
+    // Tells the user, once, of characters the contact file cannot hold; true when there are any.
+    bool refuseUnstorable(const ContactRecord& boxes);
 
     ContactCommands* commands_;
     int editMode_ = Add;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Cp936.h"
+
 #include <QString>
 #include <array>
 
@@ -49,4 +51,11 @@ inline constexpr std::array<ContactFieldInfo, kContactFieldCount> kContactFields
 
 inline QString contactCaption(int field) {
     return QString::fromUtf16(kContactFields[field].caption);
+}
+
+// The text as the contact file keeps it: cut to the field's width in code page 936 bytes (a
+// Chinese character counts two), never inside a character. Whatever fills the record panel or
+// the contact list goes through this, so that the panel, the list and the file agree.
+inline QString fitToField(int field, const QString& text) {
+    return Cp936::cutText(text, kContactFields[field].width);
 }

@@ -1,6 +1,7 @@
 #include "contacts/RecordPanel.h"
 
 #include "app/Twips.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 
 #include <QLabel>
@@ -14,42 +15,70 @@ const std::array<const char*, kContactFieldCount> RecordPanel::kBoxNames{
 
 namespace {
 
-// Limits what the user types without cutting texts that the program puts into the box (an
-// imported value is listed whole until the next start). A longer text may still shrink.
-class TypingLimit : public QValidator {
+// Keeps a box within its field's width in the contact file, counted in code page 936 bytes, so
+// that the box never shows more than the file keeps. Whatever arrives (typed, pasted, dropped,
+// committed by an input method or set by the program) is cut to the room left; the text that was
+// there before stays as it was.
+class FieldWidthLimit : public QValidator {
 public:
-    TypingLimit(int maxLength, QLineEdit* box) : QValidator(box), max_(maxLength), box_(box) {}
-    State validate(QString& input, int&) const override {
-        if (input.size() <= max_ || input.size() <= box_->text().size())
+    FieldWidthLimit(int field, QLineEdit* box) : QValidator(box), field_(field) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { previous_ = text; });
+    }
+    State validate(QString& input, int& pos) const override {
+        const int width = kContactFields[field_].width;
+        if (Cp936::encode(input).size() <= width)
             return Acceptable;
-        return Invalid;
+        // What arrived lies between the longest start and end the input shares with the text
+        // before; a shared part never ends inside a surrogate pair.
+        const qsizetype shared = qMin(input.size(), previous_.size());
+        qsizetype head = 0;
+        while (head < shared && input.at(head) == previous_.at(head))
+            ++head;
+        if (head > 0 && input.at(head - 1).isHighSurrogate())
+            --head;
+        qsizetype tail = 0;
+        while (tail < shared - head &&
+               input.at(input.size() - 1 - tail) == previous_.at(previous_.size() - 1 - tail))
+            ++tail;
+        if (tail > 0 && input.at(input.size() - tail).isLowSurrogate())
+            --tail;
+        const QString kept = input.left(head) + input.right(tail);
+        const qsizetype room = width - Cp936::encode(kept).size();
+        if (room < 0) {
+            input = fitToField(field_, input);
+            pos = qMin<int>(pos, static_cast<int>(input.size()));
+            return Acceptable;
+        }
+        const QString arrived = Cp936::cutText(input.mid(head, input.size() - head - tail), room);
+        input = input.left(head) + arrived + input.right(tail);
+        pos = static_cast<int>(head + arrived.size());
+        return Acceptable;
     }
 
 private:
-    int max_;
-    QLineEdit* box_;
+    int field_;
+    QString previous_;
 };
 
 struct BoxLayout {
     const char16_t* label;
     int left, top, width; // box place and width in twips; every box is 255 twips high
-    int maxLength;
 };
 
-// Field order.
+// Field order; the most a box holds is its field's width (kContactFields).
 constexpr std::array<BoxLayout, kContactFieldCount> kBoxes{{
-    {u"姓 名：", 660, 75, 1275, 20},
-    {u"公 司：", 675, 390, 3360, 30},
-    {u"部 门：", 660, 690, 1215, 10},
-    {u"职 务：", 2820, 705, 1215, 10},
-    {u"地 址：", 660, 1005, 3375, 40},
-    {u"网 站：", 660, 1305, 3375, 40},
-    {u"EMail：", 660, 1590, 3375, 30},
-    {u"邮 编：", 660, 1875, 930, 6},
-    {u"电 话：", 660, 2175, 1950, 16},
-    {u"手 机：", 660, 2475, 1950, 16},
-    {u"传 真：", 660, 2760, 1950, 16},
-    {u"宅 电：", 660, 3045, 1950, 16},
+    {u"姓 名：", 660, 75, 1275},
+    {u"公 司：", 675, 390, 3360},
+    {u"部 门：", 660, 690, 1215},
+    {u"职 务：", 2820, 705, 1215},
+    {u"地 址：", 660, 1005, 3375},
+    {u"网 站：", 660, 1305, 3375},
+    {u"EMail：", 660, 1590, 3375},
+    {u"邮 编：", 660, 1875, 930},
+    {u"电 话：", 660, 2175, 1950},
+    {u"手 机：", 660, 2475, 1950},
+    {u"传 真：", 660, 2760, 1950},
+    {u"宅 电：", 660, 3045, 1950},
 }};
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
@@ -71,7 +100,7 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(kBoxNames[k]));
         box->setGeometry(twRect(b.left, b.top, b.width, 255));
-        box->setValidator(new TypingLimit(b.maxLength, box));
+        box->setValidator(new FieldWidthLimit(k, box));
         auto* label = new QLabel(QString::fromUtf16(b.label), this);
         label->setObjectName(
             QString::fromLatin1(kBoxNames[k]).replace(QStringLiteral("_Text"), QStringLiteral("_Label")));
@@ -136,7 +165,7 @@ void RecordPanel::UnlockPanel() {
 
 void RecordPanel::setTexts(const QStringList& cells) {
     for (int k = 0; k < kContactFieldCount; ++k)
-        boxes_[k]->setText(k < cells.size() ? cells[k] : QString());
+        boxes_[k]->setText(fitToField(k, cells.value(k)));
 }
 
 QStringList RecordPanel::texts() const {

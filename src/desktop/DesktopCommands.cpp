@@ -15,6 +15,8 @@ DesktopCommands::DesktopCommands(QWidget* mainWindow, DataDir data, QAction* mnu
     : QObject(mainWindow), mainWindow_(mainWindow), data_(std::move(data)), mnuStartUp_(mnuStartUp),
       startWithSystem_(std::move(startWithSystem)) {
     setObjectName(QStringLiteral("desktopCommands"));
+    if (data_.chosenOnCommandLine())
+        startWithSystem_.setDataFolder(data_.root());
     const std::pair<QAction*, void (DesktopCommands::*)()> items[] = {
         {mnuStartUp, &DesktopCommands::mnuStartUp_Click},
         {mnuAbout, &DesktopCommands::mnuAbout_Click},

@@ -66,7 +66,8 @@ QString StartWithSystem::quoteExecArgument(const QString& argument) {
     return value;
 }
 
-QByteArray StartWithSystem::entryContent(const QString& executable, bool registered) {
+QByteArray StartWithSystem::entryContent(const QString& executable, bool registered,
+                                         const QString& dataFolder) {
     const QString hidden = registered ? QStringLiteral("false") : QStringLiteral("true");
     const QString enabled = registered ? QStringLiteral("true") : QStringLiteral("false");
     QString text;
@@ -76,7 +77,10 @@ QByteArray StartWithSystem::entryContent(const QString& executable, bool registe
     text += QStringLiteral("Name[zh_CN]=Velmora 维摩通系统\n");
     text += QStringLiteral("Comment=Customer book with caller display\n");
     text += QStringLiteral("Comment[zh_CN]=客戶通讯录与来电显示\n");
-    text += QStringLiteral("Exec=") + quoteExecArgument(executable) + u'\n';
+    text += QStringLiteral("Exec=") + quoteExecArgument(executable);
+    if (!dataFolder.isEmpty())
+        text += QStringLiteral(" --data ") + quoteExecArgument(dataFolder);
+    text += u'\n';
     text += QStringLiteral("Icon=velmora\n");
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("Hidden=") + hidden + u'\n';
@@ -92,7 +96,7 @@ std::optional<QString> StartWithSystem::writeEntry(bool registered) const {
     const QString folder = QFileInfo(autostartFile_).absolutePath();
     if (!QDir().mkpath(folder))
         return autostartFile_;
-    if (!StoredFile::replace(autostartFile_, entryContent(executable(), registered),
+    if (!StoredFile::replace(autostartFile_, entryContent(executable(), registered, dataFolder_),
                              StoredFile::Access::Umask))
         return autostartFile_;
     return std::nullopt;

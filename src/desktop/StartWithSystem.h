@@ -27,11 +27,17 @@ public:
     // Reads StartUp (default "0"), stores the toggled value and writes the autostart entry.
     Result toggle() const;
 
+    // The data folder the program was started with (--data), carried into the entry so that the
+    // program started at login opens the same book; empty for the default folder.
+    void setDataFolder(const QString& folder) { dataFolder_ = folder; }
+    const QString& dataFolder() const { return dataFolder_; }
+
     // Writes the entry for the given state; the file that could not be written, if any.
     std::optional<QString> writeEntry(bool registered) const;
 
     // The entry's text.
-    static QByteArray entryContent(const QString& executable, bool registered);
+    static QByteArray entryContent(const QString& executable, bool registered,
+                                   const QString& dataFolder = QString());
     // One Exec argument, quoted and escaped as desktop entries require.
     static QString quoteExecArgument(const QString& argument);
 
@@ -43,4 +49,5 @@ private:
     Settings settings_;
     QString executableFolder_;
     QString autostartFile_;
+    QString dataFolder_;
 };

@@ -4,6 +4,7 @@
 #include "common/TextUtil.h"
 #include "contacts/ContactTable.h"
 #include "exchange/CsvColumns.h"
+#include "exchange/CsvEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@ constexpr int kNameBytes = 10;
 
 QString fileLabel(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-bool hasNonAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -68,31 +62,31 @@ QStringList SplitLines(const QString& text) {
 }
 
 QStringList DecodeLines(const QByteArray& bytes, bool* utf8) {
-    static const QByteArray kBom("\xEF\xBB\xBF");
-    bool isUtf8 = false;
+    const CsvEncoding::Guess guess = CsvEncoding::guess(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(guess.bomLength);
     QStringList lines;
-    if (bytes.startsWith(kBom)) {
-        isUtf8 = true;
-        lines = SplitLines(QString::fromUtf8(bytes.constData() + kBom.size(), bytes.size() - kBom.size()));
-    } else {
-        if (hasNonAscii(bytes)) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError()) {
-                isUtf8 = true;
-                lines = SplitLines(text);
-            }
-        }
-        if (!isUtf8) {
-            // Line by line: each conversion call stays small, which keeps iconv fast.
-            const auto spans = lineSpans(bytes, '\r', '\n');
-            lines.reserve(spans.size());
-            for (const auto& [start, length] : spans)
-                lines.append(Cp936::decode(bytes.constData() + start, length));
-        }
+    switch (guess.kind) {
+    case CsvEncoding::Kind::Utf8:
+        lines = SplitLines(QString::fromUtf8(body));
+        break;
+    case CsvEncoding::Kind::Utf16LE:
+    case CsvEncoding::Kind::Utf16BE: {
+        QStringDecoder decoder(guess.kind == CsvEncoding::Kind::Utf16LE ? QStringDecoder::Utf16LE
+                                                                        : QStringDecoder::Utf16BE);
+        lines = SplitLines(decoder.decode(body));
+        break;
+    }
+    case CsvEncoding::Kind::Cp936: {
+        // Line by line: each conversion call stays small, which keeps iconv fast.
+        const auto spans = lineSpans(bytes, '\r', '\n');
+        lines.reserve(spans.size());
+        for (const auto& [start, length] : spans)
+            lines.append(Cp936::decode(bytes.constData() + start, length));
+        break;
+    }
     }
     if (utf8)
-        *utf8 = isUtf8;
+        *utf8 = guess.kind != CsvEncoding::Kind::Cp936;
     return lines;
 }
 
@@ -103,7 +97,9 @@ ContactRecord ParseLine(const QString& line) {
         QString value = i < parts.size() ? parts.at(i) : QString();
         if (i == 0)
             value = Cp936::cutText(value, kNameBytes);
-        record[CsvColumns::kContactFieldOf[i]] = TextUtil::TrimBlanks(value);
+        const int field = CsvColumns::kContactFieldOf[i];
+        // Listed as the contact file will keep it, so the list never shows more than survives.
+        record[field] = fitToField(field, TextUtil::TrimBlanks(value));
     }
     return record;
 }
@@ -115,6 +111,8 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
         result.error = QStringLiteral("文件 %1 中没有任何内容，未导入客户资料。").arg(fileLabel(fileName));
         return result;
     }
+    QStringList unstorable;
+    QList<qsizetype> unstorableLines;
     result.ok = true;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
@@ -124,7 +122,31 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
             ++result.notImported;
             continue;
         }
-        result.records.append(ParseLine(line));
+        const ContactRecord record = ParseLine(line);
+        QString values;
+        for (const QString& value : record)
+            values += value;
+        if (const QStringList found = Cp936::unencodable(values); !found.isEmpty()) {
+            for (const QString& c : found)
+                if (!unstorable.contains(c))
+                    unstorable.append(c);
+            unstorableLines.append(i + 1);
+        }
+        result.records.append(record);
+    }
+    // Such a value would reach the contact file as "?": nothing is imported until the file is
+    // corrected, so a second import after the correction adds no contact twice.
+    if (!unstorable.isEmpty()) {
+        constexpr qsizetype kLinesNamed = 10;
+        QStringList numbers;
+        for (qsizetype k = 0; k < qMin(unstorableLines.size(), kLinesNamed); ++k)
+            numbers.append(QString::number(unstorableLines.at(k)));
+        const QString more = unstorableLines.size() > kLinesNamed ? QStringLiteral(" 等") : QString();
+        result = Result();
+        result.error = Cp936::unencodableSentence(unstorable) +
+                       QStringLiteral("\n文件 %1 的第 %2%3 行含有这些字符。\n"
+                                      "请在文件中修改这些字符后重新导入，本次没有导入任何客户资料。")
+                           .arg(fileLabel(fileName), numbers.join(u'、'), more);
     }
     return result;
 }

@@ -10,7 +10,7 @@
 
 // Reading contacts from an address-book CSV file: the first line is a header and is skipped;
 // every further line becomes a contact, its fields split at every comma (no quoting), the name
-// cut to 10 bytes of code page 936, every field trimmed of blanks.
+// cut to 10 bytes of code page 936, every field trimmed of blanks and cut to its file width.
 namespace CsvImport {
 
 struct Result {
@@ -32,16 +32,16 @@ Result ImportFile(const QString& path, int capacityLeft);
 Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName = QString());
 
 // The lines of the file's text: a line ends at CR LF or at a lone CR; a final line end makes no
-// empty last line; a lone LF is part of its line. The text is UTF-8 when the bytes start with the
-// UTF-8 byte-order mark (which is dropped) or are valid UTF-8 holding non-ASCII text, and code page
-// 936 otherwise; utf8 tells which.
+// empty last line; a lone LF is part of its line. The encoding is CsvEncoding::guess's (a
+// byte-order mark is dropped); utf8 tells whether it was a Unicode one rather than code page 936.
 QStringList DecodeLines(const QByteArray& bytes, bool* utf8 = nullptr);
 
 // The same line rule on text.
 QStringList SplitLines(const QString& text);
 
 // One data line as a contact: fields 1 to 12 (missing ones empty, extra ones ignored), the name
-// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks.
+// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks and cut
+// to its width in the contact file.
 ContactRecord ParseLine(const QString& line);
 
 // The texts and the file dialog of the import command.

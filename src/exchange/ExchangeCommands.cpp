@@ -29,6 +29,10 @@ void ExchangeCommands::focusNameBox() {
 void ExchangeCommands::mnuImport_Click() {
     Dialogs& dialogs = Dialogs::instance();
     QWidget* window = contacts_->window();
+    if (contacts_->book().overCapacity()) {
+        dialogs.message(window, contacts_->book().readOnlyMessage(), Dialogs::Icon::Stop);
+        return;
+    }
     dialogs.message(window, CsvImport::noticeText(), Dialogs::Icon::Information);
     const QString chosen = TextUtil::TrimTrailing(
         dialogs.openFile(window, CsvImport::dialogTitle(), CsvImport::dialogFilters(), startFolder_));
@@ -41,7 +45,6 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.message(window, result.error, Dialogs::Icon::Stop);
         return;
     }
-    // The list shows the values whole; the table keeps them cut to the field widths.
     for (const ContactRecord& record : result.records) {
         if (!book.AppendContactRow(record))
             break;

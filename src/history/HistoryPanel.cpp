@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
 #include "app/ListBoxes.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
 
@@ -37,6 +38,7 @@ void HistoryPanel::report(const QString& error) {
 void HistoryPanel::ClearHistory() {
     for (int i = list_->count() - 1; i >= 0; --i)
         delete list_->takeItem(i);
+    listedName_.reset();
 }
 
 void HistoryPanel::LoadHistory(const QString& trimmedName) {
@@ -47,6 +49,7 @@ void HistoryPanel::LoadHistory(const QString& trimmedName) {
         return;
     }
     list_->addItems(result.entries);
+    listedName_ = trimmedName;
 }
 
 void HistoryPanel::RemoveHistoryFile(const QString& name) {
@@ -81,13 +84,31 @@ void HistoryPanel::cmdAddHistory_Click() {
                                     Dialogs::Icon::Stop);
         return;
     }
+    // The history file holds code page 936 and is named after the stored name: a character
+    // either cannot hold would be lost, or would put the entry under a name no contact has.
+    if (const QStringList characters = Cp936::unencodable(name + memo); !characters.isEmpty()) {
+        Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+        return;
+    }
     const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);
+    // The entry joins the entries of the file it goes to (a name typed for a new contact has
+    // none on screen yet).
+    if (listedName_ != name) {
+        LoadHistory(name);
+        if (listedName_ != name)
+            return;
+    }
     // The memo stays in its box when the file cannot take it, so nothing typed is lost.
     if (!AppendHistory(name, entry))
         return;
     list_->addItem(entry);
     memo_->clear();
     memo_->setFocus();
+}
+
+QString HistoryPanel::unstorableMessage(const QStringList& characters) {
+    return Cp936::unencodableSentence(characters) +
+           QStringLiteral("\n请修改这些字符后再保存，该历史记录尚未保存。");
 }
 
 void HistoryPanel::lstHistory_DblClick() {
@@ -102,28 +123,40 @@ void HistoryPanel::lstHistory_MouseDown(int button, QPoint position) {
 }
 
 void HistoryPanel::mnuSModify_Click() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择有效记录"), Dialogs::Icon::Stop);
         return;
     }
     QListWidgetItem* item = list_->item(index);
-    const std::optional<QString> answer = Dialogs::instance().input(
-        window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), item->text());
-    const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
-    if (!text.isEmpty())
+    QString proposed = item->text();
+    for (;;) {
+        const std::optional<QString> answer = Dialogs::instance().input(
+            window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), proposed);
+        const QString text = TextUtil::TrimBlanks(answer.value_or(QString()));
+        if (text.isEmpty())
+            break;
+        // The box comes back with the answer, so the user corrects only the named characters.
+        if (const QStringList characters = Cp936::unencodable(text); !characters.isEmpty()) {
+            Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+            proposed = text;
+            continue;
+        }
         item->setText(text);
-    SaveHistory(window_->panel->shownName());
+        break;
+    }
+    // The entries on screen are the listed customer's, whatever the panel holds by now.
+    SaveHistory(*listedName_);
 }
 
 void HistoryPanel::mnuSDelete_Click() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请选择将要删除的记录"), Dialogs::Icon::Stop);
         return;
     }
     delete list_->takeItem(index);
-    SaveHistory(window_->panel->shownName());
+    SaveHistory(*listedName_);
 }
 
 bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {

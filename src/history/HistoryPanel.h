@@ -3,6 +3,8 @@
 #include "history/HistoryStore.h"
 
 #include <QObject>
+#include <QStringList>
+#include <optional>
 
 class FrmMain;
 class QAction;
@@ -21,6 +23,8 @@ public:
     explicit HistoryPanel(FrmMain* window);
 
     const HistoryStore& store() const { return store_; }
+    // The customer whose entries lstHistory holds; nullopt after ClearHistory.
+    const std::optional<QString>& listedName() const { return listedName_; }
 
 public slots:
     // ClearHistory, then the entries of the customer's file in file order.
@@ -33,6 +37,9 @@ public:
     bool AppendHistory(const QString& trimmedName, const QString& entry);
     // Rewrites the customer's file from lstHistory.
     bool SaveHistory(const QString& trimmedName);
+
+    // Names the characters that a history file cannot hold.
+    static QString unstorableMessage(const QStringList& characters);
 
     void cmdAddHistory_Click();
     void lstHistory_DblClick();
@@ -52,4 +59,5 @@ private:
     QLineEdit* memo_;
     QPushButton* add_;
     QMenu* menu_;
+    std::optional<QString> listedName_;
 };

@@ -7,6 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,12 +151,82 @@ QByteArray HistoryStore::serialize(const QStringList& entries) {
     return bytes;
 }
 
+QByteArray HistoryStore::gbkFileName(const QString& trimmedName) {
+    if (needsMapping(trimmedName) || !Cp936::unencodable(trimmedName).isEmpty())
+        return {};
+    const QByteArray bytes = Cp936::encode(trimmedName);
+    return bytes == trimmedName.toUtf8() ? QByteArray() : bytes;
+}
+
+namespace {
+
+bool nativeExists(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+} // namespace
+
+std::optional<QByteArray> HistoryStore::gbkPathInUse(const QString& name) const {
+    const QString trimmed = TextUtil::TrimBlanks(name);
+    const QByteArray gbk = gbkFileName(trimmed);
+    if (gbk.isEmpty())
+        return std::nullopt;
+    const QByteArray utf8Path = QFile::encodeName(path(trimmed));
+    if (nativeExists(utf8Path))
+        return std::nullopt;
+    const QByteArray gbkPath = QFile::encodeName(folder_) + '/' + gbk;
+    if (!nativeExists(gbkPath))
+        return std::nullopt;
+    return gbkPath;
+}
+
+QString HistoryStore::gbkPathForMessages(const QString& name) const {
+    return path(name) + QStringLiteral("（GBK 编码的文件名）");
+}
+
+std::optional<QString> HistoryStore::adoptGbkFile(const QString& name) const {
+    const std::optional<QByteArray> gbkPath = gbkPathInUse(name);
+    if (!gbkPath)
+        return std::nullopt;
+    const QByteArray utf8Path = QFile::encodeName(path(name));
+    // Never over an existing file: renameat2 refuses to replace; where the file system cannot
+    // say so, a hard link does the same, and only then does the old name go.
+    if (::renameat2(AT_FDCWD, gbkPath->constData(), AT_FDCWD, utf8Path.constData(), RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(gbkPath->constData(), utf8Path.constData()) == 0) {
+        ::unlink(gbkPath->constData());
+        return std::nullopt;
+    }
+    return writeError(gbkPathForMessages(name));
+}
+
 HistoryStore::ReadResult HistoryStore::load(const QString& name) const {
     ReadResult result;
     const QString file = path(name);
     QFile f(file);
-    if (!f.exists())
+    if (!f.exists()) {
+        const std::optional<QByteArray> gbkPath = gbkPathInUse(name);
+        if (!gbkPath)
+            return result;
+        const int fd = ::open(gbkPath->constData(), O_RDONLY | O_CLOEXEC);
+        QFile gbkFile;
+        if (fd < 0 || !gbkFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            result.ok = false;
+            result.error = readError(gbkPathForMessages(name));
+            return result;
+        }
+        const QByteArray bytes = gbkFile.readAll();
+        if (gbkFile.error() != QFileDevice::NoError) {
+            result.ok = false;
+            result.error = readError(gbkPathForMessages(name));
+            return result;
+        }
+        result.entries = parse(bytes);
         return result;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         result.ok = false;
         result.error = readError(file);
@@ -167,6 +243,8 @@ HistoryStore::ReadResult HistoryStore::load(const QString& name) const {
 }
 
 HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const QString& entry) const {
+    if (const std::optional<QString> failure = adoptGbkFile(name))
+        return failed(*failure);
     const QString file = path(name);
     QFile f(file);
     if (!StoredFile::openForWriting(f, QIODevice::ReadWrite))
@@ -189,6 +267,8 @@ HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const
 HistoryStore::WriteResult HistoryStore::SaveHistory(const QString& name, const QStringList& entries) const {
     if (entries.isEmpty())
         return RemoveHistory(name);
+    if (const std::optional<QString> failure = adoptGbkFile(name))
+        return failed(*failure);
     const QString file = path(name);
     const QByteArray bytes = serialize(entries);
     if (!StoredFile::replace(file, bytes))
@@ -197,6 +277,15 @@ HistoryStore::WriteResult HistoryStore::SaveHistory(const QString& name, const Q
 }
 
 HistoryStore::WriteResult HistoryStore::RemoveHistory(const QString& name) const {
+    // A GBK-named file of the same customer would otherwise come back as its history.
+    const QByteArray gbk = gbkFileName(TextUtil::TrimBlanks(name));
+    if (!gbk.isEmpty()) {
+        const QByteArray gbkPath = QFile::encodeName(folder_) + '/' + gbk;
+        struct stat info {};
+        if (::lstat(gbkPath.constData(), &info) == 0 &&
+            (S_ISDIR(info.st_mode) || ::unlink(gbkPath.constData()) != 0))
+            return failed(removeError(gbkPathForMessages(name)));
+    }
     const QString file = path(name);
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())

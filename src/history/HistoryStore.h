@@ -58,10 +58,23 @@ public:
     // An entry as one line: CR and LF inside it would split it into two entries on reading.
     static QByteArray encodeLine(const QString& entry);
 
+    // A folder copied from Windows with a zip tool or a Samba share may name a history file in
+    // code page 936 bytes rather than UTF-8. That name, when the name needs it (not ASCII, not
+    // mapped, every character in the code page); empty otherwise.
+    static QByteArray gbkFileName(const QString& trimmedName);
+    // The native path of the customer's GBK-named file when it exists and the UTF-8 one does
+    // not: that file is then the customer's history.
+    std::optional<QByteArray> gbkPathInUse(const QString& name) const;
+
     static QString readError(const QString& path);
     static QString writeError(const QString& path);
     static QString removeError(const QString& path);
 
 private:
+    // Before the first write: the GBK-named file in use takes the UTF-8 name, never replacing a
+    // file of that name. The message naming the file when that fails.
+    std::optional<QString> adoptGbkFile(const QString& name) const;
+    QString gbkPathForMessages(const QString& name) const;
+
     QString folder_;
 };

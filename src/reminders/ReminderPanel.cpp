@@ -4,6 +4,7 @@
 #include "app/FrmMain.h"
 #include "app/ListBoxes.h"
 #include "app/Settings.h"
+#include "common/Cp936.h"
 #include "common/TextUtil.h"
 #include "contacts/RecordPanel.h"
 #include "reminders/FrmAddDate.h"
@@ -77,11 +78,14 @@ void ReminderPanel::BuildTodayList() {
 void ReminderPanel::ClearReminders() {
     for (int i = list_->count() - 1; i >= 0; --i)
         delete list_->takeItem(i);
+    listedName_.reset();
 }
 
 void ReminderPanel::ShowReminders() {
     ClearReminders();
-    list_->addItems(book_.table().linesFor(window_->panel->shownName()));
+    const QString name = window_->panel->shownName();
+    list_->addItems(book_.table().linesFor(name));
+    listedName_ = name;
 }
 
 bool ReminderPanel::AddReminder(const QString& month, const QString& day, const QString& memo) {
@@ -95,8 +99,17 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
         return true;
     }
     const QString date = month + u'月' + day + u'日';
-    const ReminderRecord record =
-        ReminderRecord::make(window_->panel->shownName(), date, TextUtil::TrimBlanks(memo));
+    const QString name = window_->panel->shownName();
+    // The window stays open with what was typed, so the user corrects only the named characters.
+    if (const QStringList characters = Cp936::unencodable(name + date + memo); !characters.isEmpty()) {
+        report(Cp936::unencodableSentence(characters) +
+               QStringLiteral("\n请修改这些字符后再保存，提醒尚未保存。"));
+        return false;
+    }
+    const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
+    // The new line joins the reminders of the customer it belongs to.
+    if (listedName_ != name)
+        ShowReminders();
     // Stored first, listed after: a reminder the file did not take is not shown as if it were.
     const ReminderBook::Result result = book_.AddReminder(record);
     if (!result.ok) {
@@ -108,7 +121,7 @@ bool ReminderPanel::AddReminder(const QString& month, const QString& day, const 
 }
 
 void ReminderPanel::DeleteReminder() {
-    const int index = SelectedIndex(list_);
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
         Dialogs::instance().message(window_, QStringLiteral("请先选择提醒纪录"), Dialogs::Icon::Stop);
         return;
@@ -117,7 +130,8 @@ void ReminderPanel::DeleteReminder() {
     const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
     const QString date =
         TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
-    book_.table().markDeleted(window_->panel->shownName(), date);
+    // The lines on screen are the listed customer's, whatever the panel holds by now.
+    book_.table().markDeleted(*listedName_, date);
     delete list_->takeItem(index);
     RewriteReminderFile();
 }
@@ -164,9 +178,14 @@ void ReminderPanel::mnuToday_Click() {
     saveSetting(Settings::kViewRemind, QStringLiteral("Y"));
     saveSetting(Settings::kRemindDate, TodayList::remindDateText(QDate::currentDate()));
     const QString path = window_->data().todayList();
-    if (QFileInfo::exists(path))
-        Dialogs::instance().openUrl(QUrl::fromLocalFile(path));
-    else
+    if (QFileInfo::exists(path)) {
+        // The stored list stays in code page 936; the desktop's editor gets a UTF-8 copy.
+        const TodayList::CopyResult copy = TodayList::writeViewingCopy(path, TodayList::viewingFolder());
+        if (copy.ok)
+            Dialogs::instance().openUrl(QUrl::fromLocalFile(copy.path));
+        else
+            report(copy.error);
+    } else
         Dialogs::instance().message(window_, QStringLiteral("今日没有提醒记录"), Dialogs::Icon::Information);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <optional>
 
 class FrmMain;
 class QListWidget;
@@ -18,6 +19,8 @@ public:
     explicit ReminderPanel(FrmMain* window);
 
     ReminderBook& book() { return book_; }
+    // The customer whose reminders lstRemind holds; nullopt after ClearReminders.
+    const std::optional<QString>& listedName() const { return listedName_; }
 
     // Load step 8: fills ReminderTable, backs the file up and compacts it.
     void LoadReminders();
@@ -57,4 +60,5 @@ private:
     ReminderBook book_;
     QListWidget* list_;
     QMenu* menu_;
+    std::optional<QString> listedName_;
 };

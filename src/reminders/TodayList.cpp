@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace TodayList {
 
@@ -53,6 +54,29 @@ WriteResult write(const QString& path, const QStringList& lines) {
         return result;
     }
     result.written = true;
+    return result;
+}
+
+QString viewingFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/velmora");
+}
+
+CopyResult writeViewingCopy(const QString& listPath, const QString& folder) {
+    CopyResult result;
+    const std::optional<QByteArray> bytes = StoredFile::readAll(listPath);
+    if (!bytes) {
+        result.ok = false;
+        result.error = StoredFile::readError(listPath);
+        return result;
+    }
+    const QString copy = folder + u'/' + QFileInfo(listPath).fileName();
+    const QByteArray text = StoredFile::decodeLines(*bytes).join(u'\n').append(u'\n').toUtf8();
+    if (!StoredFile::makeFolder(folder) || !StoredFile::makePrivate(folder) || !StoredFile::replace(copy, text)) {
+        result.ok = false;
+        result.error = QStringLiteral("无法写入今日提醒的查看副本：%1").arg(QDir::toNativeSeparators(copy));
+        return result;
+    }
+    result.path = copy;
     return result;
 }
 

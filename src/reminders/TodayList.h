@@ -30,6 +30,20 @@ struct WriteResult {
 // Replaces the file with the lines, or removes it when there are none.
 WriteResult write(const QString& path, const QStringList& lines);
 
+// The list is stored in code page 936 (the file a Windows installation reads), which a UTF-8
+// desktop's text editor shows garbled; the user is shown a UTF-8 copy instead, written into the
+// user's runtime folder, readable by the user alone.
+struct CopyResult {
+    bool ok = true;
+    QString path;  // the copy, when ok
+    QString error; // names the file when !ok
+};
+// The folder of viewing copies: "velmora" in the user's runtime folder.
+QString viewingFolder();
+// Writes the UTF-8 copy of the list at listPath into folder (created 0700 when missing), file
+// mode 0600, lines ended by LF.
+CopyResult writeViewingCopy(const QString& listPath, const QString& folder);
+
 // Whether the main window asks the user to look at today's list: ViewRemind (absent reads "N")
 // is "N" and RemindDate (absent reads empty) is not today.
 bool promptDue(const QString& viewRemind, const QString& remindDate, QDate today);

@@ -2,6 +2,7 @@
 #include "app/ListView.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
+#include "common/Cp936.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FrmSearch.h"
@@ -11,9 +12,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +87,11 @@ private slots:
     void failedWriteIsReportedAndKeptForExit();
     void deleteKeepsEveryRowOnItsRecord();
     void failedRewriteAfterDeleteIsReportedAndRetriedAtExit();
+    void overCapacityBookRefusesDeleteAndImport();
+    void unstorableCharactersAreNamedBeforeSaving_data();
+    void unstorableCharactersAreNamedBeforeSaving();
+    void boxesHoldTheirFieldsBytes_data();
+    void boxesHoldTheirFieldsBytes();
 
 private:
     QString dataRoot() const { return tmp_->path() + QStringLiteral("/Data"); }
@@ -555,7 +565,8 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     QVERIFY(!w->panel->cmdSearch->isHidden() && !w->panel->cmdCancel->isHidden());
     QCOMPARE(w->panel->childAt(w->panel->cmdSave->geometry().center()), w->panel->cmdSearch);
     QCOMPARE(w->panel->cmdSearch->geometry(), twRect(2100, 60, 960, 270));
-    QCOMPARE(cleared.count(), 0);
+    // The panel no longer shows the clicked customer: its reminders and history go with it.
+    QCOMPARE(cleared.count(), 1);
 
     box(*w, kName)->setText(u" 张 "_qs);
     struct Seen {
@@ -805,6 +816,164 @@ void TestContactCommands::failedRewriteAfterDeleteIsReportedAndRetriedAtExit() {
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[1], contact(u"丙"_qs, u"C"_qs)}));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], contact(u"丙"_qs, u"C"_qs)}));
+}
+
+// A run that left records unloaded never rewrites the contact file, so a deletion would come
+// back at the next start while the contact's history and reminders were already gone.
+void TestContactCommands::overCapacityBookRefusesDeleteAndImport() {
+    QByteArray data;
+    for (int i = 1; i <= ContactTable::kCapacity + 1; ++i)
+        data += TestData::contactRecord(contact(QStringLiteral("客户%1").arg(i)));
+    QDir().mkpath(dataRoot() + u"/History"_qs);
+    QVERIFY(TestData::writeFile(personFile(), data));
+    const QString history = dataRoot() + u"/History/客户1"_qs;
+    QVERIFY(TestData::writeFile(history, QByteArray("05\xC4\xEA-x\r\n")));
+    auto w = openMain();
+    QVERIFY(w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].text.contains(u"不能删除或导入联系人"_qs));
+    const QString refusal = w->contacts().book().readOnlyMessage();
+    QVERIFY(refusal.contains(QDir::toNativeSeparators(personFile())));
+
+    selectRows(w->ListView1, {1, 2});
+    w->mnuDelete->trigger();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QCOMPARE(dialogs_->messages[1].text, refusal);
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+    QVERIFY(QFileInfo::exists(history));
+    QVERIFY(!w->contacts().book().modified());
+
+    w->mnuImport->trigger();
+    QCOMPARE(dialogs_->messageTexts().mid(2), QStringList{refusal});
+    QVERIFY(dialogs_->fileRequests.isEmpty());
+    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+
+    QVERIFY(w->close());
+    QCOMPARE(TestData::readFile(personFile()), data);
+}
+
+void TestContactCommands::unstorableCharactersAreNamedBeforeSaving_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("add, emoji in the name") << u"add"_qs << int(kName) << u"张😀"_qs << u"😀"_qs;
+    QTest::newRow("add, rare character") << u"add"_qs << int(kName) << u"𠀀䶮"_qs << u"𠀀、䶮"_qs;
+    QTest::newRow("modify, company") << u"modify"_qs << int(kCompany) << u"甲😀公司😀"_qs << u"😀"_qs;
+}
+
+// A character the contact file cannot hold would become "?" there: the user is told once which
+// characters, and the panel stays open until they are corrected.
+void TestContactCommands::unstorableCharactersAreNamedBeforeSaving() {
+    QFETCH(QString, command);
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    const QStringList zhang = contact(u"张三"_qs, u"甲公司"_qs, u"123"_qs);
+    writeContacts({zhang});
+    auto w = openMain();
+    QVERIFY(w);
+    clickRow(w->ListView1, 1);
+    step(*w, command);
+    if (command == u"add")
+        box(*w, kCompany)->setText(u"乙公司"_qs);
+    box(*w, field)->setText(typed);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(named), qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QVERIFY(!w->panel->isLocked());
+    QCOMPARE(box(*w, field)->text(), typed);
+    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(w->ListView1->rowCells(1), zhang);
+    QCOMPARE(TestData::readFile(personFile()), records({zhang}));
+
+    box(*w, field)->setText(u"好"_qs);
+    save(*w);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(w->panel->isLocked());
+    QCOMPARE(TestData::readFile(personFile()).size(), (command == u"add" ? 2 : 1) * kContactRecordSize);
+}
+
+void TestContactCommands::boxesHoldTheirFieldsBytes_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor"); // -1: at the end
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("arriving");
+    QTest::addColumn<QString>("expected");
+    const QString a19(19, u'a');
+    QTest::newRow("typed Latin stops at the name's 20 bytes")
+        << int(kName) << u"张三丰"_qs << -1 << u"type"_qs << u"abcdefghijklmnopq"_qs
+        << u"张三丰abcdefghijklmn"_qs;
+    QTest::newRow("a Chinese character needs two bytes")
+        << int(kName) << a19 << -1 << u"type"_qs << u"张"_qs << a19;
+    QTest::newRow("typed Chinese counts two bytes each")
+        << int(kZipCode) << QString() << -1 << u"type"_qs << u"一二三四"_qs << u"一二三"_qs;
+    QTest::newRow("paste is cut to the room left") << int(kCompany) << u"甲公司"_qs << -1 << u"paste"_qs
+                                                   << QString(15, u'乙') << u"甲公司"_qs + QString(12, u'乙');
+    QTest::newRow("paste in the middle keeps what follows")
+        << int(kName) << u"ab"_qs << 1 << u"paste"_qs << u"一二三四五六七八九十"_qs
+        << u"a一二三四五六七八九b"_qs;
+    QTest::newRow("drop is cut to the room left") << int(kAddress) << u"北京市"_qs << -1 << u"drop"_qs
+                                                  << QString(50, u'路') << u"北京市"_qs + QString(17, u'路');
+    QTest::newRow("input method commit is cut") << int(kName) << u"张三丰"_qs << -1 << u"ime"_qs
+                                                << u"一二三四五六七八"_qs << u"张三丰一二三四五六七"_qs;
+    QTest::newRow("input method commit without room")
+        << int(kPhone) << QString(15, u'1') << -1 << u"ime"_qs << u"号"_qs << QString(15, u'1');
+}
+
+// The panel's boxes hold at most their field's width in code page 936 bytes, as the contact
+// file does, however the text arrives.
+void TestContactCommands::boxesHoldTheirFieldsBytes() {
+    QFETCH(int, field);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, how);
+    QFETCH(QString, arriving);
+    QFETCH(QString, expected);
+    writeContacts({});
+    auto w = openMain();
+    QVERIFY(w);
+    w->mnuAdd->trigger();
+    QLineEdit* b = box(*w, field);
+    b->setText(before);
+    b->setFocus();
+    b->setCursorPosition(cursor < 0 ? int(before.size()) : cursor);
+    if (how == u"type") {
+        // Key by key, each carrying its character, as a keyboard layout delivers it.
+        for (const QChar c : arriving)
+            QTest::sendKeyEvent(QTest::Click, b, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    } else if (how == u"paste") {
+        QApplication::clipboard()->setText(arriving);
+        QCOMPARE(QApplication::clipboard()->text(), arriving);
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == u"drop") {
+        QMimeData mime;
+        mime.setText(arriving);
+        const QPoint at = b->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &drop);
+    } else {
+        QInputMethodEvent commit(QString(), {});
+        commit.setCommitString(arriving);
+        QApplication::sendEvent(b, &commit);
+    }
+    QCOMPARE(b->text(), expected);
+    QVERIFY(Cp936::encode(b->text()).size() <= kContactFields[field].width);
+
+    // What the box holds is what the list, the table and the file keep.
+    if (field != kName)
+        box(*w, kName)->setText(u"王五"_qs);
+    save(*w);
+    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(w->ListView1->rowCells(1).at(field), expected);
+    QCOMPARE(TestData::readFile(personFile()).mid(kContactFields[field].offset, kContactFields[field].width),
+             Cp936::fixedField(expected, kContactFields[field].width));
 }
 
 QTEST_MAIN(TestContactCommands)

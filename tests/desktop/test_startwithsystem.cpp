@@ -51,6 +51,8 @@ private slots:
     void menuItems();
     void backupPointer_data();
     void backupPointer();
+    void entryCarriesTheDataFolder_data();
+    void entryCarriesTheDataFolder();
 
 private:
     QTemporaryDir dir_;
@@ -238,6 +240,47 @@ void TestStartWithSystem::backupPointer() {
     QCOMPARE(dialogs.messages.first().title, QStringLiteral("Velmora"));
     QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(opened)});
     QCOMPARE(QDir(opened).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+}
+
+void TestStartWithSystem::entryCarriesTheDataFolder_data() {
+    QTest::addColumn<QString>("folder"); // inside a temporary folder
+    QTest::addColumn<QString>("quoted"); // the folder's Exec form after that folder's path
+    QTest::newRow("plain") << QStringLiteral("Data") << QStringLiteral("/Data\"");
+    QTest::newRow("blank and Chinese") << QStringLiteral("我的 资料") << QStringLiteral("/我的 资料\"");
+    QTest::newRow("reserved characters")
+        << QStringLiteral("a$b\"c%d") << QStringLiteral("/a\\\\$b\\\\\"c%%d\"");
+}
+
+// A user of --data gets the same book at login: the entry names the folder the program was
+// started with, quoted as desktop entries require.
+void TestStartWithSystem::entryCarriesTheDataFolder() {
+    QFETCH(QString, folder);
+    QFETCH(QString, quoted);
+    storeStartUp(QStringLiteral("0"));
+    ScriptedDialogs dialogs;
+    QTemporaryDir data;
+    const DataDir chosen = DataDir::resolve(data.filePath(folder));
+    QVERIFY(chosen.chosenOnCommandLine());
+    QWidget window;
+    QAction startUp(QStringLiteral("随系统启动"));
+    startUp.setCheckable(true);
+    new DesktopCommands(&window, chosen, &startUp, nullptr, nullptr, nullptr, make());
+    startUp.trigger();
+    QVERIFY(startUp.isChecked());
+    QCOMPARE(readEntry(entryPath()).value(QStringLiteral("Exec")),
+             QStringLiteral("\"/opt/velmora/velmora\" --data \"") + data.path() + quoted);
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // Started without --data: the entry names no folder, so the default one is used.
+    QAction plainStartUp(QStringLiteral("随系统启动"));
+    plainStartUp.setCheckable(true);
+    new DesktopCommands(&window, DataDir(data.filePath(folder)), &plainStartUp, nullptr, nullptr, nullptr,
+                        make());
+    plainStartUp.trigger(); // 1 becomes 0
+    plainStartUp.trigger();
+    QVERIFY(plainStartUp.isChecked());
+    QCOMPARE(readEntry(entryPath()).value(QStringLiteral("Exec")),
+             QStringLiteral("\"/opt/velmora/velmora\""));
 }
 
 QTEST_MAIN(TestStartWithSystem)

@@ -37,6 +37,8 @@ private slots:
     void fileLines();
     void encoding_data();
     void encoding();
+    void encodingGuess_data();
+    void encodingGuess();
     void capacity();
     void fileErrors();
     void dialogTexts();
@@ -190,6 +192,78 @@ void TestCsvImport::encoding() {
     QCOMPARE(r[kAddress], u"北京路1号"_qs);
     QCOMPARE(r[kCompany], u"甲公司"_qs);
     QCOMPARE(r[kDepartment], u"销售部"_qs);
+}
+
+void TestCsvImport::encodingGuess_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("company"); // of the first contact
+    const QByteArray ascii("Name,E-mail Address,Home Phone,Mobile Phone,Business Street,Business Postal Code,"
+                           "Business Web Page,Business Phone,Business Fax,Company,Job Title,Department\r\n");
+    const auto lines = [](const QStringList& rows) {
+        QString text;
+        for (const QString& row : rows)
+            text += row + u"\r\n"_qs;
+        return text;
+    };
+    const QString outlook =
+        CsvColumns::headerLine() + u"\r\n"_qs +
+        lines({u"张三,zs@example.com,010-62345678,13912345678,北京市海淀区中关村大街1号,100080,"
+               u"www.example.com,010-62345679,010-62345670,北京甲公司,经理,销售部"_qs,
+               u"李四,,,,上海市浦东新区,200120,,021-5555,,乙公司,,"_qs});
+    const QString luMao = lines({u"卢毛,lu@example.com,010-1234,13800000000,,100000,,,,,,"_qs});
+    const QString xieShi = lines({u"谢石,,,,,,,,,,,"_qs});
+    const QString both = lines({u"卢毛,,,,,,,,,,,"_qs, u"谢石,,,,,,,,,,,"_qs});
+    const QString zhang = lines({u"张,,,,,,,,,丙公司,,"_qs});
+    const QString wang = lines({u"王五,,,,,,,,,,,"_qs});
+
+    // Code page 936 as Outlook Express and Chinese Windows tools write it.
+    QTest::newRow("gbk, outlook header")
+        << Cp936::encode(outlook) << false << QStringList{u"张三"_qs, u"李四"_qs} << u"北京甲公司"_qs;
+    // Short GBK names that are valid UTF-8 as well, behind an ASCII header.
+    QTest::newRow("gbk 卢毛, valid utf-8")
+        << ascii + Cp936::encode(luMao) << false << QStringList{u"卢毛"_qs} << QString();
+    QTest::newRow("gbk 谢石, valid utf-8")
+        << ascii + Cp936::encode(xieShi) << false << QStringList{u"谢石"_qs} << QString();
+    QTest::newRow("gbk 卢毛 and 谢石")
+        << ascii + Cp936::encode(both) << false << QStringList{u"卢毛"_qs, u"谢石"_qs} << QString();
+    QTest::newRow("gbk, one character")
+        << ascii + Cp936::encode(zhang) << false << QStringList{u"张"_qs} << u"丙公司"_qs;
+    QTest::newRow("gbk 王五") << ascii + Cp936::encode(wang) << false << QStringList{u"王五"_qs} << QString();
+    // UTF-8 as newer tools write it.
+    QTest::newRow("utf-8, outlook header")
+        << outlook.toUtf8() << true << QStringList{u"张三"_qs, u"李四"_qs} << u"北京甲公司"_qs;
+    QTest::newRow("utf-8 卢毛") << ascii + luMao.toUtf8() << true << QStringList{u"卢毛"_qs} << QString();
+    QTest::newRow("utf-8 谢石 and 卢毛")
+        << ascii + both.toUtf8() << true << QStringList{u"卢毛"_qs, u"谢石"_qs} << QString();
+    QTest::newRow("utf-8, one character")
+        << ascii + zhang.toUtf8() << true << QStringList{u"张"_qs} << u"丙公司"_qs;
+    QTest::newRow("utf-8 with bom, short") << QByteArray("\xEF\xBB\xBF") + ascii + both.toUtf8() << true
+                                           << QStringList{u"卢毛"_qs, u"谢石"_qs} << QString();
+    QString utf16 = QString::fromLatin1(ascii) + both;
+    QByteArray utf16le("\xFF\xFE");
+    for (const QChar c : utf16)
+        utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("utf-16 with bom") << utf16le << true << QStringList{u"卢毛"_qs, u"谢石"_qs} << QString();
+    QTest::newRow("ascii only") << ascii + "Bob,,,,,,,,,Acme,,\r\n"
+                                << false << QStringList{u"Bob"_qs} << u"Acme"_qs;
+}
+
+// Real-shaped files of both encodings, including short GBK names that happen to be valid UTF-8.
+void TestCsvImport::encodingGuess() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QStringList, names);
+    QFETCH(QString, company);
+    const CsvImport::Result result = CsvImport::ImportBytes(bytes, 5000, u"book.csv"_qs);
+    QVERIFY(result.ok);
+    QCOMPARE(result.utf8, utf8);
+    QStringList got;
+    for (const ContactRecord& r : result.records)
+        got << r[kName];
+    QCOMPARE(got, names);
+    QCOMPARE(result.records.first()[kCompany], company);
 }
 
 void TestCsvImport::capacity() {

@@ -8,6 +8,7 @@
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +31,7 @@ private slots:
     void cancelledDialogsDoNothing();
     void importAppendsRowsAndRewritesAtExit();
     void importOfMissingFileChangesNothing();
+    void importWithUnstorableCharactersImportsNothing();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -67,6 +69,7 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
 void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     const QString address50 = QString(50, u'路');
+    const QString address40 = QString(20, u'路');
     QVERIFY(TestData::writeFile(csv,
                                 Cp936::encode(u"header\r\n"
                                               u" 张三 ,z@x.cn,01084561234,13901234567,"_qs +
@@ -81,10 +84,11 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         w.mnuImport->trigger();
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
         QCOMPARE(w.ListView1->rowCount(), 3);
-        QCOMPARE(w.ListView1->rowCells(2),
-                 (QStringList{u"张三"_qs, u"华远"_qs, u"销售部"_qs, u"经理"_qs, address50, u"www.x.cn"_qs,
-                              u"z@x.cn"_qs, u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs,
-                              u"01065881235"_qs, u"01084561234"_qs}));
+        // The list shows what the contact file keeps: the address cut to its 40 bytes.
+        const QStringList zhang{u"张三"_qs,        u"华远"_qs,        u"销售部"_qs,      u"经理"_qs,
+                                address40,         u"www.x.cn"_qs,    u"z@x.cn"_qs,      u"100022"_qs,
+                                u"01065881234"_qs, u"13901234567"_qs, u"01065881235"_qs, u"01084561234"_qs};
+        QCOMPARE(w.ListView1->rowCells(2), zhang);
         // A second contact of an existing name is a contact of its own.
         QCOMPARE(w.ListView1->rowText(3), u"老客户"_qs);
         QCOMPARE(w.ListView1->rowTag(3), 3);
@@ -94,12 +98,37 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         const ContactTable& table = w.contacts().book().table();
         QCOMPARE(TestData::readFile(data().personFile()),
                  table.recordBytes(1) + table.recordBytes(2) + table.recordBytes(3));
+        w.contacts().ListView1_ItemClick(2);
+        QCOMPARE(w.panel->texts(), zhang);
         w.close();
     }
     FrmMain again(data());
     QVERIFY(again.Form_Load());
     QCOMPARE(again.ListView1->rowCount(), 3);
-    QCOMPARE(again.ListView1->subItem(2, kAddress), QString(20, u'路')); // stored as 40 bytes
+    QCOMPARE(again.ListView1->subItem(2, kAddress), address40);
+}
+
+// A value the contact file cannot hold would be stored as "?": the characters and their lines
+// are named once and nothing is imported until the file is corrected.
+void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
+    const QString csv = tmp_->filePath(u"in.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"\xFEFF姓名,电子邮件地址\r\n"
+                                      u"张三,z@x.cn\r\n"
+                                      u"李😀,l@x.cn\r\n"
+                                      u"王五,,,,,,,,,䶮公司\r\n"_qs)
+                                         .toUtf8()));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    dialogs_->fileAnswers.enqueue(csv);
+    w.mnuImport->trigger();
+    QCOMPARE(dialogs_->messages.size(), 2);
+    const QString text = dialogs_->messages[1].text;
+    QVERIFY2(text.contains(u"😀、䶮"_qs) && text.contains(u"第 3、4 行"_qs) &&
+                 text.contains(QDir::toNativeSeparators(csv)),
+             qPrintable(text));
+    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QVERIFY(!w.contacts().book().modified());
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {

@@ -3,10 +3,12 @@
 #include "contacts/RecordPanel.h"
 #include "history/HistoryPanel.h"
 #include "history/HistoryStore.h"
+#include "reminders/ReminderRecord.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using TestData::gbk;
 using TestData::readFile;
@@ -32,12 +36,35 @@ const QByteArray kZhangFile("05\xC4\xEA"
                             "01\xD4\xC2"
                             "03\xC8\xD5-second\n");
 const QStringList kZhangEntries{u"05年01月02日-first"_qs, u"05年01月03日-second"_qs};
+const QByteArray kZhangReminder = ReminderRecord::make(u"张三"_qs, u"03月07日"_qs, u"生日"_qs).toBytes();
 
 QByteArray crlf(const QStringList& entries) {
     QByteArray bytes;
     for (const QString& e : entries)
         bytes += gbk(e) + "\r\n";
     return bytes;
+}
+
+// Files named in code page 936 bytes, as a zip tool or a Samba share leaves them: Qt's file
+// classes only speak UTF-8 names, so these go through the system calls.
+bool writeNative(const QByteArray& path, const QByteArray& data) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray readNative(const QByteArray& path) {
+    QFile f;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool existsNative(const QByteArray& path) {
+    return ::access(path.constData(), F_OK) == 0;
 }
 
 } // namespace
@@ -60,6 +87,10 @@ private slots:
     void rightClickKeepsTheSelection();
     void hostileNameKeepsItsFileInsideHistory();
     void addThatCannotBeWrittenKeepsTheMemo();
+    void unstorableCharactersAreNamedAndCorrected();
+    void gbkNamedFilesFromWindows();
+    void listsFollowThePanelsCustomer_data();
+    void listsFollowThePanelsCustomer();
 
 private:
     QString historyFile(const QString& name) const { return data_ + u"/History/"_qs + name; }
@@ -83,6 +114,7 @@ void TestHistoryPanel::init() {
                                                      TestData::contactRecord({kLi}) +
                                                      TestData::contactRecord({kEvil})));
     QVERIFY(writeFile(historyFile(kZhang), kZhangFile));
+    QVERIFY(writeFile(data_ + u"/Reminder"_qs, kZhangReminder));
     dialogs_ = std::make_unique<ScriptedDialogs>();
     frm_ = std::make_unique<FrmMain>(DataDir(data_));
     QVERIFY(frm_->Form_Load());
@@ -285,6 +317,128 @@ void TestHistoryPanel::addThatCannotBeWrittenKeepsTheMemo() {
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(frm_->lstHistory->count(), 0);
     QCOMPARE(frm_->txtMemo->text(), u"备注"_qs);
+}
+
+// Characters a history file cannot hold are named once and never stored as "?".
+void TestHistoryPanel::unstorableCharactersAreNamedAndCorrected() {
+    show(1);
+    frm_->txtMemo->setText(u"送样品😀"_qs);
+    frm_->cmdAddHistory->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(u"😀"_qs), qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(frm_->txtMemo->text(), u"送样品😀"_qs);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+
+    // Modifying: the input box comes back with the answer until it can be stored.
+    frm_->lstHistory->setCurrentRow(0);
+    dialogs_->inputAnswers.enqueue(u"改为𠀀"_qs);
+    dialogs_->inputAnswers.enqueue(u"改为好"_qs);
+    frm_->mnuSModify->trigger();
+    QCOMPARE(dialogs_->inputs.size(), 2);
+    QCOMPARE(dialogs_->inputs[1].defaultText, u"改为𠀀"_qs);
+    QCOMPARE(dialogs_->messages.size(), 2);
+    QVERIFY(dialogs_->messages[1].text.contains(u"𠀀"_qs));
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({u"改为好"_qs, kZhangEntries[1]}));
+
+    // A new contact's name with such a character gets no history file of its own.
+    frm_->mnuAdd->trigger();
+    frm_->panel->nameBox()->setText(u"王😀"_qs);
+    frm_->txtMemo->setText(u"拜访"_qs);
+    frm_->cmdAddHistory->click();
+    QCOMPARE(dialogs_->messages.size(), 3);
+    QVERIFY(dialogs_->messages[2].text.contains(u"😀"_qs));
+    QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
+}
+
+// A history folder copied from Windows: a customer whose UTF-8 file is missing finds the file
+// named in GBK bytes, which takes the UTF-8 name at the first write; a UTF-8 file always wins and
+// the GBK one beside it is left as it is until the customer is deleted.
+void TestHistoryPanel::gbkNamedFilesFromWindows() {
+    const QByteArray folder = QFile::encodeName(data_ + u"/History/"_qs);
+    const QByteArray liGbk = folder + gbk(kLi);
+    const QByteArray zhangGbk = folder + gbk(kZhang);
+    const QByteArray liOld = crlf({u"05年01月02日-旧事"_qs});
+    QVERIFY(writeNative(liGbk, liOld));
+    QVERIFY(writeNative(zhangGbk, QByteArray("stale\r\n")));
+    QVERIFY(!existsNative(QFile::encodeName(historyFile(kLi))));
+
+    show(2);
+    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), u"05年01月02日-旧事"_qs);
+    frm_->txtMemo->setText(u"新事"_qs);
+    frm_->cmdAddHistory->click();
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QVERIFY(!existsNative(liGbk));
+    QCOMPARE(readFile(historyFile(kLi)), liOld + gbk(frm_->lstHistory->item(1)->text()) + "\r\n");
+
+    show(1);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[0]);
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->mnuSDelete->trigger();
+    QCOMPARE(readFile(historyFile(kZhang)), crlf({kZhangEntries[1]}));
+    QCOMPARE(readNative(zhangGbk), QByteArray("stale\r\n"));
+
+    // Deleting the customer takes both files, so the stale one cannot come back as its history.
+    emit frm_->contacts().customerDeleted(kZhang);
+    QVERIFY(!existsNative(zhangGbk));
+    QVERIFY(!QFileInfo::exists(historyFile(kZhang)));
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestHistoryPanel::listsFollowThePanelsCustomer_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("find") << QStringList{u"find"_qs};
+    QTest::newRow("find, cancel") << QStringList{u"find"_qs, u"cancel"_qs};
+    QTest::newRow("modify, cancel") << QStringList{u"modify"_qs, u"cancel"_qs};
+    QTest::newRow("search closed without a click") << QStringList{u"find"_qs, u"search"_qs};
+}
+
+// Whenever the panel stops showing the customer, the lists stop showing its entries, so their
+// commands cannot rewrite another customer's files (or a file named after an empty panel).
+void TestHistoryPanel::listsFollowThePanelsCustomer() {
+    QFETCH(QStringList, steps);
+    show(1);
+    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(frm_->lstRemind->count(), 1);
+    for (const QString& step : steps) {
+        if (step == u"find") {
+            frm_->mnuFind->trigger();
+            frm_->panel->nameBox()->setText(kLi);
+        } else if (step == u"modify") {
+            frm_->mnuModify->trigger();
+        } else if (step == u"cancel") {
+            frm_->panel->cmdCancel->click();
+        } else if (step == u"search") {
+            bool resultsShown = false;
+            QTimer::singleShot(0, this, [&resultsShown] {
+                if (QWidget* results = QApplication::activeModalWidget()) {
+                    resultsShown = results->objectName() == u"frmSearch";
+                    results->close();
+                }
+            });
+            frm_->panel->cmdSearch->click();
+            QVERIFY(resultsShown);
+        }
+    }
+    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(frm_->lstRemind->count(), 0);
+
+    frm_->lstHistory->setCurrentRow(0);
+    frm_->lstRemind->setCurrentRow(0);
+    dialogs_->inputAnswers.enqueue(u"改"_qs);
+    frm_->mnuSModify->trigger();
+    frm_->mnuSDelete->trigger();
+    frm_->mnuDeleteR->trigger();
+    QCOMPARE(dialogs_->messageTexts(),
+             (QStringList{u"请选择有效记录"_qs, u"请选择将要删除的记录"_qs, u"请先选择提醒纪录"_qs}));
+    QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{kZhang});
+    QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
+    QCOMPARE(readFile(data_ + u"/Reminder"_qs), kZhangReminder);
 }
 
 QTEST_MAIN(TestHistoryPanel)

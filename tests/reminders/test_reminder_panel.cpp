@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -67,6 +68,7 @@ private slots:
     void addDateWindow();
     void addNeedsACustomer();
     void closeBoxDiscards();
+    void unstorableCharactersAreCorrectedInTheWindow();
     void longNameShowsOnlyOnce();
     void deleteFlagsTheDate_data();
     void deleteFlagsTheDate();
@@ -261,6 +263,35 @@ void TestReminderPanel::closeBoxDiscards() {
     QCOMPARE(readFile(file_), kCompacted);
 }
 
+// Characters the reminder file cannot hold are named once; the window stays open with what was
+// typed, and the reminder is stored only once they are corrected.
+void TestReminderPanel::unstorableCharactersAreCorrectedInTheWindow() {
+    QVERIFY(start(kFixture));
+    show(1);
+    bool stayedOpen = false;
+    bool closedAfterCorrection = false;
+    QStringList messagesWhileOpen;
+    withAddDate(frm_->mnuAddDate, [&](FrmAddDate* w) {
+        w->comMonth->setCurrentIndex(0);
+        w->comDate->setCurrentIndex(1);
+        w->txtMemo->setText(u"生日😀䶮😀"_qs);
+        w->cmdSave->click();
+        stayedOpen = w->isVisible();
+        messagesWhileOpen = dialogs_->messageTexts();
+        QCOMPARE(w->txtMemo->text(), u"生日😀䶮😀"_qs);
+        w->txtMemo->setText(u"生日"_qs);
+        w->cmdSave->click();
+        closedAfterCorrection = !w->isVisible();
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(messagesWhileOpen.size(), 1);
+    QVERIFY2(messagesWhileOpen[0].contains(u"😀、䶮"_qs), qPrintable(messagesWhileOpen[0]));
+    QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
+    QVERIFY(closedAfterCorrection);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(readFile(file_), kCompacted + raw(kZhang, u"01月02日"_qs, u"生日"_qs));
+}
+
 void TestReminderPanel::longNameShowsOnlyOnce() {
     QVERIFY(start(QByteArray()));
     show(3);
@@ -418,7 +449,20 @@ void TestReminderPanel::viewCommand() {
     const QString stored = Settings().GetSetting(Settings::kRemindDate);
     QVERIFY(stored == TodayList::remindDateText(before) || stored == TodayList::remindDateText(after));
     if (listExists) {
-        QCOMPARE(dialogs_->openedUrls, QList<QUrl>{QUrl::fromLocalFile(list)});
+        // The stored list stays code page 936; the desktop's editor opens a UTF-8 copy in the
+        // user's runtime folder that only the user can read.
+        const QByteArray stored = readFile(list);
+        QCOMPARE(stored,
+                 gbk(TodayList::lines(frm_->reminders().book().table(), QDate::currentDate()).first()) +
+                     "\r\n");
+        const QString copy =
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/velmora/今日提醒.txt"_qs;
+        QCOMPARE(dialogs_->openedUrls, QList<QUrl>{QUrl::fromLocalFile(copy)});
+        QCOMPARE(readFile(copy), Cp936::decode(stored).replace(u"\r\n"_qs, u"\n"_qs).toUtf8());
+        QVERIFY(readFile(copy).contains(kZhang.toUtf8()));
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readFile(list), stored);
         QVERIFY(dialogs_->messages.isEmpty());
     } else {
         QVERIFY(dialogs_->openedUrls.isEmpty());
