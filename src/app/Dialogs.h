@@ -23,6 +23,8 @@ public:
     // A message box with an OK button. An empty title shows the application's title.
     virtual void message(QWidget* parent, const QString& text, Icon icon,
                          const QString& title = QString()) = 0;
+    // A question with 是 and 否 (否 is the default); true for 是.
+    virtual bool question(QWidget* parent, const QString& text, const QString& title = QString()) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;

@@ -1,8 +1,8 @@
+#include "app/AppLook.h"
 #include "app/DataDir.h"
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
-#include "desktop/ProgramIcon.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
 
@@ -12,14 +12,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QApplication::setWindowIcon(ProgramIcon::icon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    QApplication::setFont(font);
+    AppLook::apply(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));

@@ -7,6 +7,11 @@ void ScriptedDialogs::message(QWidget*, const QString& text, Icon icon, const QS
         onMessage(m);
 }
 
+bool ScriptedDialogs::question(QWidget*, const QString& text, const QString& title) {
+    questions.append({text, Icon::None, title.isEmpty() ? applicationTitle() : title});
+    return !questionAnswers.isEmpty() && questionAnswers.dequeue();
+}
+
 std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
                                               const QString& defaultText) {
     inputs.append({prompt, title, defaultText});

@@ -29,6 +29,7 @@ public:
     ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
 
     void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
+    bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
@@ -37,11 +38,14 @@ public:
     std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
 
     QList<Message> messages;
+    QList<Message> questions; // icon: None
     QList<Input> inputs;
     QList<FileRequest> fileRequests;
     QList<QUrl> openedUrls;
     QList<QStringList> printed;
 
+    // Unanswered questions are answered 否.
+    QQueue<bool> questionAnswers;
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QString> fileAnswers;
     std::optional<QString> printError;
