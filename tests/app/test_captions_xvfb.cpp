@@ -7,6 +7,7 @@
 #include "desktop/FrmPass.h"
 #include "directory/FrmZipCode.h"
 #include "mail/FrmMailto.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
 #include <QApplication>
@@ -46,9 +47,9 @@ void modalTitle(const std::function<void()>& open, const QString& caption) {
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         QVERIFY(modal);
+        const auto close = qScopeGuard([modal] { modal->close(); });
         compareTitles(modal, caption);
         checked = true;
-        modal->close();
     });
     open();
     QVERIFY(checked);
@@ -69,6 +70,7 @@ private slots:
 };
 
 void TestCaptionsXvfb::windows() {
+    ScriptedDialogs answers; // the reminder prompt of the main window
     QTemporaryDir tmp;
     FrmMain main(DataDir(tmp.filePath(u"Data"_qs)));
     QVERIFY(main.Form_Load());
@@ -92,7 +94,8 @@ void TestCaptionsXvfb::windows() {
 }
 
 void TestCaptionsXvfb::dialogs() {
-    QtDialogs real;
+    QtDialogs qt;
+    Dialogs& real = qt;
     modalTitle([&] { real.message(nullptr, u"请选择有效记录"_qs, Dialogs::Icon::Stop); }, u"Velmora"_qs);
     modalTitle([&] { real.message(nullptr, u"x"_qs, Dialogs::Icon::Information, u"历史纪录"_qs); },
                u"历史纪录"_qs);
