@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6svg6
   libsodium-dev libvmime-dev libbenchmark-dev libuchardet-dev
   fonts-wqy-microhei xvfb xauth
+  fonts-arphic-uming x11-utils
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
   strace
   clang-14 libclang-rt-14-dev

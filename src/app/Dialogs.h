@@ -27,6 +27,8 @@ public:
     // chosen, or -1 when the box was closed without one.
     virtual int choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
                        const QString& title = QString()) = 0;
+    // A question with 是 and 否 (否 is the default); true for 是.
+    virtual bool question(QWidget* parent, const QString& text, const QString& title = QString()) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;

@@ -6,6 +6,7 @@
 #include "app/ListView.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
@@ -16,6 +17,7 @@
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
 #include "history/HistoryPanel.h"
+#include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
 #include "reminders/ReminderPanel.h"
 #include "telephony/CallList.h"
@@ -31,7 +33,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
 
 namespace {
 
@@ -74,7 +76,7 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
     setWindowIcon(ProgramIcon::icon());
     buildControls();
     buildMenus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fitToScreen();
 }
 
 FrmMain::~FrmMain() = default;
@@ -88,7 +90,12 @@ void FrmMain::buildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(tw(11910), tw(8340));
-    setCentralWidget(client);
+    // On a screen too small for the window (a high scale factor), the controls scroll.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(client);
+    setCentralWidget(scroll);
 
     panel = new RecordPanel(client);
     panel->setGeometry(twRect(45, 90, 4185, 3510));
@@ -155,6 +162,8 @@ void FrmMain::buildMenus() {
     mnuSettings->addSeparator();
     mnuStartUp = addItem(mnuSettings, "mnuStartUp", QStringLiteral("随系统启动"));
     mnuStartUp->setCheckable(true);
+    mnuSettings->addSeparator();
+    mnuMailServer = addItem(mnuSettings, "mnuMailServer", QStringLiteral("邮件服务器设置…"));
     bar->addMenu(mnuSettings);
 
     mnuRemind = makeMenu(this, "mnuRemind", QStringLiteral("&R提醒"));
@@ -222,6 +231,13 @@ bool FrmMain::Form_Load() {
     connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
     mnuEmail->setEnabled(true);
     connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
+    // Mail can be set up before the first group mail.
+    mnuMailServer->setEnabled(true);
+    connect(mnuMailServer, &QAction::triggered, this, [this] {
+        FrmMailServer settings(this);
+        WindowPlacement::centreOnOwner(&settings, this);
+        settings.exec();
+    });
 
     // 7. The notification-area icon.
     cSysTray1->setInTray(true);
@@ -289,12 +305,19 @@ void FrmMain::mnuEmail_Click() {
     mail.exec();
 }
 
+void FrmMain::fitToScreen() {
+    const auto* scroll = static_cast<QScrollArea*>(centralWidget());
+    WindowPlacement::fitToScreen(this, scroll->widget()->size() + QSize(0, menuBar()->sizeHint().height()));
+    // The controls take their places now, not only when the window is first shown.
+    layout()->activate();
+}
+
 void FrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-        if (screen.isValid() && !property("centred").toBool()) {
-            move(screen.center() - rect().center());
+        if (!property("centred").toBool()) {
+            fitToScreen();
+            WindowPlacement::centreOnScreen(this);
             setProperty("centred", true);
         }
         // Once the window is on screen, so that a message it brings stands over the window.

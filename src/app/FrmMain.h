@@ -71,6 +71,7 @@ public:
     QAction* mnuModem = nullptr;
     QAction* mnuIP = nullptr;
     QAction* mnuStartUp = nullptr;
+    QAction* mnuMailServer = nullptr;
     QMenu* mnuRemind = nullptr;
     QAction* mnuToday = nullptr;
     QAction* mnuAddR = nullptr;
@@ -111,6 +112,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void fitToScreen();
     void Form_Resize();
     void Form_QueryUnload();
     void Form_Unload();

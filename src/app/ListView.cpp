@@ -1,5 +1,6 @@
 #include "app/ListView.h"
 
+#include "app/AppLook.h"
 #include "app/Twips.h"
 
 #include <QHeaderView>
@@ -115,10 +116,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setHighlightSections(false);
-    QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPointSize(9);
-    setFont(f);
+    setFont(AppLook::songTi());
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit ItemClick(index.row() + 1);
@@ -214,6 +212,14 @@ QRect ListView::rowRect(int index) const {
 
 void ListView::ItemsUpdate() {
     viewport()->update();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+    const QPersistentModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after.row() != before.row())
+        emit ItemClick(after.row() + 1);
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* event) {

@@ -73,12 +73,15 @@ public:
     void ItemsUpdate();
 
 signals:
+    // A click on a row, or the keyboard moving the current row (arrows, Home, End, the page
+    // keys, typing a row's first letters): the row that is shown is always the current one.
     void ItemClick(int index);
     // Button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x and y in pixels.
     void MouseUp(int button, int shift, int x, int y);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool valid(int index) const { return index >= 1 && index <= rowCount(); }

@@ -1,8 +1,9 @@
 #include "app/QtDialogs.h"
 
+#include "app/InputBox.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -68,16 +69,26 @@ int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QSt
     }
     box.exec();
     return static_cast<int>(shown.indexOf(box.clickedButton()));
+bool QtDialogs::question(QWidget* parent, const QString& text, const QString& title) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 std::optional<QString> QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,
                                         const QString& defaultText) {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, title.isEmpty() ? applicationTitle() : title, prompt,
-                                                 QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    InputBox box(parent, title.isEmpty() ? applicationTitle() : title, prompt, defaultText);
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return box.text();
 }
 
 QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,

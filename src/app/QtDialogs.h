@@ -8,6 +8,7 @@ public:
     void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
     int choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
                const QString& title) override;
+    bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,

@@ -1,10 +1,10 @@
+#include "app/AppLook.h"
 #include "app/ChineseTranslations.h"
 #include "app/DataDir.h"
 #include "app/DataLock.h"
 #include "app/Dialogs.h"
 #include "app/FrmMain.h"
 #include "app/SignalShutdown.h"
-#include "desktop/ProgramIcon.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
 
@@ -34,15 +34,8 @@ int main(int argc, char* argv[]) {
     if (onlyPrints(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    AppLook::apply(app);
     QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::kVersion));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QApplication::setWindowIcon(ProgramIcon::icon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    QApplication::setFont(font);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));

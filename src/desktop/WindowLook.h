@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppLook.h"
+
 #include <QFont>
 #include <QRect>
 
@@ -14,12 +16,9 @@ constexpr QRect twRect(int left, int top, int width, int height) {
     return QRect(tw(left), tw(top), tw(width), tw(height));
 }
 
-// "宋体" 9 pt, with the installed CJK font as the fallback.
+// "宋体" 9 pt, with the installed CJK fonts as the fallback.
 inline QFont songTi(const QFont& base, int pointSize = 9) {
-    QFont f(base);
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPointSize(pointSize);
-    return f;
+    return AppLook::songTi(base, pointSize);
 }
 
 } // namespace WindowLook

@@ -1,8 +1,9 @@
 #include "directory/FrmZipCode.h"
 
+#include "app/AppLook.h"
 #include "app/Dialogs.h"
+#include "app/WindowPlacement.h"
 
-#include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,13 +18,6 @@ constexpr int px(int twips) {
     return twips / kTwipsPerPixel;
 }
 
-QFont songTi9() {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    return font;
-}
-
 } // namespace
 
 FrmZipCode::FrmZipCode(QWidget* owner)
@@ -31,7 +25,7 @@ FrmZipCode::FrmZipCode(QWidget* owner)
                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmZipCode"));
     setWindowTitle(QStringLiteral("邮政编码及长途电话区号查询"));
-    setFont(songTi9());
+    setFont(AppLook::songTi());
 
     Label1 = new QLabel(QStringLiteral("请输入邮政编码或电话区号或地名"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -73,6 +67,7 @@ FrmZipCode::FrmZipCode(QWidget* owner)
 
 void FrmZipCode::showModal(QWidget* owner) {
     FrmZipCode window(owner);
+    WindowPlacement::centreOnOwner(&window, owner);
     window.exec();
 }
 

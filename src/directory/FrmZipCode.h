@@ -15,8 +15,7 @@ class FrmZipCode : public QDialog {
 public:
     explicit FrmZipCode(QWidget* owner = nullptr);
 
-    // Opens the window modally, owned by owner (a dialog is centred on its owner when shown), and
-    // returns when it is closed.
+    // Opens the window modally, owned by and centred on owner, and returns when it is closed.
     static void showModal(QWidget* owner);
 
     // The first line of the output area.

@@ -1,5 +1,6 @@
 #include "mail/FrmMailServer.h"
 
+#include "app/AppLook.h"
 #include "app/Dialogs.h"
 #include "app/PasswordBox.h"
 #include "app/Settings.h"
@@ -35,7 +36,7 @@ FrmMailServer::FrmMailServer(QWidget* parent) : QDialog(parent) {
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFont(QFont(QStringList{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")}, 9));
+    setFont(AppLook::songTi());
 
     stored_ = MailSettings::load(Settings());
 

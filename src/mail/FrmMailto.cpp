@@ -1,9 +1,11 @@
 #include "mail/FrmMailto.h"
 
 #include "BuildConfig.h"
+#include "app/AppLook.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "common/TextUtil.h"
 #include "mail/FrmMailServer.h"
 #include "mail/GroupMail.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,7 +45,7 @@ FrmMailto::FrmMailto(RecipientSource emailCells, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFont(QFont(QStringList{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")}, 9));
+    setFont(AppLook::songTi());
     setFixedSize(tw(7200), tw(6300));
 
     auto* frame = new QGroupBox(this);
@@ -63,6 +66,9 @@ FrmMailto::FrmMailto(RecipientSource emailCells, QWidget* parent)
     txtContent_ = new QPlainTextEdit(frame);
     txtContent_->setObjectName(QStringLiteral("txtContent"));
     txtContent_->setGeometry(twRect(1000, 720, 5760, 2900));
+    // Tab goes on to the attachments and the buttons; Ctrl+Tab types a tab.
+    txtContent_->setTabChangesFocus(true);
+    txtContent_->installEventFilter(this);
     lblContent->setBuddy(txtContent_);
 
     auto* lblAttachment = new QLabel(QStringLiteral("附件："), frame);
@@ -101,11 +107,21 @@ FrmMailto::FrmMailto(RecipientSource emailCells, QWidget* parent)
     connect(mnuDelAttach_, &QAction::triggered, this, &FrmMailto::mnuDelAttach_Click);
     connect(cmdSend_, &QPushButton::clicked, this, &FrmMailto::cmdSend_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &FrmMailto::cmdCancel_Click);
+
+    WindowPlacement::centreOnOwner(this, parent);
 }
 
 FrmMailto::~FrmMailto() = default;
 
 bool FrmMailto::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtContent_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            if (!txtContent_->isReadOnly())
+                txtContent_->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
     if (watched == lstAttachment_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         lstAttachment_MouseUp(mouse->button(), mouse->globalPosition().toPoint());
@@ -155,8 +171,18 @@ void FrmMailto::cmdCancel_Click() {
     QDialog::reject();
 }
 
+bool FrmMailto::hasWrittenMail() const {
+    return !txtSubject_->text().isEmpty() || !txtContent_->toPlainText().isEmpty() ||
+           lstAttachment_->count() > 0;
+}
+
 void FrmMailto::reject() {
     if (sending_)
+        return;
+    // Esc and the close box: a written mail is not dropped without asking.
+    if (hasWrittenMail() &&
+        !Dialogs::instance().question(
+            this, QStringLiteral("邮件还没有发送。关闭窗口将放弃已写的邮件，确定要关闭吗？"), windowTitle()))
         return;
     QDialog::reject();
 }
@@ -164,6 +190,12 @@ void FrmMailto::reject() {
 void FrmMailto::closeEvent(QCloseEvent* event) {
     if (sending_) {
         event->ignore();
+        return;
+    }
+    if (!event->spontaneous()) {
+        // Closed by the program itself (the main window shutting down): nothing to ask.
+        QDialog::reject();
+        event->accept();
         return;
     }
     QDialog::closeEvent(event);

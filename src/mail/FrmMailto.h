@@ -43,6 +43,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A subject, content or attachment the user would lose by closing.
+    bool hasWrittenMail() const;
     void setSending(bool sending);
     void sendNext();
     void finishSending();

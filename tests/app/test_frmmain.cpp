@@ -35,6 +35,9 @@ private slots:
     void listColumnsAndRows();
     void rowClickFillsAndLocksPanel();
     void rightButtonPopsUpCustomerMenu();
+    void keyboardShowsTheCurrentRow();
+    void mailServerWindowFromTheMenu();
+    void windowFitsTheScreen();
     void exitRewritesOnlyWhenModified();
     void unreadableBookStopsTheLoad();
 
@@ -128,8 +131,8 @@ void TestFrmMain::menus() {
     QCOMPARE(texts(w.mnuCustomer),
              (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"-"_qs,
                           u"&I导入"_qs, u"&O导出"_qs, u"-"_qs, u"&E群发邮件"_qs}));
-    QCOMPARE(texts(w.mnuSettings),
-             (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs, u"随系统启动"_qs}));
+    QCOMPARE(texts(w.mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs,
+                                                u"随系统启动"_qs, u"-"_qs, u"邮件服务器设置…"_qs}));
     QCOMPARE(texts(w.mnuRemind),
              (QStringList{u"&T查看提醒"_qs, u"-"_qs, u"&A增加提醒"_qs, u"&D删除提醒"_qs}));
     QCOMPARE(texts(w.mnuHelp),
@@ -195,6 +198,86 @@ void TestFrmMain::rightButtonPopsUpCustomerMenu() {
     QTest::mouseClick(w.ListView1->viewport(), Qt::RightButton, {}, QPoint(50, 50));
     QTRY_VERIFY(w.mnuCustomer->isVisible());
     w.mnuCustomer->close();
+}
+
+void TestFrmMain::keyboardShowsTheCurrentRow() {
+    QList<QStringList> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append({QStringLiteral("客户%1").arg(i), QStringLiteral("公司%1").arg(i)});
+    writeBook(rows);
+    QDir().mkpath(data().history());
+    QVERIFY(TestData::writeFile(data().history() + u"/客户2"_qs, TestData::gbk(u"26年01月02日-来访\r\n"_qs)));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList shown;
+    connect(&w.contacts(), &ContactCommands::customerShown, this, [&](const QString& n) { shown << n; });
+    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, w.ListView1->rowRect(1).center());
+    QCOMPARE(shown, QStringList{u"客户1"_qs});
+
+    // Each key that moves the current row shows that row, with its history, as a click does;
+    // Delete then acts on the contact on screen.
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 2}, {Qt::Key_End, 40}, {Qt::Key_Home, 1}, {Qt::Key_PageDown, 0}, {Qt::Key_Up, -1}};
+    int previous = 1;
+    for (const Step& s : steps) {
+        shown.clear();
+        w.panel->UnlockPanel();
+        QTest::keyClick(w.ListView1, s.key);
+        const int row = w.ListView1->currentRow();
+        if (s.row > 0)
+            QCOMPARE(row, s.row);
+        QVERIFY(row != previous);
+        previous = row;
+        QCOMPARE(shown, QStringList{w.ListView1->rowText(row)});
+        QCOMPARE(w.panel->nameBox()->text(), w.ListView1->rowText(row));
+        QCOMPARE(w.panel->texts().at(1), w.ListView1->subItem(row, 1));
+        QVERIFY(w.panel->isLocked());
+        QVERIFY(w.ListView1->isRowSelected(row));
+        QCOMPARE(w.ListView1->selectedCount(), 1);
+        if (s.key == Qt::Key_Down)
+            QCOMPARE(w.lstHistory->count(), 1);
+    }
+    // A key that does not move the current row shows nothing anew.
+    shown.clear();
+    QTest::keyClick(w.ListView1, Qt::Key_Right);
+    QVERIFY(shown.isEmpty());
+}
+
+void TestFrmMain::mailServerWindowFromTheMenu() {
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    QVERIFY(w.mnuMailServer->isEnabled());
+    QCOMPARE(w.mnuSettings->actions().last(), w.mnuMailServer);
+    QString opened;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        opened = modal->objectName() + u'|' + modal->windowTitle();
+        QCOMPARE(modal->parentWidget(), &w);
+        modal->close();
+    });
+    w.mnuMailServer->trigger();
+    QCOMPARE(opened, u"frmMailServer|邮件服务器设置"_qs);
+}
+
+void TestFrmMain::windowFitsTheScreen() {
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect available = w.screen()->availableGeometry();
+    QVERIFY(available.contains(w.frameGeometry()));
+    // Centred, and the client area whole: nothing scrolls on a screen that holds the window.
+    QVERIFY((w.frameGeometry().center() - available.center()).manhattanLength() <= 2);
+    QCOMPARE(w.centralWidget()->size(), QSize(tw(11910), tw(8340)));
+    QCOMPARE(w.ListView1->mapTo(&w, QPoint(0, 0)), QPoint(tw(60), w.menuBar()->height() + tw(3690)));
 }
 
 void TestFrmMain::exitRewritesOnlyWhenModified() {

@@ -522,6 +522,81 @@ private slots:
         QCOMPARE(server.messages().size(), 0);
     }
 
+    // Esc with a written mail asks before dropping it; 否 keeps the window and what was written.
+    void escapeAsksBeforeDroppingAMail_data() {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("attachment");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing written") << QString() << QString() << false << false << false << true;
+        QTest::newRow("subject, 否") << QStringLiteral("主题") << QString() << false << false << true
+                                     << false;
+        QTest::newRow("content, 是") << QString() << QStringLiteral("内容") << false << true << true << true;
+        QTest::newRow("attachment, 否") << QString() << QString() << true << false << true << false;
+        QTest::newRow("blank content, 否")
+            << QString() << QStringLiteral(" ") << false << false << true << false;
+    }
+    void escapeAsksBeforeDroppingAMail() {
+        QFETCH(QString, subject);
+        QFETCH(QString, content);
+        QFETCH(bool, attachment);
+        QFETCH(bool, yes);
+        QFETCH(bool, asks);
+        QFETCH(bool, closes);
+        ScriptedDialogs dialogs;
+        dialogs.questionAnswers.enqueue(yes);
+        FrmMailto w([] { return QStringList{QStringLiteral("a@example.com")}; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        compose(w, subject, content, attachment ? QStringList{textFile_} : QStringList());
+        child<QLineEdit>(w, "txtSubject")->setFocus();
+        QTest::keyClick(child<QLineEdit>(w, "txtSubject"), Qt::Key_Escape);
+        QCOMPARE(dialogs.questions.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(dialogs.questions.first().text,
+                     QStringLiteral("邮件还没有发送。关闭窗口将放弃已写的邮件，确定要关闭吗？"));
+            QCOMPARE(dialogs.questions.first().title, QStringLiteral("群发邮件"));
+        }
+        QCOMPARE(w.isVisible(), !closes);
+        if (!closes) {
+            QCOMPARE(child<QLineEdit>(w, "txtSubject")->text(), subject);
+            QCOMPARE(child<QPlainTextEdit>(w, "txtContent")->toPlainText(), content);
+            QCOMPARE(child<QListWidget>(w, "lstAttachment")->count(), attachment ? 1 : 0);
+        }
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(dialogs.openedUrls.isEmpty());
+    }
+
+    // Tab walks subject, content, attachments, 发送, 取消; in the content Ctrl+Tab types a tab.
+    void tabReachesEveryControl() {
+        ScriptedDialogs dialogs;
+        FrmMailto w([] { return QStringList(); });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* content = child<QPlainTextEdit>(w, "txtContent");
+        child<QLineEdit>(w, "txtSubject")->setFocus();
+        const QStringList order{QStringLiteral("txtContent"), QStringLiteral("lstAttachment"),
+                                QStringLiteral("cmdSend"), QStringLiteral("cmdCancel"),
+                                QStringLiteral("txtSubject")};
+        for (const QString& next : order) {
+            if (QApplication::focusWidget() == content) {
+                QTest::keyClicks(content, QStringLiteral("a"));
+                QTest::keyClick(content, Qt::Key_Tab, Qt::ControlModifier);
+                QTest::keyClicks(content, QStringLiteral("b"));
+                QCOMPARE(QApplication::focusWidget(), content);
+                QCOMPARE(content->toPlainText(), QStringLiteral("a\tb"));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdCancel"));
+        QCOMPARE(content->toPlainText(), QStringLiteral("a\tb"));
+        QVERIFY(dialogs.questions.isEmpty());
+    }
+
     // No usable address: nothing is sent, yet the page opens and the end is announced.
     void noRecipients() {
         SmtpServer server;

@@ -31,6 +31,7 @@ public:
     void message(QWidget* parent, const QString& text, Icon icon, const QString& title) override;
     int choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
                const QString& title) override;
+    bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
@@ -46,11 +47,14 @@ public:
 
     QList<Message> messages;
     QList<Choice> choices;
+    QList<Message> questions; // icon: None
     QList<Input> inputs;
     QList<FileRequest> fileRequests;
     QList<QUrl> openedUrls;
     QList<QStringList> printed;
 
+    // Unanswered questions are answered 否.
+    QQueue<bool> questionAnswers;
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<QString> fileAnswers;
     QQueue<int> choiceAnswers; // button indexes; an unanswered question is closed (-1)
