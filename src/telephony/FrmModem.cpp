@@ -36,7 +36,7 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       lines_(lines), Combo1_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
-      lblHomePage_(new QLabel(this)) {
+      lblHomePage_(new QLabel(this)), lblProblem_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmModem"));
     setWindowTitle(QStringLiteral("Velmora 设置语音Modem"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,6 +86,13 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     choose->addWidget(lblChoose);
     choose->addWidget(Combo1_, 1);
     layout->addLayout(choose);
+    // What keeps the chosen modem from working, in its own words.
+    lblProblem_->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem_->setWordWrap(true);
+    lblProblem_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblProblem_->hide();
+    layout->addWidget(lblProblem_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave_);
@@ -94,7 +101,19 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     setFixedWidth(6600 / 15);
 
     connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::rescan);
+    connect(Combo1_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { showProblem(i < 0 ? QString() : lines_.service().deviceProblemText(i)); });
+    connect(&lines_.service(), &TelephonyService::deviceProblemChanged, this,
+            [this](int device, const QString& text) {
+                if (device == Combo1_->currentIndex())
+                    showProblem(text);
+            });
     Form_Load();
+}
+
+void FrmModem::showProblem(const QString& text) {
+    lblProblem_->setText(text);
+    lblProblem_->setVisible(!text.isEmpty());
 }
 
 void FrmModem::Form_Load() {

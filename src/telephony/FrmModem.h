@@ -29,6 +29,10 @@ public:
 
     void cmdSave_Click();
 
+    // A modem problem said in the window (empty: none).
+    void showProblem(const QString& text);
+    QLabel* lblProblem() const { return lblProblem_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -42,4 +46,5 @@ private:
     QComboBox* Combo1_;
     QPushButton* cmdSave_;
     QLabel* lblHomePage_;
+    QLabel* lblProblem_;
 };

@@ -1,5 +1,7 @@
 #include "telephony/ModemDevice.h"
 
+#include "telephony/ModemProblem.h"
+
 #include <QLoggingCategory>
 #include <QSerialPort>
 
@@ -60,6 +62,31 @@ DeviceCaps ModemDevice::caps() const {
     return {true, lineName_, mediaModes_};
 }
 
+void ModemDevice::reportProblem(const QString& text) {
+    if (text == problem_)
+        return;
+    problem_ = text;
+    if (!text.isEmpty())
+        qCWarning(lcModem).noquote() << text;
+    if (sink_)
+        sink_->deviceProblem(device_, text);
+}
+
+void ModemDevice::reportOpenFailure() {
+    reportProblem(ModemProblem::openFailedText(path_, ModemProblem::diagnoseOpen(path_, lastOpenError_),
+                                               lastOpenErrorText_));
+}
+
+// The line stays open for the program while the modem cannot be used: it is tried again
+// from time to time, as after an unplug.
+void ModemDevice::lineUnavailable(const QString& problem) {
+    cancelCommands();
+    closePort();
+    setState(State::Absent);
+    reportProblem(problem);
+    reopenTimer_.start(timing_.reopen);
+}
+
 void ModemDevice::setState(State s) {
     if (state_ == s)
         return;
@@ -77,6 +104,7 @@ bool ModemDevice::openPort() {
     port->setReadBufferSize(kReadBufferSize); // a flooding modem waits in the kernel, not in memory
     if (!port->open(QIODevice::ReadWrite)) {
         lastOpenError_ = port->error();
+        lastOpenErrorText_ = port->errorString();
         delete port;
         return false;
     }
@@ -237,8 +265,7 @@ void ModemDevice::portLost() {
     dialling_ = false;
     if (call_ != 0)
         sink_->callState(call_, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
-    setState(State::Absent);
-    reopenTimer_.start(timing_.reopen);
+    lineUnavailable(ModemProblem::lostText(path_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,18 +358,13 @@ qint32 ModemDevice::openLine(quint32 mediaModes) {
         closePort();
         setState(State::Closed);
     }
-    if (!openPort()) {
-        switch (lastOpenError_) {
-        case QSerialPort::DeviceNotFoundError:
-            return LINEERR_NODEVICE;
-        case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
-            return LINEERR_RESOURCEUNAVAIL;
-        default:
-            return LINEERR_OPERATIONFAILED;
-        }
-    }
     lineOpen_ = true;
+    if (!openPort()) {
+        setState(State::Absent);
+        reportOpenFailure();
+        reopenTimer_.start(timing_.reopen);
+        return kSuccess;
+    }
     setState(State::Initializing);
     initAt(1);
     return kSuccess;
@@ -386,30 +408,32 @@ void ModemDevice::initAfterReset() {
 void ModemDevice::enableCallerId(int index) {
     const QList<QByteArray>& commands = callerIdCommands();
     if (index >= commands.size()) { // rings still come; the calls only lack their number
-        qCWarning(lcModem).noquote() << portName_ << "caller ID cannot be switched on";
         setState(State::Ready);
+        reportProblem(ModemProblem::noCallerIdText(path_));
         return;
     }
     send(commands[index], timing_.command, [this, index](Result r, const QList<QByteArray>&) {
-        if (r == Result::Ok)
+        if (r == Result::Ok) {
             setState(State::Ready);
-        else
+            reportProblem(QString());
+        } else {
             enableCallerId(index + 1);
+        }
     });
 }
 
 void ModemDevice::initFailed() {
-    qCWarning(lcModem).noquote() << portName_ << "does not answer";
-    cancelCommands();
-    closePort();
-    setState(State::Absent);
-    reopenTimer_.start(timing_.reopen);
+    lineUnavailable(ModemProblem::notAnsweringText(path_));
 }
 
 void ModemDevice::tryReopen() {
     if (!lineOpen_ || state_ != State::Absent)
         return;
     if (!openPort()) {
+        // An unplugged modem has been reported already; its port is simply still missing.
+        if (problem_.isEmpty() ||
+            ModemProblem::diagnoseOpen(path_, lastOpenError_) != ModemProblem::OpenFailure::Absent)
+            reportOpenFailure();
         reopenTimer_.start(timing_.reopen);
         return;
     }
@@ -430,6 +454,7 @@ void ModemDevice::closeLine() {
     outgoing_ = dialling_ = dropping_ = offHook_ = callerIdReported_ = false;
     callerId_.clear();
     setState(State::Closed);
+    reportProblem(QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,15 +504,23 @@ void ModemDevice::reportCallerId() {
 }
 
 qint32 ModemDevice::makeCall(HCall call, const QByteArray& address) {
+    using ModemProblem::DialFailure;
+    auto failed = [this](DialFailure failure, qint32 result) {
+        const QString text = ModemProblem::dialFailedText(path_, failure);
+        qCWarning(lcModem).noquote() << text;
+        sink_->callFailed(device_, text);
+        return result;
+    };
     if (!lineOpen_)
         return LINEERR_INVALLINEHANDLE;
     if (state_ != State::Ready)
-        return LINEERR_RESOURCEUNAVAIL;
+        return failed(state_ == State::Initializing ? DialFailure::NotReady : DialFailure::NotConnected,
+                      LINEERR_RESOURCEUNAVAIL);
     if (call_ != 0)
         return LINEERR_CALLUNAVAIL;
     const auto dial = dialableAddress(address);
     if (!dial)
-        return LINEERR_INVALADDRESS;
+        return failed(DialFailure::BadNumber, LINEERR_INVALADDRESS);
     call_ = call;
     outgoing_ = true;
     dialling_ = true;
@@ -533,8 +566,11 @@ void ModemDevice::dialFinished(Result result) {
     case Result::Error:
         mode = LINEDISCONNECTMODE_UNAVAIL;
         offHook_ = false;
+        sink_->callFailed(device_, ModemProblem::dialFailedText(path_, ModemProblem::DialFailure::Refused));
         break;
     case Result::None: // no answer in time: the modem may still be off hook
+        sink_->callFailed(device_,
+                          ModemProblem::dialFailedText(path_, ModemProblem::DialFailure::NoResponse));
         break;
     }
     sink_->callState(call_, LINECALLSTATE_DISCONNECTED, mode);

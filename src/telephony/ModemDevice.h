@@ -72,6 +72,10 @@ private:
     bool openPort();
     void closePort();
     void setState(State s);
+    // Says what keeps the modem from working, once for as long as it lasts (empty: it works).
+    void reportProblem(const QString& text);
+    void reportOpenFailure();
+    void lineUnavailable(const QString& problem);
     void send(const QByteArray& text, int timeout, Done done);
     void sendNext();
     void finishCommand(Result result);
@@ -111,6 +115,8 @@ private:
 
     QSerialPort* port_ = nullptr;
     QSerialPort::SerialPortError lastOpenError_ = QSerialPort::NoError;
+    QString lastOpenErrorText_;
+    QString problem_;
     State state_ = State::Closed;
     bool lineOpen_ = false;
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,12 @@ public:
     TelephonyService& service() { return *service_; }
     CallList* callList() const { return callList_.get(); }
     FrmModem* frmModem() const;
+    // Where a modem problem is said while the main window is out of sight (the tray's balloon);
+    // without one, or with the window in sight, it is said in a message box.
+    using Notifier = std::function<void(const QString& title, const QString& text)>;
+    void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+    static QString problemTitle();
+
     // The simulated line when it is the provider, else nullptr.
     SimulatedProvider* simulatedLine() const { return simulated_; }
 
@@ -102,6 +109,9 @@ private:
     void init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host);
     std::unique_ptr<TelephonyProvider> createProvider(const TelephonyOptions& options);
     FrmModem* loadModemWindow();
+    // A modem problem, said once on screen: in the modem window when it is open, else in a
+    // message box over the main window, or in the tray's balloon while the window is hidden.
+    void sayModemProblem(const QString& text);
 
     QWidget* mainWindow_;
     std::unique_ptr<WindowHost> ownHost_;
@@ -112,4 +122,5 @@ private:
     QPointer<FrmModem> frmModem_;
     SimulatedProvider* simulated_ = nullptr;
     QString ipPrefix_;
+    Notifier notifier_;
 };

@@ -34,6 +34,17 @@ public:
     virtual void callState(Tapi::HCall call, quint32 state, quint32 mode = 0) = 0;
     // Something about the devices' capabilities became known.
     virtual void capabilitiesChanged() = 0;
+    // What keeps the device from working, for the user to read (a port that cannot be opened,
+    // a modem that does not answer, a dial that could not be sent); empty once it works again.
+    virtual void deviceProblem(int device, const QString& text) {
+        Q_UNUSED(device);
+        Q_UNUSED(text);
+    }
+    // A call could not be placed, for the user to read; said each time it happens.
+    virtual void callFailed(int device, const QString& text) {
+        Q_UNUSED(device);
+        Q_UNUSED(text);
+    }
 };
 
 // A source of line devices behind the telephony service: a voice modem on a serial port, or the

@@ -232,6 +232,7 @@ qint32 TelephonyService::lineShutdown(HLineApp hLineApp) {
     app_ = 0;
     callback_ = nullptr;
     deviceCount_ = 0;
+    problems_.clear();
     queue_.clear();
     return kSuccess;
 }
@@ -288,6 +289,16 @@ void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
 
 void TelephonyService::capabilitiesChanged() {
     emit devicesChanged();
+}
+
+void TelephonyService::deviceProblem(int device, const QString& text) {
+    if (problems_.value(device) == text)
+        return;
+    if (text.isEmpty())
+        problems_.remove(device);
+    else
+        problems_.insert(device, text);
+    emit deviceProblemChanged(device, text);
 }
 
 void TelephonyService::probeDevices() {

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,19 @@ ModemEmulator::Dialect ModemEmulator::lucent() {
 
 ModemEmulator::Dialect ModemEmulator::dataOnly() {
     return {"Generic 56K Data Modem", "", "", "0,1,2", "", "AT+VCID=1"};
+}
+
+ModemEmulator::Dialect ModemEmulator::noCallerId() {
+    return {"Voice Modem Without Caller ID", "", "", "0,1,8", "", ""};
+}
+
+QString ModemEmulator::terminalPath() const {
+    return QFile::symLinkTarget(linkPath_);
+}
+
+void ModemEmulator::holdExclusively(bool on) {
+    if (slave_ >= 0)
+        ::ioctl(slave_, on ? TIOCEXCL : TIOCNXCL);
 }
 
 ModemEmulator::ModemEmulator(QString linkPath, Dialect dialect)

@@ -26,6 +26,7 @@ public:
     static Dialect rockwell();   // AT#CID=1 (AT+VCID=1 is ERROR), AT#CLS=?
     static Dialect lucent();     // only AT*ID1, after three refusals
     static Dialect dataOnly();   // no voice class, AT+VCID=1
+    static Dialect noCallerId(); // voice, but every caller-ID command is ERROR
 
     ModemEmulator(QString linkPath, Dialect dialect);
     ~ModemEmulator() override;
@@ -45,6 +46,11 @@ public:
     // Written as the program reads: the terminal holds only a few kilobytes.
     void sendRaw(const QByteArray& bytes);
     qsizetype pendingOutput() const { return out_.size(); }
+
+    // The terminal's own device (what linkPath points to).
+    QString terminalPath() const;
+    // The terminal held in exclusive mode (TIOCEXCL), as a program that owns the port holds it.
+    void holdExclusively(bool on);
 
     void unplug();
     void plugIn();

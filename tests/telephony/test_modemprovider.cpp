@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tapi;
 
@@ -135,6 +139,30 @@ QByteArray mdmf(const QByteArray& number, const QByteArray& name) {
     return msg.toHex();
 }
 
+// Runs f as the user "nobody" when the test runs as root: root opens any port, whatever its mode
+// or exclusive hold.
+template <typename F> auto unprivileged(F f) {
+    const passwd* nobody = getpwnam("nobody");
+    const bool root = geteuid() == 0 && nobody;
+    if (root) {
+        setegid(nobody->pw_gid);
+        seteuid(nobody->pw_uid);
+    }
+    auto result = f();
+    if (root) {
+        seteuid(0);
+        setegid(0);
+    }
+    return result;
+}
+
+QStringList texts(const QSignalSpy& spy) {
+    QStringList out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(1).toString();
+    return out;
+}
+
 QStringList captured;
 void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
     captured << text;
@@ -153,6 +181,12 @@ private slots:
     void initSequence();
     void openBeforeTheProbeIdentifiesDuringInit();
     void openFailures();
+    void portsThatCannotBeOpened_data();
+    void portsThatCannotBeOpened();
+    void silentModemSaidOnceAndRetried();
+    void unplugSaidOnce();
+    void noCallerIdCommandSaid();
+    void dialFailuresSaid();
     void incoming_data();
     void incoming();
     void outgoing_data();
@@ -278,10 +312,150 @@ void TestModemProvider::openFailures() {
     QTRY_VERIFY(rig.probed(0) && rig.probed(1));
     // A modem without voice is not opened for voice.
     QCOMPARE(rig.open(0), LINEERR_INVALMEDIAMODE);
-    // A port that is gone.
-    rig.modem(1).unplug();
-    QFile::remove(rig.modem(1).linkPath());
-    QCOMPARE(rig.open(1), LINEERR_NODEVICE);
+}
+
+void TestModemProvider::portsThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unplugged") << u"unplugged"_qs;
+    QTest::newRow("mode 000") << u"permission"_qs;
+    QTest::newRow("held exclusively") << u"busy"_qs;
+}
+
+void TestModemProvider::portsThatCannotBeOpened() {
+    QFETCH(QString, kind);
+    Rig rig({ModemEmulator::usRobotics()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    ModemEmulator& modem = rig.modem();
+    const QString terminal = modem.terminalPath();
+    const QByteArray terminalName = QFile::encodeName(terminal);
+    const QString path = modem.linkPath();
+    struct stat before {};
+    QCOMPARE(::stat(terminalName.constData(), &before), 0);
+    // Only the port itself keeps the user out, not the test's own folder.
+    QVERIFY(QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    if (kind == u"unplugged") {
+        modem.unplug();
+        QFile::remove(path);
+    } else if (kind == u"permission") {
+        // As Debian's serial ports are: group dialout (a container's terminals may belong to root).
+        if (const group* dialout = getgrnam("dialout"); dialout && geteuid() == 0)
+            QCOMPARE(::chown(terminalName.constData(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+        QCOMPARE(::chmod(terminalName.constData(), 0), 0);
+    } else {
+        QCOMPARE(::chmod(terminalName.constData(), 0666), 0);
+        modem.holdExclusively(true);
+    }
+    // The line is open for the program: the modem is tried again, as after an unplug.
+    QCOMPARE(unprivileged([&] { return rig.open(); }), 0);
+    QCOMPARE(rig.device().state(), ModemDevice::State::Absent);
+    QCOMPARE(problems.size(), 1);
+    const QString text = texts(problems).first();
+    QCOMPARE(rig.service->deviceProblemText(0), text);
+    if (kind == u"unplugged") {
+        QCOMPARE(text,
+                 u"找不到Modem端口 %1，请检查Modem是否已插好。Modem插好后Velmora会自动连接。"_qs.arg(path));
+    } else if (kind == u"permission") {
+        const QString group = QFileInfo(terminal).group();
+        QVERIFY(!group.isEmpty() && group != u"root");
+        QVERIFY2(text.startsWith(u"无法打开Modem端口 %1：当前用户没有读写这个端口的权限。"_qs.arg(path)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(u"这个端口属于用户组“%1”"_qs.arg(group)), qPrintable(text));
+        QVERIFY2(text.contains(u"sudo usermod -aG %1 "_qs.arg(group)), qPrintable(text));
+        QVERIFY2(text.endsWith(u"然后注销并重新登录。"_qs), qPrintable(text));
+    } else {
+        QCOMPARE(text, u"无法打开Modem端口 %1：端口正被另一个程序占用（例如 ModemManager）。"
+                       "请关闭该程序或让它不再使用这个Modem，Velmora会自动重试。"_qs.arg(path));
+    }
+
+    // Retried without saying it again, and working once the port can be had.
+    if (geteuid() != 0 || kind == u"unplugged") {
+        QTest::qWait(400);
+        QCOMPARE(problems.size(), 1);
+    }
+    if (kind == u"unplugged")
+        modem.plugIn();
+    else
+        QCOMPARE(::chmod(terminalName.constData(), before.st_mode & 07777), 0);
+    if (geteuid() == 0)
+        QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+    modem.holdExclusively(false);
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+    QCOMPARE(rig.service->deviceProblemText(0), QString());
+}
+
+void TestModemProvider::silentModemSaidOnceAndRetried() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    rig.modem().setSilent(true);
+    QCOMPARE(rig.open(), 0);
+    QTRY_COMPARE(problems.size(), 1);
+    QCOMPARE(texts(problems).first(),
+             u"端口 %1 上的Modem没有应答，请检查Modem的电源和连线。Velmora会自动重试。"_qs.arg(
+                 rig.modem().linkPath()));
+    // Several more rounds of asking: still said once.
+    QTRY_VERIFY(rig.modem().commands().count("AT") >= 6);
+    QCOMPARE(problems.size(), 1);
+    rig.modem().setSilent(false);
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems), (QStringList{texts(problems).first(), QString()}));
+}
+
+void TestModemProvider::unplugSaidOnce() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    rig.modem().unplug();
+    QFile::remove(rig.modem().linkPath());
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
+    QTest::qWait(500); // several attempts to open the missing port
+    QCOMPARE(texts(problems),
+             QStringList{u"端口 %1 上的Modem已断开。Modem重新插好后Velmora会自动连接。"_qs.arg(
+                 rig.modem().linkPath())});
+    rig.modem().plugIn();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+}
+
+void TestModemProvider::noCallerIdCommandSaid() {
+    Rig rig({ModemEmulator::noCallerId()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    QVERIFY(rig.openReady()); // dialling still works
+    QCOMPARE(
+        texts(problems),
+        QStringList{
+            u"端口 %1 上的Modem不接受任何打开来电显示的命令，这台Modem无法显示来电号码（拨号仍可使用）。"_qs
+                .arg(rig.modem().linkPath())});
+    for (const QByteArray command : {"AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1", "AT#CC1"})
+        QVERIFY(rig.modem().commands().contains(command));
+}
+
+void TestModemProvider::dialFailuresSaid() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    QSignalSpy said(rig.service.get(), &TelephonyService::callProblem);
+    const QString path = rig.modem().linkPath();
+    // The modem refuses the dial command.
+    rig.modem().dialAnswers.enqueue("ERROR");
+    HCall call = 0;
+    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr) > 0);
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem拒绝了拨号命令。"_qs.arg(path));
+    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_IDLE), 1);
+    rig.service->lineDeallocateCall(call);
+    // Characters no modem dials.
+    QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234;ATH1", 0, nullptr), LINEERR_INVALADDRESS);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：号码中有Modem不能拨的字符。"_qs.arg(path));
+    // The modem is gone: each attempt is said.
+    rig.modem().unplug();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr),
+                 LINEERR_RESOURCEUNAVAIL);
+    QCOMPARE(said.size(), 4);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem未连接。"_qs.arg(path));
 }
 
 void TestModemProvider::incoming_data() {
