@@ -6,6 +6,7 @@
 #include "common/TextUtil.h"
 #include "telephony/LineManager.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -119,7 +120,7 @@ void FrmModem::showProblem(const QString& text) {
 void FrmModem::Form_Load() {
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
-    const int stored = TextUtil::NumericValue(Settings().GetSetting(Settings::kModem));
+    const int stored = lines_.ChosenDevice();
     if (stored >= 0 && stored < Combo1_->count())
         Combo1_->setCurrentIndex(stored);
     else
@@ -166,7 +167,12 @@ void FrmModem::cmdSave_Click() {
         return;
     }
     const Settings settings;
-    if (!settings.SaveSetting(Settings::kModem, QString::number(Combo1_->currentIndex())) ||
+    // The position, as always, and beside it the device itself, which is found again at the
+    // next start wherever the list then puts it.
+    const int chosen = Combo1_->currentIndex();
+    const QString device = chosen < 0 ? QString() : lines_.service().provider().devicePath(chosen);
+    if (!settings.SaveSetting(Settings::kModem, QString::number(chosen)) ||
+        !settings.SaveSetting(TelephonySettings::kModemDevice, device, TelephonySettings::kGroup) ||
         !settings.SaveSetting(Settings::kSetModem, QStringLiteral("1"))) {
         Dialogs::instance().message(this, QStringLiteral("无法写入文件：%1").arg(settings.fileName()),
                                     Dialogs::Icon::Stop);

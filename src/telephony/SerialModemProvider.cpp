@@ -1,5 +1,6 @@
 #include "telephony/SerialModemProvider.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
@@ -60,6 +61,33 @@ std::optional<QByteArray> SerialModemProvider::validInitString(const QString& te
     return t.toLatin1();
 }
 
+QString SerialModemProvider::stablePath(const QString& path, const QString& byIdFolder) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return path;
+    const QDir folder(byIdFolder);
+    for (const QString& name :
+         folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (QFileInfo(folder.filePath(name)).canonicalFilePath() == target)
+            return folder.filePath(name);
+    return path;
+}
+
+QString SerialModemProvider::devicePath(int i) const {
+    const ModemDevice* d = device(i);
+    return d ? stablePath(d->path(), options_.byIdFolder) : QString();
+}
+
+int SerialModemProvider::deviceWithPath(const QString& path) const {
+    if (path.isEmpty())
+        return -1;
+    const QString key = samePathKey(path);
+    for (int i = 0; i < deviceCount(); ++i)
+        if (samePathKey(devices_[static_cast<size_t>(i)]->path()) == key)
+            return i;
+    return -1;
+}
+
 ModemDevice* SerialModemProvider::device(int i) const {
     if (i < 0 || i >= deviceCount())
         return nullptr;
@@ -73,7 +101,15 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
     if (options_.systemPorts)
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
             system.append({info.systemLocation(), info.portName()});
-    const QList<PortEntry> ports = orderPorts(options_.explicitPorts, system);
+    QList<PortEntry> ports = orderPorts(options_.explicitPorts, system);
+    const QString saved = options_.savedDevice;
+    if (!saved.isEmpty() &&
+        std::none_of(ports.cbegin(), ports.cend(),
+                     [key = samePathKey(saved)](const PortEntry& p) { return samePathKey(p.path) == key; })) {
+        // Unplugged now: listed after the explicit paths, within the lines that can be opened.
+        const qsizetype at = qMin<qsizetype>(options_.explicitPorts.size(), options_.probeLimit - 1);
+        ports.insert(qBound<qsizetype>(0, at, ports.size()), PortEntry{saved, QFileInfo(saved).fileName()});
+    }
     for (int i = 0; i < ports.size(); ++i) {
         auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString,
                                                     sink, options_.timing);

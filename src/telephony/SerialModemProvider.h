@@ -20,6 +20,10 @@ public:
         QStringList explicitPorts;
         bool systemPorts = true;
         QByteArray initString; // sent after the reset, before caller ID is switched on
+        // The device the user chose, by its stable path: listed even while it is unplugged, so
+        // its line can be opened and wait for it.
+        QString savedDevice;
+        QString byIdFolder = QStringLiteral("/dev/serial/by-id");
         ModemDevice::Timing timing;
         int probeLimit = 4; // only the first devices can ever be chosen
     };
@@ -41,6 +45,10 @@ public:
 
     ModemDevice* device(int i) const;
 
+    // The /dev/serial/by-id link in byIdFolder that leads to path, else path itself: a USB modem
+    // keeps that name when it is plugged in elsewhere or another port sorts before it.
+    static QString stablePath(const QString& path, const QString& byIdFolder);
+
     qint32 start(TelephonySink* sink) override;
     void stop() override;
     int deviceCount() const override { return static_cast<int>(devices_.size()); }
@@ -50,6 +58,8 @@ public:
     void closeLine(int device) override;
     qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) override;
     void dropCall(int device, Tapi::HCall call) override;
+    QString devicePath(int device) const override;
+    int deviceWithPath(const QString& path) const override;
 
 private:
     Options options_;

@@ -12,6 +12,7 @@
 #include "telephony/SerialModemProvider.h"
 #include "telephony/SimulatedProvider.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
     for (const QString& path : stored.split(u';', Qt::SkipEmptyParts))
         if (!path.trimmed().isEmpty())
             modem.explicitPorts.append(path.trimmed());
+    modem.savedDevice = TelephonySettings::modemDevice(settings);
     const QString init = settings.GetSetting(TelephonyOptions::kInit, QString(), TelephonyOptions::kGroup);
     if (const auto valid = SerialModemProvider::validInitString(init))
         modem.initString = *valid;

@@ -63,6 +63,18 @@ public:
     // through TelephonySink::capabilitiesChanged.
     virtual void probe() {}
 
+    // A path that names the device from one start to the next (for a serial port its
+    // /dev/serial/by-id link where there is one); empty for devices without one.
+    virtual QString devicePath(int device) const {
+        Q_UNUSED(device);
+        return QString();
+    }
+    // The device a path saved earlier names now, or -1.
+    virtual int deviceWithPath(const QString& path) const {
+        Q_UNUSED(path);
+        return -1;
+    }
+
     // Opens the device for watching and placing calls: 0 or a negative result.
     virtual qint32 openLine(int device, quint32 mediaModes) = 0;
     virtual void closeLine(int device) = 0;

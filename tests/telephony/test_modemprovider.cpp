@@ -1,8 +1,12 @@
 #include "ModemEmulator.h"
 
+#include "TelephonyTestSupport.h"
+#include "app/Settings.h"
+#include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/SerialModemProvider.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -187,6 +191,8 @@ private slots:
     void unplugSaidOnce();
     void noCallerIdCommandSaid();
     void dialFailuresSaid();
+    void savedDeviceFoundWhereverItIs();
+    void savedDeviceWaitedForUntilPluggedIn();
     void incoming_data();
     void incoming();
     void outgoing_data();
@@ -641,6 +647,106 @@ void TestModemProvider::dialStringNeverLogged() {
         QVERIFY2(!text.contains(u"555666"_qs), qPrintable(text));
         QVERIFY2(!text.contains(u"17909"_qs), qPrintable(text));
     }
+}
+
+namespace {
+
+// The service over the given ports, as the program starts it with these settings.
+struct Program {
+    SerialModemProvider* provider = nullptr;
+    std::unique_ptr<TelephonyService> service;
+    RecordingHost host;
+    std::unique_ptr<LineManager> lines;
+
+    Program(const QStringList& ports, const QString& byIdFolder) {
+        SerialModemProvider::Options options;
+        options.systemPorts = false;
+        options.explicitPorts = ports;
+        options.timing = fastTiming();
+        options.byIdFolder = byIdFolder;
+        options.savedDevice = TelephonySettings::modemDevice(Settings());
+        auto p = std::make_unique<SerialModemProvider>(options);
+        provider = p.get();
+        service = std::make_unique<TelephonyService>(std::move(p));
+        lines = std::make_unique<LineManager>(*service, host);
+        lines->StartTelephony();
+        for (int i = 0; i < LineManager::kSlotCount; ++i)
+            lines->slot(i).mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+    }
+};
+
+void saveChoice(const QString& modem, const QString& device) {
+    QFile::remove(Settings().fileName());
+    const Settings settings;
+    settings.SaveSetting(Settings::kModem, modem);
+    settings.SaveSetting(Settings::kSetModem, u"1"_qs);
+    settings.SaveSetting(TelephonySettings::kModemDevice, device, TelephonySettings::kGroup);
+}
+
+} // namespace
+
+void TestModemProvider::savedDeviceFoundWhereverItIs() {
+    QTemporaryDir dir;
+    ModemEmulator a(dir.filePath(u"ttyACM0"_qs), ModemEmulator::usRobotics());
+    ModemEmulator b(dir.filePath(u"ttyACM1"_qs), ModemEmulator::rockwell());
+    const QString byId = dir.filePath(u"by-id"_qs);
+    QVERIFY(QDir().mkpath(byId));
+    const QString stable = byId + u"/usb-Velmora_Test_Voice_Modem-if00"_qs;
+    QVERIFY(QFile::link(b.linkPath(), stable));
+    QCOMPARE(SerialModemProvider::stablePath(b.linkPath(), byId), stable);
+    QCOMPARE(SerialModemProvider::stablePath(a.linkPath(), byId), a.linkPath());
+
+    {
+        // Chosen as the second port of the list: saved as its position and its stable path.
+        Program before({a.linkPath(), b.linkPath()}, byId);
+        QCOMPARE(before.provider->devicePath(1), stable);
+        saveChoice(u"1"_qs, before.provider->devicePath(1));
+    }
+    // Next start: another port now sorts first, and the saved position names the wrong one.
+    ModemEmulator other(dir.filePath(u"ttyACM00"_qs), ModemEmulator::usRobotics());
+    Program after({other.linkPath(), b.linkPath(), a.linkPath()}, byId);
+    QCOMPARE(after.lines->ChosenDevice(), 1);
+    saveChoice(u"0"_qs, stable);
+    Program moved({a.linkPath(), other.linkPath(), b.linkPath()}, byId);
+    QCOMPARE(moved.lines->ChosenDevice(), 2);
+    moved.lines->OpenLine();
+    QVERIFY(moved.lines->slot(2).hLine != 0);
+    QCOMPARE(moved.lines->slot(0).hLine, 0u);
+    QTRY_COMPARE(moved.provider->device(2)->state(), ModemDevice::State::Ready);
+    QVERIFY(a.commands().isEmpty());
+    QVERIFY(other.commands().isEmpty());
+    QVERIFY(b.commands().contains("AT#CID=1"));
+    // An index-only setting, as saved before devices were remembered, is still read.
+    saveChoice(u"2"_qs, QString());
+    QCOMPARE(moved.lines->ChosenDevice(), 2);
+}
+
+void TestModemProvider::savedDeviceWaitedForUntilPluggedIn() {
+    QTemporaryDir dir;
+    ModemEmulator a(dir.filePath(u"ttyUSB0"_qs), ModemEmulator::usRobotics());
+    ModemEmulator saved(dir.filePath(u"usb-Saved_Modem-if00"_qs), ModemEmulator::usRobotics());
+    saved.unplug();
+    QFile::remove(saved.linkPath());
+    saveChoice(u"3"_qs, saved.linkPath());
+    Program program({a.linkPath()}, dir.filePath(u"by-id"_qs));
+    QCOMPARE(program.service->provider().deviceCount(), 2);
+    QCOMPARE(program.lines->ChosenDevice(), 1);
+    QSignalSpy problems(program.service.get(), &TelephonyService::deviceProblemChanged);
+    program.lines->OpenLine();
+    QVERIFY(program.lines->slot(1).hLine != 0);
+    QVERIFY(program.host.events.isEmpty()); // no line error: the line waits for its modem
+    QCOMPARE(texts(problems),
+             QStringList{u"找不到Modem端口 %1，请检查Modem是否已插好。Modem插好后Velmora会自动连接。"_qs.arg(
+                 saved.linkPath())});
+    QTest::qWait(500);
+    QCOMPARE(problems.size(), 1);
+    saved.plugIn();
+    QTRY_COMPARE(program.provider->device(1)->state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+    saved.sendLine("RING");
+    saved.sendLine("NMBR = 13912345678");
+    QTRY_VERIFY(program.host.events.contains(u"identify 13912345678"_qs));
+    QVERIFY(a.commands().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestModemProvider)
