@@ -56,10 +56,24 @@ ModemDevice::~ModemDevice() {
     }
 }
 
+QString ModemDevice::portLabel() const {
+    return usbInfo_.isEmpty() ? portName_ : portName_ + QStringLiteral(", ") + usbInfo_;
+}
+
 DeviceCaps ModemDevice::caps() const {
-    if (!probed_) // until the modem has answered, it is taken for the voice modem it is meant to be
-        return {true, portName_, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE};
+    // Until the modem has answered, it is taken for the voice modem it is meant to be, marked
+    // as not asked yet.
+    if (!probed_)
+        return {true, portLabel(), LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE,
+                LINEDEVSTATE_RINGING, false};
     return {true, lineName_, mediaModes_};
+}
+
+void ModemDevice::forgetProbe() {
+    if (lineOpen_ || state_ != State::Closed)
+        return;
+    probed_ = false;
+    emit capsChanged();
 }
 
 void ModemDevice::reportProblem(const QString& text) {
@@ -252,7 +266,7 @@ void ModemDevice::portLost() {
     cancelCommands();
     closePort();
     if (state_ == State::Probing) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         mediaModes_ = 0;
         probed_ = true;
         setState(State::Closed);
@@ -275,7 +289,7 @@ void ModemDevice::startProbe() {
     if (state_ != State::Closed || lineOpen_ || probed_)
         return;
     if (!openPort()) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         mediaModes_ = 0;
         probed_ = true;
         emit capsChanged();
@@ -286,15 +300,17 @@ void ModemDevice::startProbe() {
 }
 
 void ModemDevice::probeAt(int attempt) {
-    send("AT", timing_.probeAttempt, [this, attempt](Result r, const QList<QByteArray>&) {
+    const int wait = builtInSerial_ ? qMin(timing_.probeAttempt, 300) : timing_.probeAttempt;
+    const int attempts = builtInSerial_ ? 1 : timing_.probeAttempts;
+    send("AT", wait, [this, attempt, attempts](Result r, const QList<QByteArray>&) {
         if (r == Result::Ok) {
             send("ATE0V1Q0", timing_.command, [this](Result, const QList<QByteArray>&) {
                 identify(0, [this] { queryClasses([this] { finishProbe(); }); });
             });
-        } else if (attempt < timing_.probeAttempts) {
+        } else if (attempt < attempts) {
             probeAt(attempt + 1);
         } else { // nothing that answers like a modem
-            lineName_ = portName_;
+            lineName_ = portLabel();
             mediaModes_ = 0;
             finishProbe();
         }
@@ -304,7 +320,7 @@ void ModemDevice::probeAt(int attempt) {
 void ModemDevice::identify(int step, std::function<void()> then) {
     const QList<QByteArray>& commands = identificationCommands();
     if (step >= commands.size()) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         then();
         return;
     }
@@ -314,7 +330,7 @@ void ModemDevice::identify(int step, std::function<void()> then) {
             identify(step + 1, then);
             return;
         }
-        lineName_ = name + QStringLiteral(" (") + portName_ + u')';
+        lineName_ = name + QStringLiteral(" (") + portLabel() + u')';
         then();
     });
 }

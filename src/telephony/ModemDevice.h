@@ -51,6 +51,14 @@ public:
     bool probed() const { return probed_; }
 
     void startProbe();
+    // Forgets what the probe found (not while the line is open), so the next probe asks again.
+    void forgetProbe();
+    // A built-in serial line (ttyS*): a modem there answers the first "AT" at once; anything
+    // slower is not talked to any further.
+    void setBuiltInSerialLine(bool builtIn) { builtInSerial_ = builtIn; }
+    // USB vendor, product and description, shown with the port's name.
+    void setUsbInfo(const QString& info) { usbInfo_ = info; }
+    QString portLabel() const;
     qint32 openLine(quint32 mediaModes);
     void closeLine();
     qint32 makeCall(Tapi::HCall call, const QByteArray& address);
@@ -122,6 +130,8 @@ private:
 
     // What the probe found out.
     bool probed_ = false;
+    bool builtInSerial_ = false;
+    QString usbInfo_;
     QString lineName_;
     quint32 mediaModes_ = 0;
     QStringList identAnswers_;

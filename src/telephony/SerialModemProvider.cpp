@@ -88,6 +88,23 @@ int SerialModemProvider::deviceWithPath(const QString& path) const {
     return -1;
 }
 
+bool SerialModemProvider::looksLikeModemPort(const QString& name, bool usb) {
+    return usb || name.startsWith(u"ttyACM") || name.startsWith(u"ttyUSB") || name.startsWith(u"ttyS");
+}
+
+QString SerialModemProvider::usbInfo(const QString& description, const QString& manufacturer, quint16 vendor,
+                                     quint16 product) {
+    QStringList parts;
+    if (!description.trimmed().isEmpty())
+        parts << description.trimmed();
+    if (!manufacturer.trimmed().isEmpty() && manufacturer.trimmed() != description.trimmed())
+        parts << manufacturer.trimmed();
+    parts << QStringLiteral("USB %1:%2")
+                 .arg(vendor, 4, 16, QLatin1Char('0'))
+                 .arg(product, 4, 16, QLatin1Char('0'));
+    return parts.join(QStringLiteral(", "));
+}
+
 ModemDevice* SerialModemProvider::device(int i) const {
     if (i < 0 || i >= deviceCount())
         return nullptr;
@@ -99,8 +116,15 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
     devices_.clear();
     QList<PortEntry> system;
     if (options_.systemPorts)
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            system.append({info.systemLocation(), info.portName()});
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            const bool usb = info.hasVendorIdentifier() && info.hasProductIdentifier();
+            if (!looksLikeModemPort(info.portName(), usb))
+                continue;
+            system.append({info.systemLocation(), info.portName(),
+                           usb ? usbInfo(info.description(), info.manufacturer(), info.vendorIdentifier(),
+                                         info.productIdentifier())
+                               : QString()});
+        }
     QList<PortEntry> ports = orderPorts(options_.explicitPorts, system);
     const QString saved = options_.savedDevice;
     if (!saved.isEmpty() &&
@@ -113,6 +137,9 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
     for (int i = 0; i < ports.size(); ++i) {
         auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString,
                                                     sink, options_.timing);
+        device->setUsbInfo(ports[i].usb);
+        device->setBuiltInSerialLine(ports[i].usb.isEmpty() && ports[i].name.startsWith(u"ttyS") &&
+                                     !options_.explicitPorts.contains(ports[i].path));
         connect(device.get(), &ModemDevice::capsChanged, this, [this] {
             if (sink_)
                 sink_->capabilitiesChanged();
@@ -127,6 +154,13 @@ void SerialModemProvider::probe() {
     const int probes = qMin(options_.probeLimit, deviceCount());
     for (int i = 0; i < probes; ++i)
         QTimer::singleShot(0, devices_[static_cast<size_t>(i)].get(), &ModemDevice::startProbe);
+}
+
+void SerialModemProvider::reprobe() {
+    const int probes = qMin(options_.probeLimit, deviceCount());
+    for (int i = 0; i < probes; ++i)
+        devices_[static_cast<size_t>(i)]->forgetProbe();
+    probe();
 }
 
 void SerialModemProvider::stop() {

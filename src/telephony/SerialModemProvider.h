@@ -31,7 +31,16 @@ public:
     struct PortEntry {
         QString path;
         QString name;
+        QString usb{}; // USB description, manufacturer and vendor:product; empty for other ports
     };
+
+    // Ports the system lists that may hold a modem: USB CDC-ACM (ttyACM*), USB serial adapters
+    // (ttyUSB*, or any port with a USB vendor) and built-in serial lines (ttyS*, which are asked
+    // only briefly). Nothing else is ever talked to.
+    static bool looksLikeModemPort(const QString& name, bool usb);
+    // "Conexant USB Modem, Conexant, 0572:1340" from what the system knows of a USB port.
+    static QString usbInfo(const QString& description, const QString& manufacturer, quint16 vendor,
+                           quint16 product);
 
     explicit SerialModemProvider(Options options, QObject* parent = nullptr);
     ~SerialModemProvider() override;
@@ -54,6 +63,7 @@ public:
     int deviceCount() const override { return static_cast<int>(devices_.size()); }
     DeviceCaps deviceCaps(int device) const override;
     void probe() override;
+    void reprobe() override;
     qint32 openLine(int device, quint32 mediaModes) override;
     void closeLine(int device) override;
     qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) override;

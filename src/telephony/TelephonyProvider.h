@@ -17,6 +17,7 @@ struct DeviceCaps {
     QString lineName;
     quint32 mediaModes = 0;
     quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
+    bool probed = true; // false: not asked yet, the name and media modes are only expected ones
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the
@@ -62,6 +63,8 @@ public:
     // Finds out in the background what the devices are, where that takes asking them; reported
     // through TelephonySink::capabilitiesChanged.
     virtual void probe() {}
+    // Asks every device again, also those that have answered before (the user's re-ask).
+    virtual void reprobe() { probe(); }
 
     // A path that names the device from one start to the next (for a serial port its
     // /dev/serial/by-id link where there is one); empty for devices without one.

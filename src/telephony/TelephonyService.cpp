@@ -306,6 +306,11 @@ void TelephonyService::probeDevices() {
         provider_->probe();
 }
 
+void TelephonyService::reprobeDevices() {
+    if (app_ != 0)
+        provider_->reprobe();
+}
+
 void TelephonyService::post(const Notification& n) {
     if (app_ == 0)
         return;

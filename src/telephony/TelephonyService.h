@@ -45,6 +45,8 @@ public:
     // Asks the devices what they are, in the background (devicesChanged follows). Serial ports
     // are only spoken to when someone wants to know, not at every start.
     void probeDevices();
+    // Asks them all again, whatever they answered before.
+    void reprobeDevices();
 
     // The last problem the device's provider reported and has not seen solved; empty if none.
     QString deviceProblemText(int device) const { return problems_.value(device); }

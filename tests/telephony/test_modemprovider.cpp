@@ -181,6 +181,8 @@ private slots:
     void probe();
     void silentPortsNeverHoldUpTheCaps();
     void deviceOrder();
+    void onlyModemLookingPortsAreUsed();
+    void builtInSerialLineAskedBrieflyAndAskedAgain();
     void initSequence_data();
     void initSequence();
     void openBeforeTheProbeIdentifiesDuringInit();
@@ -276,6 +278,49 @@ void TestModemProvider::deviceOrder() {
     QVERIFY(SerialModemProvider::validInitString(u"AT+GCI=B5"_qs));
     QVERIFY(!SerialModemProvider::validInitString(u"AT+GCI=B5\rATH1"_qs));
     QVERIFY(!SerialModemProvider::validInitString(u"+GCI=26"_qs));
+}
+
+void TestModemProvider::onlyModemLookingPortsAreUsed() {
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyACM0"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyUSB3"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyS0"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"rfcomm0"_qs, true)); // any USB port
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"ttyAMA0"_qs, false));
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"rfcomm0"_qs, false));
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"ttyGS0"_qs, false));
+    QCOMPARE(SerialModemProvider::usbInfo(u"USB Modem"_qs, u"Conexant"_qs, 0x572, 0x1340),
+             u"USB Modem, Conexant, USB 0572:1340"_qs);
+    QCOMPARE(SerialModemProvider::usbInfo(u"Conexant"_qs, u"Conexant"_qs, 0x572, 0x1340),
+             u"Conexant, USB 0572:1340"_qs);
+    QCOMPARE(SerialModemProvider::usbInfo(QString(), QString(), 0x67b, 0x2303), u"USB 067b:2303"_qs);
+    // The USB description is shown with the port's name, before and after the probe.
+    Rig rig({ModemEmulator::usRobotics()});
+    rig.device().setUsbInfo(u"USB Modem, USB 0572:1340"_qs);
+    LineDevCaps caps;
+    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
+    QCOMPARE(caps.lineName(), u"modem0, USB Modem, USB 0572:1340"_qs);
+    QVERIFY(!rig.provider->deviceCaps(0).probed);
+    rig.service->probeDevices();
+    QTRY_VERIFY(rig.probed());
+    QVERIFY(rig.provider->deviceCaps(0).probed);
+    QCOMPARE(rig.provider->deviceCaps(0).lineName,
+             u"U.S. Robotics 56K Voice EXT (modem0, USB Modem, USB 0572:1340)"_qs);
+}
+
+void TestModemProvider::builtInSerialLineAskedBrieflyAndAskedAgain() {
+    Rig rig({ModemEmulator::usRobotics()}, QByteArray(), ModemDevice::Timing{});
+    rig.device().setBuiltInSerialLine(true);
+    rig.modem().setSilent(true);
+    rig.service->probeDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(), 1000); // one "AT", 300 ms
+    QCOMPARE(rig.modem().commands(), QList<QByteArray>{"AT"});
+    QCOMPARE(rig.provider->deviceCaps(0).mediaModes, 0u);
+    // Asked again on request, now that it answers.
+    rig.modem().setSilent(false);
+    rig.service->reprobeDevices();
+    QVERIFY(!rig.provider->deviceCaps(0).probed);
+    QTRY_VERIFY(rig.probed());
+    QVERIFY(rig.provider->deviceCaps(0).mediaModes & kVoice);
 }
 
 void TestModemProvider::initSequence_data() {

@@ -78,6 +78,8 @@ private slots:
     void startLinesLoadsModemWindowHidden();
     void chosenLineReloadsAfterClose();
     void modemProblemsSaidWhereTheUserLooks();
+    void portsNotAskedYetAndAskedAgain();
+    void countryAndAreaCodeSaved();
     void ipWindowTexts();
     void ipSavedSealedAndPlainStillRead();
     void ipPrefixFollowsEveryClose();
@@ -272,6 +274,41 @@ void TestTelephonyWindows::chosenLineReloadsAfterClose() {
     QCOMPARE(Settings().GetSetting(Settings::kModem), u"1"_qs);
     QCOMPARE(t.ChosenLine(), std::optional<int>(1)); // loaded again, preselected from the setting
     QVERIFY(t.frmModem());
+}
+
+void TestTelephonyWindows::portsNotAskedYetAndAskedAgain() {
+    DeviceCaps notAsked = caps(u"ttyACM0, USB Modem, USB 0572:1340"_qs, 12);
+    notAsked.probed = false;
+    FakeTelephony t({notAsked, caps(u"ttyS0"_qs, LINEMEDIAMODE_DATAMODEM)});
+    t.lines().StartTelephony();
+    FrmModem w(t.lines());
+    QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyACM0, USB Modem, USB 0572:1340  [未检测]"_qs,
+                                               u"ttyS0 [ Modem不支持语音]"_qs}));
+    QCOMPARE(t.lines().slot(0).mediaMode, LINEMEDIAMODE_INTERACTIVEVOICE); // can still be chosen
+    QCOMPARE(w.cmdProbe()->text(), u"重新检测"_qs);
+    const int before = t.provider->probes;
+    w.cmdProbe()->click();
+    QCOMPARE(t.provider->probes, before + 1);
+}
+
+void TestTelephonyWindows::countryAndAreaCodeSaved() {
+    ScriptedDialogs dialogs;
+    FakeTelephony t({caps(u"ttyACM0"_qs, 12)});
+    t.lines().StartTelephony();
+    {
+        FrmModem w(t.lines());
+        QCOMPARE(w.comCountry()->currentText(), u"中国"_qs); // the default
+        QCOMPARE(w.txtAreaCode()->text(), QString());
+        w.comCountry()->setCurrentIndex(w.comCountry()->findData(u"B5"_qs));
+        QTest::keyClicks(w.txtAreaCode(), u"010x-"_qs); // digits only
+        QCOMPARE(w.txtAreaCode()->text(), u"010"_qs);
+        w.cmdSave_Click();
+    }
+    QCOMPARE(Settings().GetSetting(u"Country"_qs, QString(), u"Telephony"_qs), u"B5"_qs);
+    QCOMPARE(Settings().GetSetting(u"AreaCode"_qs, QString(), u"Telephony"_qs), u"010"_qs);
+    FrmModem again(t.lines());
+    QCOMPARE(again.comCountry()->currentText(), u"美国"_qs);
+    QCOMPARE(again.txtAreaCode()->text(), u"010"_qs);
 }
 
 void TestTelephonyWindows::modemProblemsSaidWhereTheUserLooks() {
