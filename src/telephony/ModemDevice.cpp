@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QSerialPort>
+#include <utility>
 
 using namespace Tapi;
 using namespace ModemProtocol;
@@ -226,7 +227,17 @@ void ModemDevice::onLine(const QByteArray& raw) {
         onRing();
         return;
     }
+    if (isCallerIdMark(line)) {
+        afterCallerIdMark_ = true;
+        return;
+    }
+    const bool marked = std::exchange(afterCallerIdMark_, false);
     if (const auto field = callerIdField(line)) {
+        afterCallerIdMark_ = marked; // more fields of the same report may follow
+        onCallerIdField(*field);
+        return;
+    }
+    if (const auto field = dtmfCallerIdField(line, !marked); field && (marked || !current_)) {
         onCallerIdField(*field);
         return;
     }
@@ -400,12 +411,14 @@ void ModemDevice::initAt(int attempt) {
 void ModemDevice::initAfterReset() {
     send("ATE0V1Q0", timing_.command, [this](Result, const QList<QByteArray>&) {
         auto userInit = [this] {
-            if (initString_.isEmpty()) {
-                enableCallerId(0);
-                return;
-            }
-            send(initString_, timing_.command,
-                 [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
+            sendLineSetup(0, [this] {
+                if (initString_.isEmpty()) {
+                    enableCallerId(0);
+                    return;
+                }
+                send(initString_, timing_.command,
+                     [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
+            });
         };
         if (probed_) {
             userInit();
@@ -419,6 +432,15 @@ void ModemDevice::initAfterReset() {
             });
         });
     });
+}
+
+void ModemDevice::sendLineSetup(int index, std::function<void()> then) {
+    if (index >= lineSetup_.size()) {
+        then();
+        return;
+    }
+    send(lineSetup_[index], timing_.command,
+         [this, index, then](Result, const QList<QByteArray>&) { sendLineSetup(index + 1, then); });
 }
 
 void ModemDevice::enableCallerId(int index) {

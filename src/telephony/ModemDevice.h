@@ -58,6 +58,10 @@ public:
     void setBuiltInSerialLine(bool builtIn) { builtInSerial_ = builtIn; }
     // USB vendor, product and description, shown with the port's name.
     void setUsbInfo(const QString& info) { usbInfo_ = info; }
+    // Commands that set the line up for the country (AT+GCI=.., the caller-ID detection type),
+    // sent after the reset and before caller ID is switched on; a modem that does not know one
+    // goes on without it.
+    void setLineSetup(const QList<QByteArray>& commands) { lineSetup_ = commands; }
     QString portLabel() const;
     qint32 openLine(quint32 mediaModes);
     void closeLine();
@@ -103,6 +107,7 @@ private:
     void initAt(int attempt);
     void initAfterReset();
     void enableCallerId(int index);
+    void sendLineSetup(int index, std::function<void()> then);
     void initFailed();
     void tryReopen();
 
@@ -132,6 +137,8 @@ private:
     bool probed_ = false;
     bool builtInSerial_ = false;
     QString usbInfo_;
+    QList<QByteArray> lineSetup_;
+    bool afterCallerIdMark_ = false; // the modem said "CIDM": caller-ID data follows
     QString lineName_;
     quint32 mediaModes_ = 0;
     QStringList identAnswers_;

@@ -105,6 +105,13 @@ QString SerialModemProvider::usbInfo(const QString& description, const QString& 
     return parts.join(QStringLiteral(", "));
 }
 
+QList<QByteArray> SerialModemProvider::lineSetupFor(const QString& country) {
+    QList<QByteArray> commands{"AT+GCI=" + country.toLatin1()};
+    if (country == u"26")
+        commands << "AT+VCDT=1";
+    return commands;
+}
+
 ModemDevice* SerialModemProvider::device(int i) const {
     if (i < 0 || i >= deviceCount())
         return nullptr;
@@ -138,6 +145,7 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
         auto device = std::make_unique<ModemDevice>(i, ports[i].path, ports[i].name, options_.initString,
                                                     sink, options_.timing);
         device->setUsbInfo(ports[i].usb);
+        device->setLineSetup(options_.lineSetup);
         device->setBuiltInSerialLine(ports[i].usb.isEmpty() && ports[i].name.startsWith(u"ttyS") &&
                                      !options_.explicitPorts.contains(ports[i].path));
         connect(device.get(), &ModemDevice::capsChanged, this, [this] {

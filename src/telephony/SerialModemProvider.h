@@ -23,6 +23,8 @@ public:
         // The device the user chose, by its stable path: listed even while it is unplugged, so
         // its line can be opened and wait for it.
         QString savedDevice;
+        // Sent before caller ID is switched on: the country command and caller-ID detection.
+        QList<QByteArray> lineSetup;
         QString byIdFolder = QStringLiteral("/dev/serial/by-id");
         ModemDevice::Timing timing;
         int probeLimit = 4; // only the first devices can ever be chosen
@@ -51,6 +53,10 @@ public:
     // The user's init string when it is one command line of printable ASCII starting with
     // "AT"; nullopt otherwise (it is then not sent).
     static std::optional<QByteArray> validInitString(const QString& text);
+    // The line set-up for a T.35 country code: its AT+GCI command, and for China the caller-ID
+    // detection that also catches the number sent before the first ring (AT+VCDT=1, "always
+    // on", on the chip sets that have it).
+    static QList<QByteArray> lineSetupFor(const QString& country);
 
     ModemDevice* device(int i) const;
 

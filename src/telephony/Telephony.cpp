@@ -54,6 +54,7 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
         if (!path.trimmed().isEmpty())
             modem.explicitPorts.append(path.trimmed());
     modem.savedDevice = TelephonySettings::modemDevice(settings);
+    modem.lineSetup = SerialModemProvider::lineSetupFor(TelephonySettings::country(settings));
     const QString init = settings.GetSetting(TelephonyOptions::kInit, QString(), TelephonyOptions::kGroup);
     if (const auto valid = SerialModemProvider::validInitString(init))
         modem.initString = *valid;

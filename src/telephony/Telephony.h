@@ -23,7 +23,7 @@ class TelephonyService;
 
 // How telephony is set up for this run: from the command line, falling back to the settings
 // of group Telephony (Ports: serial port paths separated by ";", Provider: "modem" or
-// "simulated", Init: an extra modem init command such as AT+GCI=B5).
+// "simulated", Init: an extra modem init command such as AT+VCDT=6).
 struct TelephonyOptions {
     static inline const QString kGroup = QStringLiteral("Telephony");
     static inline const QString kPorts = QStringLiteral("Ports");

@@ -28,6 +28,10 @@ ModemEmulator::Dialect ModemEmulator::noCallerId() {
     return {"Voice Modem Without Caller ID", "", "", "0,1,8", "", ""};
 }
 
+ModemEmulator::Dialect ModemEmulator::siliconLabs() {
+    return {"ISOmodem Si2493", "", "", "0,1,8", "", "AT+VCID=1", true};
+}
+
 QString ModemEmulator::terminalPath() const {
     return QFile::symLinkTarget(linkPath_);
 }
@@ -193,6 +197,8 @@ void ModemEmulator::onCommand(const QByteArray& raw) {
     } else if (command == "ATH0" || command == "ATH") {
         offHook_ = false;
         reply("OK");
+    } else if (command.startsWith("AT+VCDT=")) {
+        reply(dialect_.callerIdType ? "OK" : "ERROR");
     } else if (command.startsWith("AT+GCI=")) {
         reply("OK");
     } else {

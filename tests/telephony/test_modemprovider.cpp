@@ -327,21 +327,36 @@ void TestModemProvider::initSequence_data() {
     QTest::addColumn<ModemEmulator::Dialect>("dialect");
     QTest::addColumn<QByteArray>("init");
     QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<QString>("country"); // empty: no line set-up
     using L = QList<QByteArray>;
     QTest::newRow("usr") << ModemEmulator::usRobotics() << QByteArray("AT+GCI=B5")
-                         << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"};
+                         << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"} << QString();
+    QTest::newRow("silicon labs in China: country, detection before the first ring")
+        << ModemEmulator::siliconLabs() << QByteArray()
+        << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=26", "AT+VCDT=1", "AT+VCID=1"} << u"26"_qs;
+    QTest::newRow("china, no detection type, user init after the set-up")
+        << ModemEmulator::rockwell() << QByteArray("ATS0=0")
+        << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=26", "AT+VCDT=1", "ATS0=0", "AT+VCID=1", "AT#CID=1"}
+        << u"26"_qs;
+    QTest::newRow("usa: country only") << ModemEmulator::usRobotics() << QByteArray()
+                                       << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"} << u"B5"_qs;
     QTest::newRow("rockwell refuses AT+VCID=1")
-        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"};
+        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"}
+        << QString();
     QTest::newRow("lucent") << ModemEmulator::lucent() << QByteArray("AT+GCI=26")
                             << L{"AT",        "ATZ",      "ATE0V1Q0",  "AT+GCI=26",
-                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"};
+                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"}
+                            << QString();
 }
 
 void TestModemProvider::initSequence() {
     QFETCH(ModemEmulator::Dialect, dialect);
     QFETCH(QByteArray, init);
     QFETCH(QList<QByteArray>, commands);
+    QFETCH(QString, country);
     Rig rig({dialect}, init);
+    if (!country.isEmpty())
+        rig.device().setLineSetup(SerialModemProvider::lineSetupFor(country));
     QVERIFY(rig.openReady());
     QCOMPARE(rig.modem().commands(), commands);
 }
@@ -531,6 +546,19 @@ void TestModemProvider::incoming_data() {
         << L{"NMBR = 01062345678", "RING", "RING"}
         << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << LINECALLPARTYID_ADDRESS
         << u"01062345678"_qs;
+    const M beforeRing{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE};
+    QTest::newRow("dtmf digits after the modem's CIDM mark")
+        << L{"CIDM", "01062345678", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS
+        << u"01062345678"_qs;
+    QTest::newRow("dtmf with start and end codes")
+        << L{"A13912345678C", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS << u"13912345678"_qs;
+    QTest::newRow("dtmf D start code, # end code") << L{"CIDM", "D02161234567#", "RING", "RING"} << beforeRing
+                                                   << LINECALLPARTYID_ADDRESS << u"02161234567"_qs;
+    QTest::newRow("dtmf withheld number")
+        << L{"CIDM", "B10", "RING", "RING"} << beforeRing << LINECALLPARTYID_BLOCKED << QString();
+    QTest::newRow("CIDM mark, then formatted fields")
+        << L{"RING", "CIDM", "DATE=0321", "NMBR=075512345678", "RING"} << fsk << LINECALLPARTYID_ADDRESS
+        << u"075512345678"_qs;
     QTest::newRow("private") << L{"RING", "DATE = 0321", "NMBR = P", "RING"} << fsk << LINECALLPARTYID_BLOCKED
                              << QString();
     QTest::newRow("out of area") << L{"RING", "NMBR = O", "RING"} << fsk << LINECALLPARTYID_OUTOFAREA
