@@ -263,6 +263,10 @@ bool FrmMain::Form_Load() {
     callerDisplay_ = new CallerDisplay(*contacts_, this, cSysTray1);
     connect(telephony_.get(), &Telephony::identifyCaller, callerDisplay_, &CallerDisplay::IdentifyCaller);
     dialButtons_ = new DialButtons(*telephony_, *panel, this);
+    if (cSysTray1)
+        telephony_->setNotifier([tray = cSysTray1](const QString& title, const QString& text) {
+            tray->showMessage(title, text);
+        });
     if (!telephony_->StartLines())
         return false;
     telephony_->callList()->setDialBackHandler([this](const QString& number) {

@@ -1,9 +1,11 @@
 #include "cli/DialCommands.h"
 
 #include "app/DataDir.h"
+#include "app/Settings.h"
 #include "cli/ListRows.h"
 #include "telephony/CallerMatch.h"
 #include "telephony/DialString.h"
+#include "telephony/TelephonySettings.h"
 
 int runMatchCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1) {
@@ -14,7 +16,9 @@ int runMatchCommand(const DataDir& data, const QStringList& args, QTextStream& o
     if (!listed)
         return 2;
     const QList<QStringList>& rows = *listed;
-    const CallerMatch match = MatchCaller(args.first(), rows);
+    // The area code the program itself matches with, from its own settings.
+    const CallerMatch match =
+        MatchCaller(args.first(), rows, TelephonySettings::areaCode(Settings(QStringLiteral("velmora"))));
     out << (match.numberClass == NumberClass::Mobile ? "mobile" : "landline") << '\n';
     if (!match.row) {
         out << "no match\n";

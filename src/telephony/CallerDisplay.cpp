@@ -1,6 +1,7 @@
 #include "telephony/CallerDisplay.h"
 
 #include "app/ListView.h"
+#include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
@@ -8,6 +9,7 @@
 #include "contacts/RecordPanel.h"
 #include "desktop/CSysTray.h"
 #include "telephony/CallerMatch.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -43,7 +45,7 @@ void CallerDisplay::IdentifyCaller(const QString& number) {
     rows.reserve(list.rowCount());
     for (int i = 1; i <= list.rowCount(); ++i)
         rows.append(list.rowCells(i));
-    const CallerMatch match = MatchCaller(number, rows);
+    const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
 
     if (match.row) {
         // The lock state, EditMode and the list's selection stay as they are.

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <optional>
 
-// Which contact an incoming number belongs to. Mobile numbers ("13...", or "013..." dialled
-// with the long-distance 0) are looked for in the mobile column only; every other number,
-// "UNKNOWN" and the empty text included, in the phone, fax and home-phone columns.
+// Which contact an incoming number belongs to. Mobile numbers (eleven digits "1[3-9]...", or
+// the same dialled with the long-distance "0") are looked for in the mobile column only; every
+// other number in the phone, fax and home-phone columns.
 enum class NumberClass { Mobile, Landline };
 
 struct CallerMatch {
@@ -16,6 +16,16 @@ struct CallerMatch {
 
 NumberClass ClassifyNumber(const QString& number);
 
+// A telephone number reduced to the digits a caller ID would carry for it: separators dropped,
+// "+86"/"0086" turned into the national form, the long-distance "0" of a mobile number dropped,
+// and a seven- or eight-digit local number given the user's own area code (when one is set).
+// Empty when the text holds no digit at all.
+QString ComparableNumber(const QString& text, const QString& ownAreaCode = {});
+
 // rows: the contact list's rows in display order, each with its twelve cells (row text first).
-// A stored cell matches when, trimmed of blanks, it equals the number exactly.
-CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows);
+// First pass: a stored cell matches when, trimmed of blanks, it equals the number exactly.
+// When no row matches that way, a second pass compares ComparableNumber of both sides, so
+// "010-6588 1234" or "65881234" (with own area code 010) is found for a caller "01065881234".
+// An empty number and "UNKNOWN" (no caller ID) never match.
+CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows,
+                        const QString& ownAreaCode = {});

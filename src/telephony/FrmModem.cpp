@@ -6,12 +6,15 @@
 #include "common/TextUtil.h"
 #include "telephony/LineManager.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,11 +35,16 @@ FrmModem::Entry FrmModem::scanEntry(const QString& name, quint32 mediaModes) {
     return {name + QStringLiteral(" [") + noVoice + u']', std::nullopt};
 }
 
+QString FrmModem::notProbedEntry(const QString& name) {
+    return name + QStringLiteral("  [未检测]");
+}
+
 FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       lines_(lines), Combo1_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
-      lblHomePage_(new QLabel(this)) {
+      cmdProbe_(new QPushButton(QStringLiteral("重新检测"), this)), comCountry_(new QComboBox(this)),
+      txtAreaCode_(new QLineEdit(this)), lblHomePage_(new QLabel(this)), lblProblem_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmModem"));
     setWindowTitle(QStringLiteral("Velmora 设置语音Modem"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,21 +94,71 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     choose->addWidget(lblChoose);
     choose->addWidget(Combo1_, 1);
     layout->addLayout(choose);
+    // The line's country (its caller-ID and dialling rules) and the user's own area code, which
+    // caller ID leaves out for local calls.
+    auto* lblCountry = new QLabel(QStringLiteral("电话线路所在国家："), this);
+    comCountry_->setObjectName(QStringLiteral("comCountry"));
+    comCountry_->addItem(QStringLiteral("中国"), QStringLiteral("26"));
+    comCountry_->addItem(QStringLiteral("美国"), QStringLiteral("B5"));
+    const QString country = TelephonySettings::country(Settings());
+    if (comCountry_->findData(country) < 0)
+        comCountry_->addItem(QStringLiteral("T.35 国家代码 %1").arg(country), country);
+    comCountry_->setCurrentIndex(comCountry_->findData(country));
+    lblCountry->setBuddy(comCountry_);
+    auto* lblAreaCode = new QLabel(QStringLiteral("本地区号："), this);
+    txtAreaCode_->setObjectName(QStringLiteral("txtAreaCode"));
+    txtAreaCode_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("0?[1-9][0-9]{0,3}")), txtAreaCode_));
+    txtAreaCode_->setText(TelephonySettings::areaCode(Settings()));
+    txtAreaCode_->setMaximumWidth(80);
+    lblAreaCode->setBuddy(txtAreaCode_);
+    auto* line = new QHBoxLayout;
+    line->addWidget(lblCountry);
+    line->addWidget(comCountry_);
+    line->addSpacing(12);
+    line->addWidget(lblAreaCode);
+    line->addWidget(txtAreaCode_);
+    line->addStretch();
+    layout->addLayout(line);
+
+    // What keeps the chosen modem from working, in its own words.
+    lblProblem_->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem_->setWordWrap(true);
+    lblProblem_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblProblem_->hide();
+    layout->addWidget(lblProblem_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave_);
+    // Asks every port again what it is (a modem plugged in or switched on since).
+    cmdProbe_->setObjectName(QStringLiteral("cmdProbe"));
+    connect(cmdProbe_, &QPushButton::clicked, this, [this] { lines_.service().reprobeDevices(); });
+    buttons->addWidget(cmdProbe_);
     buttons->addStretch();
     layout->addLayout(buttons);
     setFixedWidth(6600 / 15);
 
     connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::rescan);
+    connect(Combo1_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { showProblem(i < 0 ? QString() : lines_.service().deviceProblemText(i)); });
+    connect(&lines_.service(), &TelephonyService::deviceProblemChanged, this,
+            [this](int device, const QString& text) {
+                if (device == Combo1_->currentIndex())
+                    showProblem(text);
+            });
     Form_Load();
+}
+
+void FrmModem::showProblem(const QString& text) {
+    lblProblem_->setText(text);
+    lblProblem_->setVisible(!text.isEmpty());
 }
 
 void FrmModem::Form_Load() {
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
-    const int stored = TextUtil::NumericValue(Settings().GetSetting(Settings::kModem));
+    const int stored = lines_.ChosenDevice();
     if (stored >= 0 && stored < Combo1_->count())
         Combo1_->setCurrentIndex(stored);
     else
@@ -120,7 +178,9 @@ void FrmModem::scan() {
             name = caps.lineName();
             modes = caps.dwMediaModes();
         }
-        const Entry entry = scanEntry(name, modes);
+        Entry entry = scanEntry(name, modes);
+        if (!name.isEmpty() && !lines_.service().provider().deviceCaps(i).probed)
+            entry = {notProbedEntry(name), LINEMEDIAMODE_INTERACTIVEVOICE};
         if (entry.mediaMode && i < LineManager::kSlotCount)
             lines_.slot(i).mediaMode = *entry.mediaMode;
         Combo1_->addItem(entry.text);
@@ -147,7 +207,16 @@ void FrmModem::cmdSave_Click() {
         return;
     }
     const Settings settings;
-    if (!settings.SaveSetting(Settings::kModem, QString::number(Combo1_->currentIndex())) ||
+    // The position, as always, and beside it the device itself, which is found again at the
+    // next start wherever the list then puts it.
+    const int chosen = Combo1_->currentIndex();
+    const QString device = chosen < 0 ? QString() : lines_.service().provider().devicePath(chosen);
+    if (!settings.SaveSetting(Settings::kModem, QString::number(chosen)) ||
+        !settings.SaveSetting(TelephonySettings::kModemDevice, device, TelephonySettings::kGroup) ||
+        !settings.SaveSetting(TelephonySettings::kCountry, comCountry_->currentData().toString(),
+                              TelephonySettings::kGroup) ||
+        !settings.SaveSetting(TelephonySettings::kAreaCode, txtAreaCode_->text().trimmed(),
+                              TelephonySettings::kGroup) ||
         !settings.SaveSetting(Settings::kSetModem, QStringLiteral("1"))) {
         Dialogs::instance().message(this, QStringLiteral("无法写入文件：%1").arg(settings.fileName()),
                                     Dialogs::Icon::Stop);

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class LineManager;
 
@@ -26,8 +27,17 @@ public:
     std::optional<int> ChosenLine() const;
 
     QComboBox* Combo1() const { return Combo1_; }
+    QComboBox* comCountry() const { return comCountry_; }
+    QLineEdit* txtAreaCode() const { return txtAreaCode_; }
+    QPushButton* cmdProbe() const { return cmdProbe_; }
+    // Entry of a device that has not been asked yet what it is.
+    static QString notProbedEntry(const QString& name);
 
     void cmdSave_Click();
+
+    // A modem problem said in the window (empty: none).
+    void showProblem(const QString& text);
+    QLabel* lblProblem() const { return lblProblem_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,5 +51,9 @@ private:
     LineManager& lines_;
     QComboBox* Combo1_;
     QPushButton* cmdSave_;
+    QPushButton* cmdProbe_;
+    QComboBox* comCountry_;
+    QLineEdit* txtAreaCode_;
     QLabel* lblHomePage_;
+    QLabel* lblProblem_;
 };

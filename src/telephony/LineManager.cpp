@@ -5,6 +5,7 @@
 #include "common/TextUtil.h"
 #include "telephony/ModemProtocol.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QTimer>
 
@@ -91,8 +92,14 @@ bool LineManager::StartTelephony() {
     return true;
 }
 
+int LineManager::ChosenDevice() const {
+    const Settings settings;
+    const int byPath = service_.provider().deviceWithPath(TelephonySettings::modemDevice(settings));
+    return byPath >= 0 ? byPath : TextUtil::NumericValue(settings.GetSetting(Settings::kModem));
+}
+
 void LineManager::OpenLine() {
-    OpenLine(TextUtil::NumericValue(Settings().GetSetting(Settings::kModem)));
+    OpenLine(ChosenDevice());
 }
 
 void LineManager::OpenLine(int n) {

@@ -54,12 +54,15 @@ public:
     void ResetLines();
     // Starts the telephony service; on failure says so and asks the host to end the program.
     bool StartTelephony();
-    // Opens the line of the setting Modem (0 to 3) when it is set.
+    // Opens the line of the chosen device (0 to 3) when there is one.
     void OpenLine();
     // Opens slot n's line (0 to 3), as OpenLine does for the stored choice.
     void OpenLine(int n);
     // False for a line whose device says it only watches calls and places none.
     bool placesCalls(int slot) const;
+    // The device chosen in the modem window: the saved device path where the provider still
+    // knows it (its position may have moved), else the setting Modem.
+    int ChosenDevice() const;
     // Drops the slot's call (also when there is none: the service then refuses quietly).
     void DropCall(int slot);
     // Closes every open line and shuts the telephony service down.

@@ -1,7 +1,10 @@
 #include "telephony/ModemDevice.h"
 
+#include "telephony/ModemProblem.h"
+
 #include <QLoggingCategory>
 #include <QSerialPort>
+#include <utility>
 
 using namespace Tapi;
 using namespace ModemProtocol;
@@ -54,10 +57,49 @@ ModemDevice::~ModemDevice() {
     }
 }
 
+QString ModemDevice::portLabel() const {
+    return usbInfo_.isEmpty() ? portName_ : portName_ + QStringLiteral(", ") + usbInfo_;
+}
+
 DeviceCaps ModemDevice::caps() const {
-    if (!probed_) // until the modem has answered, it is taken for the voice modem it is meant to be
-        return {true, portName_, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE};
+    // Until the modem has answered, it is taken for the voice modem it is meant to be, marked
+    // as not asked yet.
+    if (!probed_)
+        return {true, portLabel(), LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE,
+                LINEDEVSTATE_RINGING, false};
     return {true, lineName_, mediaModes_};
+}
+
+void ModemDevice::forgetProbe() {
+    if (lineOpen_ || state_ != State::Closed)
+        return;
+    probed_ = false;
+    emit capsChanged();
+}
+
+void ModemDevice::reportProblem(const QString& text) {
+    if (text == problem_)
+        return;
+    problem_ = text;
+    if (!text.isEmpty())
+        qCWarning(lcModem).noquote() << text;
+    if (sink_)
+        sink_->deviceProblem(device_, text);
+}
+
+void ModemDevice::reportOpenFailure() {
+    reportProblem(ModemProblem::openFailedText(path_, ModemProblem::diagnoseOpen(path_, lastOpenError_),
+                                               lastOpenErrorText_));
+}
+
+// The line stays open for the program while the modem cannot be used: it is tried again
+// from time to time, as after an unplug.
+void ModemDevice::lineUnavailable(const QString& problem) {
+    cancelCommands();
+    closePort();
+    setState(State::Absent);
+    reportProblem(problem);
+    reopenTimer_.start(timing_.reopen);
 }
 
 void ModemDevice::setState(State s) {
@@ -77,6 +119,7 @@ bool ModemDevice::openPort() {
     port->setReadBufferSize(kReadBufferSize); // a flooding modem waits in the kernel, not in memory
     if (!port->open(QIODevice::ReadWrite)) {
         lastOpenError_ = port->error();
+        lastOpenErrorText_ = port->errorString();
         delete port;
         return false;
     }
@@ -168,7 +211,17 @@ void ModemDevice::onLine(const QByteArray& raw) {
         onRing();
         return;
     }
+    if (isCallerIdMark(line)) {
+        afterCallerIdMark_ = true;
+        return;
+    }
+    const bool marked = std::exchange(afterCallerIdMark_, false);
     if (const auto field = callerIdField(line)) {
+        afterCallerIdMark_ = marked; // more fields of the same report may follow
+        onCallerIdField(*field);
+        return;
+    }
+    if (const auto field = dtmfCallerIdField(line, !marked); field && (marked || !current_)) {
         onCallerIdField(*field);
         return;
     }
@@ -208,7 +261,7 @@ void ModemDevice::portLost() {
     cancelCommands();
     closePort();
     if (state_ == State::Probing) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         mediaModes_ = 0;
         probed_ = true;
         setState(State::Closed);
@@ -221,8 +274,7 @@ void ModemDevice::portLost() {
     dialling_ = false;
     if (call_ != 0)
         sink_->callState(call_, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
-    setState(State::Absent);
-    reopenTimer_.start(timing_.reopen);
+    lineUnavailable(ModemProblem::lostText(path_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +284,7 @@ void ModemDevice::startProbe() {
     if (state_ != State::Closed || lineOpen_ || probed_)
         return;
     if (!openPort()) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         mediaModes_ = 0;
         probed_ = true;
         emit capsChanged();
@@ -243,15 +295,17 @@ void ModemDevice::startProbe() {
 }
 
 void ModemDevice::probeAt(int attempt) {
-    send("AT", timing_.probeAttempt, [this, attempt](Result r, const QList<QByteArray>&) {
+    const int wait = builtInSerial_ ? qMin(timing_.probeAttempt, 300) : timing_.probeAttempt;
+    const int attempts = builtInSerial_ ? 1 : timing_.probeAttempts;
+    send("AT", wait, [this, attempt, attempts](Result r, const QList<QByteArray>&) {
         if (r == Result::Ok) {
             send("ATE0V1Q0", timing_.command, [this](Result, const QList<QByteArray>&) {
                 identify(0, [this] { queryClasses([this] { finishProbe(); }); });
             });
-        } else if (attempt < timing_.probeAttempts) {
+        } else if (attempt < attempts) {
             probeAt(attempt + 1);
         } else { // nothing that answers like a modem
-            lineName_ = portName_;
+            lineName_ = portLabel();
             mediaModes_ = 0;
             finishProbe();
         }
@@ -261,7 +315,7 @@ void ModemDevice::probeAt(int attempt) {
 void ModemDevice::identify(int step, std::function<void()> then) {
     const QList<QByteArray>& commands = identificationCommands();
     if (step >= commands.size()) {
-        lineName_ = portName_;
+        lineName_ = portLabel();
         then();
         return;
     }
@@ -271,7 +325,7 @@ void ModemDevice::identify(int step, std::function<void()> then) {
             identify(step + 1, then);
             return;
         }
-        lineName_ = name + QStringLiteral(" (") + portName_ + u')';
+        lineName_ = name + QStringLiteral(" (") + portLabel() + u')';
         then();
     });
 }
@@ -315,18 +369,13 @@ qint32 ModemDevice::openLine(quint32 mediaModes) {
         closePort();
         setState(State::Closed);
     }
-    if (!openPort()) {
-        switch (lastOpenError_) {
-        case QSerialPort::DeviceNotFoundError:
-            return LINEERR_NODEVICE;
-        case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
-            return LINEERR_RESOURCEUNAVAIL;
-        default:
-            return LINEERR_OPERATIONFAILED;
-        }
-    }
     lineOpen_ = true;
+    if (!openPort()) {
+        setState(State::Absent);
+        reportOpenFailure();
+        reopenTimer_.start(timing_.reopen);
+        return kSuccess;
+    }
     setState(State::Initializing);
     initAt(1);
     return kSuccess;
@@ -346,12 +395,14 @@ void ModemDevice::initAt(int attempt) {
 void ModemDevice::initAfterReset() {
     send("ATE0V1Q0", timing_.command, [this](Result, const QList<QByteArray>&) {
         auto userInit = [this] {
-            if (initString_.isEmpty()) {
-                enableCallerId(0);
-                return;
-            }
-            send(initString_, timing_.command,
-                 [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
+            sendLineSetup(0, [this] {
+                if (initString_.isEmpty()) {
+                    enableCallerId(0);
+                    return;
+                }
+                send(initString_, timing_.command,
+                     [this](Result, const QList<QByteArray>&) { enableCallerId(0); });
+            });
         };
         if (probed_) {
             userInit();
@@ -367,33 +418,44 @@ void ModemDevice::initAfterReset() {
     });
 }
 
+void ModemDevice::sendLineSetup(int index, std::function<void()> then) {
+    if (index >= lineSetup_.size()) {
+        then();
+        return;
+    }
+    send(lineSetup_[index], timing_.command,
+         [this, index, then](Result, const QList<QByteArray>&) { sendLineSetup(index + 1, then); });
+}
+
 void ModemDevice::enableCallerId(int index) {
     const QList<QByteArray>& commands = callerIdCommands();
     if (index >= commands.size()) { // rings still come; the calls only lack their number
-        qCWarning(lcModem).noquote() << portName_ << "caller ID cannot be switched on";
         setState(State::Ready);
+        reportProblem(ModemProblem::noCallerIdText(path_));
         return;
     }
     send(commands[index], timing_.command, [this, index](Result r, const QList<QByteArray>&) {
-        if (r == Result::Ok)
+        if (r == Result::Ok) {
             setState(State::Ready);
-        else
+            reportProblem(QString());
+        } else {
             enableCallerId(index + 1);
+        }
     });
 }
 
 void ModemDevice::initFailed() {
-    qCWarning(lcModem).noquote() << portName_ << "does not answer";
-    cancelCommands();
-    closePort();
-    setState(State::Absent);
-    reopenTimer_.start(timing_.reopen);
+    lineUnavailable(ModemProblem::notAnsweringText(path_));
 }
 
 void ModemDevice::tryReopen() {
     if (!lineOpen_ || state_ != State::Absent)
         return;
     if (!openPort()) {
+        // An unplugged modem has been reported already; its port is simply still missing.
+        if (problem_.isEmpty() ||
+            ModemProblem::diagnoseOpen(path_, lastOpenError_) != ModemProblem::OpenFailure::Absent)
+            reportOpenFailure();
         reopenTimer_.start(timing_.reopen);
         return;
     }
@@ -414,6 +476,7 @@ void ModemDevice::closeLine() {
     outgoing_ = dialling_ = dropping_ = offHook_ = callerIdReported_ = false;
     callerId_.clear();
     setState(State::Closed);
+    reportProblem(QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,15 +526,23 @@ void ModemDevice::reportCallerId() {
 }
 
 qint32 ModemDevice::makeCall(HCall call, const QByteArray& address) {
+    using ModemProblem::DialFailure;
+    auto failed = [this](DialFailure failure, qint32 result) {
+        const QString text = ModemProblem::dialFailedText(path_, failure);
+        qCWarning(lcModem).noquote() << text;
+        sink_->callFailed(device_, text);
+        return result;
+    };
     if (!lineOpen_)
         return LINEERR_INVALLINEHANDLE;
     if (state_ != State::Ready)
-        return LINEERR_RESOURCEUNAVAIL;
+        return failed(state_ == State::Initializing ? DialFailure::NotReady : DialFailure::NotConnected,
+                      LINEERR_RESOURCEUNAVAIL);
     if (call_ != 0)
         return LINEERR_CALLUNAVAIL;
     const auto dial = dialableAddress(address);
     if (!dial)
-        return LINEERR_INVALADDRESS;
+        return failed(DialFailure::BadNumber, LINEERR_INVALADDRESS);
     call_ = call;
     outgoing_ = true;
     dialling_ = true;
@@ -517,8 +588,11 @@ void ModemDevice::dialFinished(Result result) {
     case Result::Error:
         mode = LINEDISCONNECTMODE_UNAVAIL;
         offHook_ = false;
+        sink_->callFailed(device_, ModemProblem::dialFailedText(path_, ModemProblem::DialFailure::Refused));
         break;
     case Result::None: // no answer in time: the modem may still be off hook
+        sink_->callFailed(device_,
+                          ModemProblem::dialFailedText(path_, ModemProblem::DialFailure::NoResponse));
         break;
     }
     sink_->callState(call_, LINECALLSTATE_DISCONNECTED, mode);

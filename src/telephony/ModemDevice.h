@@ -52,6 +52,18 @@ public:
     bool probed() const { return probed_; }
 
     void startProbe();
+    // Forgets what the probe found (not while the line is open), so the next probe asks again.
+    void forgetProbe();
+    // A built-in serial line (ttyS*): a modem there answers the first "AT" at once; anything
+    // slower is not talked to any further.
+    void setBuiltInSerialLine(bool builtIn) { builtInSerial_ = builtIn; }
+    // USB vendor, product and description, shown with the port's name.
+    void setUsbInfo(const QString& info) { usbInfo_ = info; }
+    // Commands that set the line up for the country (AT+GCI=.., the caller-ID detection type),
+    // sent after the reset and before caller ID is switched on; a modem that does not know one
+    // goes on without it.
+    void setLineSetup(const QList<QByteArray>& commands) { lineSetup_ = commands; }
+    QString portLabel() const;
     qint32 openLine(quint32 mediaModes);
     void closeLine();
     qint32 makeCall(Tapi::HCall call, const QByteArray& address);
@@ -73,6 +85,10 @@ private:
     bool openPort();
     void closePort();
     void setState(State s);
+    // Says what keeps the modem from working, once for as long as it lasts (empty: it works).
+    void reportProblem(const QString& text);
+    void reportOpenFailure();
+    void lineUnavailable(const QString& problem);
     void send(const QByteArray& text, int timeout, Done done);
     void sendNext();
     void finishCommand(Result result);
@@ -92,6 +108,7 @@ private:
     void initAt(int attempt);
     void initAfterReset();
     void enableCallerId(int index);
+    void sendLineSetup(int index, std::function<void()> then);
     void initFailed();
     void tryReopen();
 
@@ -112,11 +129,17 @@ private:
 
     QSerialPort* port_ = nullptr;
     QSerialPort::SerialPortError lastOpenError_ = QSerialPort::NoError;
+    QString lastOpenErrorText_;
+    QString problem_;
     State state_ = State::Closed;
     bool lineOpen_ = false;
 
     // What the probe found out.
     bool probed_ = false;
+    bool builtInSerial_ = false;
+    QString usbInfo_;
+    QList<QByteArray> lineSetup_;
+    bool afterCallerIdMark_ = false; // the modem said "CIDM": caller-ID data follows
     QString lineName_;
     quint32 mediaModes_ = 0;
     QStringList identAnswers_;

@@ -78,6 +78,36 @@ std::optional<CallerIdField> callerIdField(const QByteArray& line) {
     return std::nullopt;
 }
 
+bool isCallerIdMark(const QByteArray& line) {
+    return upperTrimmed(line) == "CIDM";
+}
+
+std::optional<CallerIdField> dtmfCallerIdField(const QByteArray& line, bool startCodeRequired) {
+    QByteArray t = upperTrimmed(line);
+    const bool started = t.startsWith('A') || t.startsWith('D') || t.startsWith('B');
+    if (startCodeRequired && !(started && (t.endsWith('C') || t.endsWith('#'))))
+        return std::nullopt;
+    using Key = CallerIdField::Key;
+    if (t.startsWith('B')) { // special information instead of a number
+        const QByteArray code = t.mid(1, 2);
+        if (code == "10")
+            return CallerIdField{Key::Number, "P"};
+        if (code == "00")
+            return CallerIdField{Key::Number, "O"};
+        return std::nullopt;
+    }
+    if (started)
+        t.remove(0, 1);
+    if (t.endsWith('C') || t.endsWith('D') || t.endsWith('#'))
+        t.chop(1);
+    if (t.size() < 3 || t.size() > kMaxCallerText)
+        return std::nullopt;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    return CallerIdField{Key::Number, t};
+}
+
 std::optional<CallerId> decodeCallerIdMessage(const QByteArray& hex) {
     QByteArray digits;
     for (char c : hex)

@@ -41,6 +41,15 @@ struct CallerIdField {
 };
 std::optional<CallerIdField> callerIdField(const QByteArray& line);
 
+// Caller ID sent as DTMF tones (China, Brazil, Taiwan, parts of Europe), as the modem passes
+// the digits on: "A01062345678C" with its start ("A", or "D") and end ("C", "D" or "#") codes,
+// or the digits alone after the modem's "CIDM" marker (Silicon Labs ISOmodem). The special
+// information codes "B00" (unavailable) and "B10" (withheld) become "O" and "P". nullopt when
+// the line is not such a report; startCodeRequired: the line came without the marker.
+std::optional<CallerIdField> dtmfCallerIdField(const QByteArray& line, bool startCodeRequired);
+// The marker a modem sends before caller-ID data it has detected.
+bool isCallerIdMark(const QByteArray& line);
+
 // A raw caller-ID message in hexadecimal (single or multiple data message format, with its
 // checksum); nullopt when it is malformed or its checksum does not add up.
 std::optional<CallerId> decodeCallerIdMessage(const QByteArray& hex);

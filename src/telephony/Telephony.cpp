@@ -1,5 +1,6 @@
 #include "telephony/Telephony.h"
 
+#include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "common/TextUtil.h"
 #include "telephony/CallList.h"
@@ -13,6 +14,7 @@
 #include "telephony/SerialModemProvider.h"
 #include "telephony/SimulatedProvider.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,6 +71,8 @@ std::unique_ptr<TelephonyProvider> modemProvider(const TelephonyOptions& options
     for (const QString& path : stored.split(u';', Qt::SkipEmptyParts))
         if (!path.trimmed().isEmpty())
             modem.explicitPorts.append(path.trimmed());
+    modem.savedDevice = TelephonySettings::modemDevice(settings);
+    modem.lineSetup = SerialModemProvider::lineSetupFor(TelephonySettings::country(settings));
     const QString init = settings.GetSetting(TelephonyOptions::kInit, QString(), TelephonyOptions::kGroup);
     if (const auto valid = SerialModemProvider::validInitString(init))
         modem.initString = *valid;
@@ -168,6 +172,35 @@ std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOpti
 void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host) {
     service_ = std::make_unique<TelephonyService>(std::move(provider));
     lines_ = std::make_unique<LineManager>(*service_, host);
+    // Queued: a problem found while the main window loads is said once the window is up, and
+    // never from inside the modem's own port handling.
+    connect(
+        service_.get(), &TelephonyService::deviceProblemChanged, this,
+        [this](int, const QString& text) {
+            if (!text.isEmpty())
+                sayModemProblem(text);
+        },
+        Qt::QueuedConnection);
+    connect(
+        service_.get(), &TelephonyService::callProblem, this,
+        [this](int, const QString& text) { sayModemProblem(text); }, Qt::QueuedConnection);
+}
+
+QString Telephony::problemTitle() {
+    return QStringLiteral("Velmora Modem");
+}
+
+void Telephony::sayModemProblem(const QString& text) {
+    if (frmModem_ && frmModem_->isVisible()) {
+        frmModem_->showProblem(text);
+        return;
+    }
+    const bool outOfSight = !mainWindow_ || !mainWindow_->isVisible() || mainWindow_->isMinimized();
+    if (outOfSight && notifier_) {
+        notifier_(problemTitle(), text);
+        return;
+    }
+    Dialogs::instance().message(mainWindow_, text, Dialogs::Icon::Stop);
 }
 
 void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,7 +23,7 @@ class TelephonyService;
 
 // How telephony is set up for this run: from the command line, falling back to the settings
 // of group Telephony (Ports: serial port paths separated by ";", Provider: "modem" or
-// "simulated", Init: an extra modem init command such as AT+GCI=B5, NcidServer: an NCID
+// "simulated", Init: an extra modem init command such as AT+VCDT=6, NcidServer: an NCID
 // server's HOST[:PORT], whose line then comes first in the device list).
 struct TelephonyOptions {
     static inline const QString kGroup = QStringLiteral("Telephony");
@@ -92,6 +93,12 @@ public:
     TelephonyService& service() { return *service_; }
     CallList* callList() const { return callList_.get(); }
     FrmModem* frmModem() const;
+    // Where a modem problem is said while the main window is out of sight (the tray's balloon);
+    // without one, or with the window in sight, it is said in a message box.
+    using Notifier = std::function<void(const QString& title, const QString& text)>;
+    void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
+    static QString problemTitle();
+
     // The simulated line when it is the provider, else nullptr.
     SimulatedProvider* simulatedLine() const { return simulated_; }
 
@@ -106,6 +113,9 @@ private:
     void init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host);
     std::unique_ptr<TelephonyProvider> createProvider(const TelephonyOptions& options);
     FrmModem* loadModemWindow();
+    // A modem problem, said once on screen: in the modem window when it is open, else in a
+    // message box over the main window, or in the tray's balloon while the window is hidden.
+    void sayModemProblem(const QString& text);
 
     QWidget* mainWindow_;
     std::unique_ptr<WindowHost> ownHost_;
@@ -117,4 +127,5 @@ private:
     SimulatedProvider* simulated_ = nullptr;
     std::optional<int> forcedLine_; // opened at start whatever the settings say (--ncid)
     QString ipPrefix_;
+    Notifier notifier_;
 };

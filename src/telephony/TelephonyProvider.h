@@ -19,6 +19,7 @@ struct DeviceCaps {
     quint32 lineStates = Tapi::LINEDEVSTATE_RINGING; // line-device states it can report
     // 0: the device watches calls and places none.
     quint32 lineFeatures = Tapi::LINEFEATURE_MAKECALL;
+    bool probed = true; // false: not asked yet, the name and media modes are only expected ones
 };
 
 // How a provider reports events to the telephony service. Every call is made on the thread the
@@ -36,6 +37,17 @@ public:
     virtual void callState(Tapi::HCall call, quint32 state, quint32 mode = 0) = 0;
     // Something about the devices' capabilities became known.
     virtual void capabilitiesChanged() = 0;
+    // What keeps the device from working, for the user to read (a port that cannot be opened,
+    // a modem that does not answer, a dial that could not be sent); empty once it works again.
+    virtual void deviceProblem(int device, const QString& text) {
+        Q_UNUSED(device);
+        Q_UNUSED(text);
+    }
+    // A call could not be placed, for the user to read; said each time it happens.
+    virtual void callFailed(int device, const QString& text) {
+        Q_UNUSED(device);
+        Q_UNUSED(text);
+    }
 };
 
 // A source of line devices behind the telephony service: a voice modem on a serial port, or the
@@ -53,6 +65,20 @@ public:
     // Finds out in the background what the devices are, where that takes asking them; reported
     // through TelephonySink::capabilitiesChanged.
     virtual void probe() {}
+    // Asks every device again, also those that have answered before (the user's re-ask).
+    virtual void reprobe() { probe(); }
+
+    // A path that names the device from one start to the next (for a serial port its
+    // /dev/serial/by-id link where there is one); empty for devices without one.
+    virtual QString devicePath(int device) const {
+        Q_UNUSED(device);
+        return QString();
+    }
+    // The device a path saved earlier names now, or -1.
+    virtual int deviceWithPath(const QString& path) const {
+        Q_UNUSED(path);
+        return -1;
+    }
 
     // Opens the device for watching and placing calls: 0 or a negative result.
     virtual qint32 openLine(int device, quint32 mediaModes) = 0;

@@ -233,6 +233,7 @@ qint32 TelephonyService::lineShutdown(HLineApp hLineApp) {
     app_ = 0;
     callback_ = nullptr;
     deviceCount_ = 0;
+    problems_.clear();
     queue_.clear();
     return kSuccess;
 }
@@ -291,9 +292,24 @@ void TelephonyService::capabilitiesChanged() {
     emit devicesChanged();
 }
 
+void TelephonyService::deviceProblem(int device, const QString& text) {
+    if (problems_.value(device) == text)
+        return;
+    if (text.isEmpty())
+        problems_.remove(device);
+    else
+        problems_.insert(device, text);
+    emit deviceProblemChanged(device, text);
+}
+
 void TelephonyService::probeDevices() {
     if (app_ != 0)
         provider_->probe();
+}
+
+void TelephonyService::reprobeDevices() {
+    if (app_ != 0)
+        provider_->reprobe();
 }
 
 void TelephonyService::post(const Notification& n) {

@@ -45,6 +45,11 @@ public:
     // Asks the devices what they are, in the background (devicesChanged follows). Serial ports
     // are only spoken to when someone wants to know, not at every start.
     void probeDevices();
+    // Asks them all again, whatever they answered before.
+    void reprobeDevices();
+
+    // The last problem the device's provider reported and has not seen solved; empty if none.
+    QString deviceProblemText(int device) const { return problems_.value(device); }
 
     // Notifications waiting for delivery (for tests and diagnostics).
     int pendingNotifications() const { return static_cast<int>(queue_.size()); }
@@ -52,6 +57,10 @@ public:
 signals:
     // Something about the devices' capabilities became known (a modem answered its probe).
     void devicesChanged();
+    // A device's provider reported a problem for the user (empty text: it works again).
+    void deviceProblemChanged(int device, const QString& text);
+    // A call could not be placed on the device; the text says why.
+    void callProblem(int device, const QString& text);
 
 private:
     struct Line {
@@ -79,6 +88,8 @@ private:
     void ringing(int device) override;
     void callState(Tapi::HCall call, quint32 state, quint32 mode) override;
     void capabilitiesChanged() override;
+    void deviceProblem(int device, const QString& text) override;
+    void callFailed(int device, const QString& text) override { emit callProblem(device, text); }
 
     bool validApp(Tapi::HLineApp app) const { return app != 0 && app == app_; }
     Tapi::HLine lineOfDevice(int device) const;
@@ -93,6 +104,7 @@ private:
     int deviceCount_ = 0;
     QHash<Tapi::HLine, Line> lines_;
     QHash<Tapi::HCall, Call> calls_;
+    QHash<int, QString> problems_;
     QQueue<Notification> queue_;
     bool deliveryScheduled_ = false;
     quint32 handleCounter_ = 0;

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,23 @@ ModemEmulator::Dialect ModemEmulator::lucent() {
 
 ModemEmulator::Dialect ModemEmulator::dataOnly() {
     return {"Generic 56K Data Modem", "", "", "0,1,2", "", "AT+VCID=1"};
+}
+
+ModemEmulator::Dialect ModemEmulator::noCallerId() {
+    return {"Voice Modem Without Caller ID", "", "", "0,1,8", "", ""};
+}
+
+ModemEmulator::Dialect ModemEmulator::siliconLabs() {
+    return {"ISOmodem Si2493", "", "", "0,1,8", "", "AT+VCID=1", true};
+}
+
+QString ModemEmulator::terminalPath() const {
+    return QFile::symLinkTarget(linkPath_);
+}
+
+void ModemEmulator::holdExclusively(bool on) {
+    if (slave_ >= 0)
+        ::ioctl(slave_, on ? TIOCEXCL : TIOCNXCL);
 }
 
 ModemEmulator::ModemEmulator(QString linkPath, Dialect dialect)
@@ -179,6 +197,8 @@ void ModemEmulator::onCommand(const QByteArray& raw) {
     } else if (command == "ATH0" || command == "ATH") {
         offHook_ = false;
         reply("OK");
+    } else if (command.startsWith("AT+VCDT=")) {
+        reply(dialect_.callerIdType ? "OK" : "ERROR");
     } else if (command.startsWith("AT+GCI=")) {
         reply("OK");
     } else {

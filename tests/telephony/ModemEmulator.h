@@ -21,11 +21,14 @@ public:
         QByteArray fclass;          // answer to AT+FCLASS=?; empty answers ERROR
         QByteArray cls;             // answer to AT#CLS=?
         QByteArray callerIdCommand; // the caller-ID command this chip set knows; others are ERROR
+        bool callerIdType = false;  // knows AT+VCDT (caller-ID detection type)
     };
-    static Dialect usRobotics(); // AT+VCID=1, classes 0,1,1.0,2,8
-    static Dialect rockwell();   // AT#CID=1 (AT+VCID=1 is ERROR), AT#CLS=?
-    static Dialect lucent();     // only AT*ID1, after three refusals
-    static Dialect dataOnly();   // no voice class, AT+VCID=1
+    static Dialect usRobotics();  // AT+VCID=1, classes 0,1,1.0,2,8
+    static Dialect rockwell();    // AT#CID=1 (AT+VCID=1 is ERROR), AT#CLS=?
+    static Dialect lucent();      // only AT*ID1, after three refusals
+    static Dialect dataOnly();    // no voice class, AT+VCID=1
+    static Dialect noCallerId();  // voice, but every caller-ID command is ERROR
+    static Dialect siliconLabs(); // ISOmodem: AT+VCID=1 and AT+VCDT
 
     ModemEmulator(QString linkPath, Dialect dialect);
     ~ModemEmulator() override;
@@ -45,6 +48,11 @@ public:
     // Written as the program reads: the terminal holds only a few kilobytes.
     void sendRaw(const QByteArray& bytes);
     qsizetype pendingOutput() const { return out_.size(); }
+
+    // The terminal's own device (what linkPath points to).
+    QString terminalPath() const;
+    // The terminal held in exclusive mode (TIOCEXCL), as a program that owns the port holds it.
+    void holdExclusively(bool on);
 
     void unplug();
     void plugIn();

@@ -24,6 +24,12 @@ const QList<QStringList> kBook{
     row(u"丁"_qs, u"65881234"_qs, u"  013700000000 "_qs, u""_qs, u" 02150501234 "_qs),
     row(u"戊"_qs, u"01065881234"_qs, u"13812345678"_qs), // same numbers as 乙, later in the list
     row(u"己"_qs, u"UNKNOWN"_qs, u""_qs),
+    row(u"庚"_qs, u"(0755)2666 1234"_qs, u"159 1234 5678"_qs),
+    row(u"辛"_qs, u"+86 20 8765 4321"_qs, u"+86 18612345678"_qs, u"77001122"_qs),
+    row(u"壬"_qs, u"0571-8888 9999"_qs, u"17700001111"_qs),
+    row(u"癸"_qs, u"８８８８１２３４"_qs, u"０１９９１２３４５６７８"_qs), // typed with full-width digits
+    row(u"子"_qs, u"028-85551234"_qs, u""_qs, u""_qs, u"85551234"_qs),     // the same line twice
+    row(u"丑"_qs, u"02885551234"_qs, u""_qs),
 };
 
 } // namespace
@@ -31,35 +37,88 @@ const QList<QStringList> kBook{
 class TestCallerMatch : public QObject {
     Q_OBJECT
 private slots:
+    void classify_data();
+    void classify();
     void matchCaller_data();
     void matchCaller();
     void buildDialString_data();
     void buildDialString();
 };
 
-void TestCallerMatch::matchCaller_data() {
+void TestCallerMatch::classify_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("mobile");
+    for (const char* prefix : {"13", "14", "15", "16", "17", "18", "19"}) {
+        const QString number = QString::fromLatin1(prefix) + u"912345678"_qs;
+        QTest::newRow(prefix) << number << true;
+        QTest::newRow(qPrintable(u"0"_qs + number)) << u"0"_qs + number << true;
+    }
+    QTest::newRow("10x is no mobile") << u"10912345678"_qs << false;
+    QTest::newRow("12x is no mobile") << u"12912345678"_qs << false;
+    QTest::newRow("ten digits") << u"1391234567"_qs << false;
+    QTest::newRow("twelve digits") << u"139123456789"_qs << false;
+    QTest::newRow("two leading zeros") << u"0013912345678"_qs << false;
+    QTest::newRow("beijing landline") << u"01065881234"_qs << false;
+    QTest::newRow("local number") << u"65881234"_qs << false;
+    QTest::newRow("separators are not digits") << u"139-1234-5678"_qs << false;
+    QTest::newRow("UNKNOWN") << u"UNKNOWN"_qs << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestCallerMatch::classify() {
+    QFETCH(QString, number);
+    QFETCH(bool, mobile);
+    QCOMPARE(ClassifyNumber(number) == NumberClass::Mobile, mobile);
+}
+
+void TestCallerMatch::matchCaller_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("areaCode"); // the user's own area code setting
+    QTest::addColumn<bool>("mobile");
     QTest::addColumn<int>("row"); // -1: no match
-    QTest::newRow("mobile found in mobile column, first of two") << u"13812345678"_qs << true << 1;
-    QTest::newRow("mobile not looked up in phone column") << u"13901234567"_qs << true << -1;
-    QTest::newRow("013 is mobile, stored with blanks around") << u"013700000000"_qs << true << 3;
-    QTest::newRow("landline in phone column, earlier row wins") << u"01065881234"_qs << false << 1;
-    QTest::newRow("landline in fax column") << u"057187650000"_qs << false << 2;
-    QTest::newRow("landline in home phone, stored with blanks") << u"02150501234"_qs << false << 3;
-    QTest::newRow("dash in stored value never matches") << u"01065880000"_qs << false << -1;
-    QTest::newRow("no suffix match without area code") << u"65881234"_qs << false << 3;
-    QTest::newRow("no suffix match of long number") << u"1065881234"_qs << false << -1;
-    QTest::newRow("UNKNOWN is a landline text") << u"UNKNOWN"_qs << false << 5;
-    QTest::newRow("empty matches first empty fax") << QString() << false << 0;
-    QTest::newRow("number itself is not trimmed") << u" 65881234"_qs << false << -1;
+    const QString none;
+    QTest::newRow("mobile found in mobile column, first of two") << u"13812345678"_qs << none << true << 1;
+    QTest::newRow("mobile not looked up in phone column") << u"13901234567"_qs << none << true << -1;
+    QTest::newRow("013 is mobile, stored with blanks around") << u"013700000000"_qs << none << true << 3;
+    QTest::newRow("013 caller finds the mobile stored without 0") << u"013812345678"_qs << none << true << 1;
+    QTest::newRow("15x is mobile, stored with blanks inside") << u"15912345678"_qs << none << true << 6;
+    QTest::newRow("18x stored with +86") << u"18612345678"_qs << none << true << 7;
+    QTest::newRow("17x with the long-distance 0") << u"017700001111"_qs << none << true << 8;
+    QTest::newRow("19x stored in full-width digits with 0") << u"19912345678"_qs << none << true << 9;
+    QTest::newRow("landline in phone column, earlier row wins") << u"01065881234"_qs << none << false << 1;
+    QTest::newRow("landline in fax column") << u"057187650000"_qs << none << false << 2;
+    QTest::newRow("landline in home phone, stored with blanks") << u"02150501234"_qs << none << false << 3;
+    QTest::newRow("dash in stored value: digits compared") << u"01065880000"_qs << none << false << 2;
+    QTest::newRow("area code in brackets") << u"075526661234"_qs << none << false << 6;
+    QTest::newRow("+86 and blanks") << u"02087654321"_qs << none << false << 7;
+    QTest::newRow("dash and blank") << u"057188889999"_qs << none << false << 8;
+    QTest::newRow("full-width local digits") << u"88881234"_qs << none << false << 9;
+    QTest::newRow("local number exactly as stored") << u"65881234"_qs << none << false << 3;
+    QTest::newRow("local caller, own area code finds long form") << u"87654321"_qs << u"020"_qs << false << 7;
+    QTest::newRow("own area code given without its 0") << u"87654321"_qs << u"20"_qs << false << 7;
+    QTest::newRow("local caller without own area code") << u"87654321"_qs << none << false << -1;
+    QTest::newRow("long caller finds the local form with own area code")
+        << u"02077001122"_qs << u"020"_qs << false << 7;
+    QTest::newRow("long caller of another area does not find local form")
+        << u"02177001122"_qs << u"020"_qs << false << -1;
+    QTest::newRow("exact local match") << u"85551234"_qs << u"028"_qs << false << 10;
+    QTest::newRow("exact match keeps precedence over an earlier digit match")
+        << u"02885551234"_qs << u"028"_qs << false << 11;
+    QTest::newRow("digit match keeps list order") << u"028 85551234"_qs << u"028"_qs << false << 10;
+    QTest::newRow("no suffix match of long number") << u"1065881234"_qs << none << false << -1;
+    QTest::newRow("number with blanks around: digits compared") << u" 65881234"_qs << none << false << 3;
+    QTest::newRow("UNKNOWN never matches, even stored") << u"UNKNOWN"_qs << none << false << -1;
+    QTest::newRow("empty never matches an empty box") << QString() << none << false << -1;
+    QTest::newRow("empty never matches with own area code") << QString() << u"010"_qs << false << -1;
+    QTest::newRow("text without digits never matches") << u"P"_qs << none << false << -1;
 }
 
 void TestCallerMatch::matchCaller() {
     QFETCH(QString, number);
+    QFETCH(QString, areaCode);
     QFETCH(bool, mobile);
     QFETCH(int, row);
-    const CallerMatch m = MatchCaller(number, kBook);
+    const CallerMatch m = MatchCaller(number, kBook, areaCode);
     QCOMPARE(m.numberClass == NumberClass::Mobile, mobile);
     QCOMPARE(m.row.value_or(-1), row);
 }

@@ -24,8 +24,11 @@ void TestDialCommands::match_data() {
     QTest::newRow("mobile of a customer") << u"13812345678"_qs << 0 << u"mobile\n"_qs + zhang + u'\n';
     QTest::newRow("stored with a blank, listed as stored")
         << u"02150501234"_qs << 0 << u"landline\n"_qs + CallerBook::kLi.join(u'\t') + u'\n';
-    QTest::newRow("the number itself is not trimmed")
-        << u"01065881234 "_qs << 1 << u"landline\nno match\n"_qs;
+    QTest::newRow("a number with a trailing blank is found by its digits")
+        << u"01065881234 "_qs << 0 << u"landline\n"_qs + zhang + u'\n';
+    QTest::newRow("a mobile stored without the 0 is found by its digits")
+        << u"013812345678"_qs << 0 << u"mobile\n"_qs + zhang + u'\n';
+    QTest::newRow("UNKNOWN finds nobody") << u"UNKNOWN"_qs << 1 << u"landline\nno match\n"_qs;
     QTest::newRow("unknown mobile") << u"013900000000"_qs << 1 << u"mobile\nno match\n"_qs;
 }
 

@@ -1,13 +1,21 @@
 #include "ModemEmulator.h"
 
+#include "TelephonyTestSupport.h"
+#include "app/Settings.h"
+#include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/SerialModemProvider.h"
 #include "telephony/TelephonyService.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tapi;
 
@@ -135,6 +143,30 @@ QByteArray mdmf(const QByteArray& number, const QByteArray& name) {
     return msg.toHex();
 }
 
+// Runs f as the user "nobody" when the test runs as root: root opens any port, whatever its mode
+// or exclusive hold.
+template <typename F> auto unprivileged(F f) {
+    const passwd* nobody = getpwnam("nobody");
+    const bool root = geteuid() == 0 && nobody;
+    if (root) {
+        setegid(nobody->pw_gid);
+        seteuid(nobody->pw_uid);
+    }
+    auto result = f();
+    if (root) {
+        seteuid(0);
+        setegid(0);
+    }
+    return result;
+}
+
+QStringList texts(const QSignalSpy& spy) {
+    QStringList out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(1).toString();
+    return out;
+}
+
 QStringList captured;
 void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
     captured << text;
@@ -149,10 +181,20 @@ private slots:
     void probe();
     void silentPortsNeverHoldUpTheCaps();
     void deviceOrder();
+    void onlyModemLookingPortsAreUsed();
+    void builtInSerialLineAskedBrieflyAndAskedAgain();
     void initSequence_data();
     void initSequence();
     void openBeforeTheProbeIdentifiesDuringInit();
     void openFailures();
+    void portsThatCannotBeOpened_data();
+    void portsThatCannotBeOpened();
+    void silentModemSaidOnceAndRetried();
+    void unplugSaidOnce();
+    void noCallerIdCommandSaid();
+    void dialFailuresSaid();
+    void savedDeviceFoundWhereverItIs();
+    void savedDeviceWaitedForUntilPluggedIn();
     void incoming_data();
     void incoming();
     void outgoing_data();
@@ -238,25 +280,83 @@ void TestModemProvider::deviceOrder() {
     QVERIFY(!SerialModemProvider::validInitString(u"+GCI=26"_qs));
 }
 
+void TestModemProvider::onlyModemLookingPortsAreUsed() {
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyACM0"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyUSB3"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"ttyS0"_qs, false));
+    QVERIFY(SerialModemProvider::looksLikeModemPort(u"rfcomm0"_qs, true)); // any USB port
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"ttyAMA0"_qs, false));
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"rfcomm0"_qs, false));
+    QVERIFY(!SerialModemProvider::looksLikeModemPort(u"ttyGS0"_qs, false));
+    QCOMPARE(SerialModemProvider::usbInfo(u"USB Modem"_qs, u"Conexant"_qs, 0x572, 0x1340),
+             u"USB Modem, Conexant, USB 0572:1340"_qs);
+    QCOMPARE(SerialModemProvider::usbInfo(u"Conexant"_qs, u"Conexant"_qs, 0x572, 0x1340),
+             u"Conexant, USB 0572:1340"_qs);
+    QCOMPARE(SerialModemProvider::usbInfo(QString(), QString(), 0x67b, 0x2303), u"USB 067b:2303"_qs);
+    // The USB description is shown with the port's name, before and after the probe.
+    Rig rig({ModemEmulator::usRobotics()});
+    rig.device().setUsbInfo(u"USB Modem, USB 0572:1340"_qs);
+    LineDevCaps caps;
+    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
+    QCOMPARE(caps.lineName(), u"modem0, USB Modem, USB 0572:1340"_qs);
+    QVERIFY(!rig.provider->deviceCaps(0).probed);
+    rig.service->probeDevices();
+    QTRY_VERIFY(rig.probed());
+    QVERIFY(rig.provider->deviceCaps(0).probed);
+    QCOMPARE(rig.provider->deviceCaps(0).lineName,
+             u"U.S. Robotics 56K Voice EXT (modem0, USB Modem, USB 0572:1340)"_qs);
+}
+
+void TestModemProvider::builtInSerialLineAskedBrieflyAndAskedAgain() {
+    Rig rig({ModemEmulator::usRobotics()}, QByteArray(), ModemDevice::Timing{});
+    rig.device().setBuiltInSerialLine(true);
+    rig.modem().setSilent(true);
+    rig.service->probeDevices();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(), 1000); // one "AT", 300 ms
+    QCOMPARE(rig.modem().commands(), QList<QByteArray>{"AT"});
+    QCOMPARE(rig.provider->deviceCaps(0).mediaModes, 0u);
+    // Asked again on request, now that it answers.
+    rig.modem().setSilent(false);
+    rig.service->reprobeDevices();
+    QVERIFY(!rig.provider->deviceCaps(0).probed);
+    QTRY_VERIFY(rig.probed());
+    QVERIFY(rig.provider->deviceCaps(0).mediaModes & kVoice);
+}
+
 void TestModemProvider::initSequence_data() {
     QTest::addColumn<ModemEmulator::Dialect>("dialect");
     QTest::addColumn<QByteArray>("init");
     QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<QString>("country"); // empty: no line set-up
     using L = QList<QByteArray>;
     QTest::newRow("usr") << ModemEmulator::usRobotics() << QByteArray("AT+GCI=B5")
-                         << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"};
+                         << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"} << QString();
+    QTest::newRow("silicon labs in China: country, detection before the first ring")
+        << ModemEmulator::siliconLabs() << QByteArray()
+        << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=26", "AT+VCDT=1", "AT+VCID=1"} << u"26"_qs;
+    QTest::newRow("china, no detection type, user init after the set-up")
+        << ModemEmulator::rockwell() << QByteArray("ATS0=0")
+        << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=26", "AT+VCDT=1", "ATS0=0", "AT+VCID=1", "AT#CID=1"}
+        << u"26"_qs;
+    QTest::newRow("usa: country only") << ModemEmulator::usRobotics() << QByteArray()
+                                       << L{"AT", "ATZ", "ATE0V1Q0", "AT+GCI=B5", "AT+VCID=1"} << u"B5"_qs;
     QTest::newRow("rockwell refuses AT+VCID=1")
-        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"};
+        << ModemEmulator::rockwell() << QByteArray() << L{"AT", "ATZ", "ATE0V1Q0", "AT+VCID=1", "AT#CID=1"}
+        << QString();
     QTest::newRow("lucent") << ModemEmulator::lucent() << QByteArray("AT+GCI=26")
                             << L{"AT",        "ATZ",      "ATE0V1Q0",  "AT+GCI=26",
-                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"};
+                                 "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1"}
+                            << QString();
 }
 
 void TestModemProvider::initSequence() {
     QFETCH(ModemEmulator::Dialect, dialect);
     QFETCH(QByteArray, init);
     QFETCH(QList<QByteArray>, commands);
+    QFETCH(QString, country);
     Rig rig({dialect}, init);
+    if (!country.isEmpty())
+        rig.device().setLineSetup(SerialModemProvider::lineSetupFor(country));
     QVERIFY(rig.openReady());
     QCOMPARE(rig.modem().commands(), commands);
 }
@@ -278,10 +378,150 @@ void TestModemProvider::openFailures() {
     QTRY_VERIFY(rig.probed(0) && rig.probed(1));
     // A modem without voice is not opened for voice.
     QCOMPARE(rig.open(0), LINEERR_INVALMEDIAMODE);
-    // A port that is gone.
-    rig.modem(1).unplug();
-    QFile::remove(rig.modem(1).linkPath());
-    QCOMPARE(rig.open(1), LINEERR_NODEVICE);
+}
+
+void TestModemProvider::portsThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unplugged") << u"unplugged"_qs;
+    QTest::newRow("mode 000") << u"permission"_qs;
+    QTest::newRow("held exclusively") << u"busy"_qs;
+}
+
+void TestModemProvider::portsThatCannotBeOpened() {
+    QFETCH(QString, kind);
+    Rig rig({ModemEmulator::usRobotics()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    ModemEmulator& modem = rig.modem();
+    const QString terminal = modem.terminalPath();
+    const QByteArray terminalName = QFile::encodeName(terminal);
+    const QString path = modem.linkPath();
+    struct stat before {};
+    QCOMPARE(::stat(terminalName.constData(), &before), 0);
+    // Only the port itself keeps the user out, not the test's own folder.
+    QVERIFY(QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    if (kind == u"unplugged") {
+        modem.unplug();
+        QFile::remove(path);
+    } else if (kind == u"permission") {
+        // As Debian's serial ports are: group dialout (a container's terminals may belong to root).
+        if (const group* dialout = getgrnam("dialout"); dialout && geteuid() == 0)
+            QCOMPARE(::chown(terminalName.constData(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+        QCOMPARE(::chmod(terminalName.constData(), 0), 0);
+    } else {
+        QCOMPARE(::chmod(terminalName.constData(), 0666), 0);
+        modem.holdExclusively(true);
+    }
+    // The line is open for the program: the modem is tried again, as after an unplug.
+    QCOMPARE(unprivileged([&] { return rig.open(); }), 0);
+    QCOMPARE(rig.device().state(), ModemDevice::State::Absent);
+    QCOMPARE(problems.size(), 1);
+    const QString text = texts(problems).first();
+    QCOMPARE(rig.service->deviceProblemText(0), text);
+    if (kind == u"unplugged") {
+        QCOMPARE(text,
+                 u"找不到Modem端口 %1，请检查Modem是否已插好。Modem插好后Velmora会自动连接。"_qs.arg(path));
+    } else if (kind == u"permission") {
+        const QString group = QFileInfo(terminal).group();
+        QVERIFY(!group.isEmpty() && group != u"root");
+        QVERIFY2(text.startsWith(u"无法打开Modem端口 %1：当前用户没有读写这个端口的权限。"_qs.arg(path)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(u"这个端口属于用户组“%1”"_qs.arg(group)), qPrintable(text));
+        QVERIFY2(text.contains(u"sudo usermod -aG %1 "_qs.arg(group)), qPrintable(text));
+        QVERIFY2(text.endsWith(u"然后注销并重新登录。"_qs), qPrintable(text));
+    } else {
+        QCOMPARE(text, u"无法打开Modem端口 %1：端口正被另一个程序占用（例如 ModemManager）。"
+                       "请关闭该程序或让它不再使用这个Modem，Velmora会自动重试。"_qs.arg(path));
+    }
+
+    // Retried without saying it again, and working once the port can be had.
+    if (geteuid() != 0 || kind == u"unplugged") {
+        QTest::qWait(400);
+        QCOMPARE(problems.size(), 1);
+    }
+    if (kind == u"unplugged")
+        modem.plugIn();
+    else
+        QCOMPARE(::chmod(terminalName.constData(), before.st_mode & 07777), 0);
+    if (geteuid() == 0)
+        QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+    modem.holdExclusively(false);
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+    QCOMPARE(rig.service->deviceProblemText(0), QString());
+}
+
+void TestModemProvider::silentModemSaidOnceAndRetried() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    rig.modem().setSilent(true);
+    QCOMPARE(rig.open(), 0);
+    QTRY_COMPARE(problems.size(), 1);
+    QCOMPARE(texts(problems).first(),
+             u"端口 %1 上的Modem没有应答，请检查Modem的电源和连线。Velmora会自动重试。"_qs.arg(
+                 rig.modem().linkPath()));
+    // Several more rounds of asking: still said once.
+    QTRY_VERIFY(rig.modem().commands().count("AT") >= 6);
+    QCOMPARE(problems.size(), 1);
+    rig.modem().setSilent(false);
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems), (QStringList{texts(problems).first(), QString()}));
+}
+
+void TestModemProvider::unplugSaidOnce() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    rig.modem().unplug();
+    QFile::remove(rig.modem().linkPath());
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
+    QTest::qWait(500); // several attempts to open the missing port
+    QCOMPARE(texts(problems),
+             QStringList{u"端口 %1 上的Modem已断开。Modem重新插好后Velmora会自动连接。"_qs.arg(
+                 rig.modem().linkPath())});
+    rig.modem().plugIn();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+}
+
+void TestModemProvider::noCallerIdCommandSaid() {
+    Rig rig({ModemEmulator::noCallerId()});
+    QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
+    QVERIFY(rig.openReady()); // dialling still works
+    QCOMPARE(
+        texts(problems),
+        QStringList{
+            u"端口 %1 上的Modem不接受任何打开来电显示的命令，这台Modem无法显示来电号码（拨号仍可使用）。"_qs
+                .arg(rig.modem().linkPath())});
+    for (const QByteArray command : {"AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT*ID1", "AT#CC1"})
+        QVERIFY(rig.modem().commands().contains(command));
+}
+
+void TestModemProvider::dialFailuresSaid() {
+    Rig rig({ModemEmulator::usRobotics()});
+    QVERIFY(rig.openReady());
+    QSignalSpy said(rig.service.get(), &TelephonyService::callProblem);
+    const QString path = rig.modem().linkPath();
+    // The modem refuses the dial command.
+    rig.modem().dialAnswers.enqueue("ERROR");
+    HCall call = 0;
+    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr) > 0);
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem拒绝了拨号命令。"_qs.arg(path));
+    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_IDLE), 1);
+    rig.service->lineDeallocateCall(call);
+    // Characters no modem dials.
+    QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234;ATH1", 0, nullptr), LINEERR_INVALADDRESS);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：号码中有Modem不能拨的字符。"_qs.arg(path));
+    // The modem is gone: each attempt is said.
+    rig.modem().unplug();
+    QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr),
+                 LINEERR_RESOURCEUNAVAIL);
+    QCOMPARE(said.size(), 4);
+    QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem未连接。"_qs.arg(path));
 }
 
 void TestModemProvider::incoming_data() {
@@ -306,6 +546,19 @@ void TestModemProvider::incoming_data() {
         << L{"NMBR = 01062345678", "RING", "RING"}
         << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << LINECALLPARTYID_ADDRESS
         << u"01062345678"_qs;
+    const M beforeRing{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE};
+    QTest::newRow("dtmf digits after the modem's CIDM mark")
+        << L{"CIDM", "01062345678", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS
+        << u"01062345678"_qs;
+    QTest::newRow("dtmf with start and end codes")
+        << L{"A13912345678C", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS << u"13912345678"_qs;
+    QTest::newRow("dtmf D start code, # end code") << L{"CIDM", "D02161234567#", "RING", "RING"} << beforeRing
+                                                   << LINECALLPARTYID_ADDRESS << u"02161234567"_qs;
+    QTest::newRow("dtmf withheld number")
+        << L{"CIDM", "B10", "RING", "RING"} << beforeRing << LINECALLPARTYID_BLOCKED << QString();
+    QTest::newRow("CIDM mark, then formatted fields")
+        << L{"RING", "CIDM", "DATE=0321", "NMBR=075512345678", "RING"} << fsk << LINECALLPARTYID_ADDRESS
+        << u"075512345678"_qs;
     QTest::newRow("private") << L{"RING", "DATE = 0321", "NMBR = P", "RING"} << fsk << LINECALLPARTYID_BLOCKED
                              << QString();
     QTest::newRow("out of area") << L{"RING", "NMBR = O", "RING"} << fsk << LINECALLPARTYID_OUTOFAREA
@@ -467,6 +720,106 @@ void TestModemProvider::dialStringNeverLogged() {
         QVERIFY2(!text.contains(u"555666"_qs), qPrintable(text));
         QVERIFY2(!text.contains(u"17909"_qs), qPrintable(text));
     }
+}
+
+namespace {
+
+// The service over the given ports, as the program starts it with these settings.
+struct Program {
+    SerialModemProvider* provider = nullptr;
+    std::unique_ptr<TelephonyService> service;
+    RecordingHost host;
+    std::unique_ptr<LineManager> lines;
+
+    Program(const QStringList& ports, const QString& byIdFolder) {
+        SerialModemProvider::Options options;
+        options.systemPorts = false;
+        options.explicitPorts = ports;
+        options.timing = fastTiming();
+        options.byIdFolder = byIdFolder;
+        options.savedDevice = TelephonySettings::modemDevice(Settings());
+        auto p = std::make_unique<SerialModemProvider>(options);
+        provider = p.get();
+        service = std::make_unique<TelephonyService>(std::move(p));
+        lines = std::make_unique<LineManager>(*service, host);
+        lines->StartTelephony();
+        for (int i = 0; i < LineManager::kSlotCount; ++i)
+            lines->slot(i).mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+    }
+};
+
+void saveChoice(const QString& modem, const QString& device) {
+    QFile::remove(Settings().fileName());
+    const Settings settings;
+    settings.SaveSetting(Settings::kModem, modem);
+    settings.SaveSetting(Settings::kSetModem, u"1"_qs);
+    settings.SaveSetting(TelephonySettings::kModemDevice, device, TelephonySettings::kGroup);
+}
+
+} // namespace
+
+void TestModemProvider::savedDeviceFoundWhereverItIs() {
+    QTemporaryDir dir;
+    ModemEmulator a(dir.filePath(u"ttyACM0"_qs), ModemEmulator::usRobotics());
+    ModemEmulator b(dir.filePath(u"ttyACM1"_qs), ModemEmulator::rockwell());
+    const QString byId = dir.filePath(u"by-id"_qs);
+    QVERIFY(QDir().mkpath(byId));
+    const QString stable = byId + u"/usb-Velmora_Test_Voice_Modem-if00"_qs;
+    QVERIFY(QFile::link(b.linkPath(), stable));
+    QCOMPARE(SerialModemProvider::stablePath(b.linkPath(), byId), stable);
+    QCOMPARE(SerialModemProvider::stablePath(a.linkPath(), byId), a.linkPath());
+
+    {
+        // Chosen as the second port of the list: saved as its position and its stable path.
+        Program before({a.linkPath(), b.linkPath()}, byId);
+        QCOMPARE(before.provider->devicePath(1), stable);
+        saveChoice(u"1"_qs, before.provider->devicePath(1));
+    }
+    // Next start: another port now sorts first, and the saved position names the wrong one.
+    ModemEmulator other(dir.filePath(u"ttyACM00"_qs), ModemEmulator::usRobotics());
+    Program after({other.linkPath(), b.linkPath(), a.linkPath()}, byId);
+    QCOMPARE(after.lines->ChosenDevice(), 1);
+    saveChoice(u"0"_qs, stable);
+    Program moved({a.linkPath(), other.linkPath(), b.linkPath()}, byId);
+    QCOMPARE(moved.lines->ChosenDevice(), 2);
+    moved.lines->OpenLine();
+    QVERIFY(moved.lines->slot(2).hLine != 0);
+    QCOMPARE(moved.lines->slot(0).hLine, 0u);
+    QTRY_COMPARE(moved.provider->device(2)->state(), ModemDevice::State::Ready);
+    QVERIFY(a.commands().isEmpty());
+    QVERIFY(other.commands().isEmpty());
+    QVERIFY(b.commands().contains("AT#CID=1"));
+    // An index-only setting, as saved before devices were remembered, is still read.
+    saveChoice(u"2"_qs, QString());
+    QCOMPARE(moved.lines->ChosenDevice(), 2);
+}
+
+void TestModemProvider::savedDeviceWaitedForUntilPluggedIn() {
+    QTemporaryDir dir;
+    ModemEmulator a(dir.filePath(u"ttyUSB0"_qs), ModemEmulator::usRobotics());
+    ModemEmulator saved(dir.filePath(u"usb-Saved_Modem-if00"_qs), ModemEmulator::usRobotics());
+    saved.unplug();
+    QFile::remove(saved.linkPath());
+    saveChoice(u"3"_qs, saved.linkPath());
+    Program program({a.linkPath()}, dir.filePath(u"by-id"_qs));
+    QCOMPARE(program.service->provider().deviceCount(), 2);
+    QCOMPARE(program.lines->ChosenDevice(), 1);
+    QSignalSpy problems(program.service.get(), &TelephonyService::deviceProblemChanged);
+    program.lines->OpenLine();
+    QVERIFY(program.lines->slot(1).hLine != 0);
+    QVERIFY(program.host.events.isEmpty()); // no line error: the line waits for its modem
+    QCOMPARE(texts(problems),
+             QStringList{u"找不到Modem端口 %1，请检查Modem是否已插好。Modem插好后Velmora会自动连接。"_qs.arg(
+                 saved.linkPath())});
+    QTest::qWait(500);
+    QCOMPARE(problems.size(), 1);
+    saved.plugIn();
+    QTRY_COMPARE(program.provider->device(1)->state(), ModemDevice::State::Ready);
+    QCOMPARE(texts(problems).last(), QString());
+    saved.sendLine("RING");
+    saved.sendLine("NMBR = 13912345678");
+    QTRY_VERIFY(program.host.events.contains(u"identify 13912345678"_qs));
+    QVERIFY(a.commands().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestModemProvider)

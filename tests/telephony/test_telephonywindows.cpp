@@ -77,6 +77,9 @@ private slots:
     void probedCapabilitiesUpdateTheList();
     void startLinesLoadsModemWindowHidden();
     void chosenLineReloadsAfterClose();
+    void modemProblemsSaidWhereTheUserLooks();
+    void portsNotAskedYetAndAskedAgain();
+    void countryAndAreaCodeSaved();
     void ipWindowTexts();
     void ipSavedSealedAndPlainStillRead();
     void ipPrefixFollowsEveryClose();
@@ -271,6 +274,94 @@ void TestTelephonyWindows::chosenLineReloadsAfterClose() {
     QCOMPARE(Settings().GetSetting(Settings::kModem), u"1"_qs);
     QCOMPARE(t.ChosenLine(), std::optional<int>(1)); // loaded again, preselected from the setting
     QVERIFY(t.frmModem());
+}
+
+void TestTelephonyWindows::portsNotAskedYetAndAskedAgain() {
+    DeviceCaps notAsked = caps(u"ttyACM0, USB Modem, USB 0572:1340"_qs, 12);
+    notAsked.probed = false;
+    FakeTelephony t({notAsked, caps(u"ttyS0"_qs, LINEMEDIAMODE_DATAMODEM)});
+    t.lines().StartTelephony();
+    FrmModem w(t.lines());
+    QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyACM0, USB Modem, USB 0572:1340  [未检测]"_qs,
+                                               u"ttyS0 [ Modem不支持语音]"_qs}));
+    QCOMPARE(t.lines().slot(0).mediaMode, LINEMEDIAMODE_INTERACTIVEVOICE); // can still be chosen
+    QCOMPARE(w.cmdProbe()->text(), u"重新检测"_qs);
+    const int before = t.provider->probes;
+    w.cmdProbe()->click();
+    QCOMPARE(t.provider->probes, before + 1);
+}
+
+void TestTelephonyWindows::countryAndAreaCodeSaved() {
+    ScriptedDialogs dialogs;
+    FakeTelephony t({caps(u"ttyACM0"_qs, 12)});
+    t.lines().StartTelephony();
+    {
+        FrmModem w(t.lines());
+        QCOMPARE(w.comCountry()->currentText(), u"中国"_qs); // the default
+        QCOMPARE(w.txtAreaCode()->text(), QString());
+        w.comCountry()->setCurrentIndex(w.comCountry()->findData(u"B5"_qs));
+        QTest::keyClicks(w.txtAreaCode(), u"010x-"_qs); // digits only
+        QCOMPARE(w.txtAreaCode()->text(), u"010"_qs);
+        w.cmdSave_Click();
+    }
+    QCOMPARE(Settings().GetSetting(u"Country"_qs, QString(), u"Telephony"_qs), u"B5"_qs);
+    QCOMPARE(Settings().GetSetting(u"AreaCode"_qs, QString(), u"Telephony"_qs), u"010"_qs);
+    FrmModem again(t.lines());
+    QCOMPARE(again.comCountry()->currentText(), u"美国"_qs);
+    QCOMPARE(again.txtAreaCode()->text(), u"010"_qs);
+}
+
+void TestTelephonyWindows::modemProblemsSaidWhereTheUserLooks() {
+    ScriptedDialogs dialogs;
+    QWidget mainWindow;
+    auto p = std::make_unique<FakeProvider>();
+    p->devices = {caps(u"ttyACM0"_qs, 12)};
+    FakeProvider* provider = p.get();
+    RecordingHost host;
+    Telephony telephony(std::move(p), host, &mainWindow);
+    QStringList balloons;
+    telephony.setNotifier([&](const QString& title, const QString& text) {
+        QCOMPARE(title, u"Velmora Modem"_qs);
+        balloons << text;
+    });
+    QVERIFY(telephony.StartLines());
+    QVERIFY(!telephony.frmModem()->isVisible());
+
+    // Main window in sight: a message box with the stop icon; the same problem again is not said.
+    mainWindow.show();
+    provider->sink->deviceProblem(0, u"问题一"_qs);
+    provider->sink->deviceProblem(0, u"问题一"_qs);
+    QTRY_COMPARE(dialogs.messageTexts(), QStringList{u"问题一"_qs});
+    QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
+    // Hidden in the tray: the tray's balloon.
+    mainWindow.hide();
+    provider->sink->deviceProblem(0, u"问题二"_qs);
+    provider->sink->callFailed(0, u"拨号失败"_qs);
+    QTRY_COMPARE(balloons, (QStringList{u"问题二"_qs, u"拨号失败"_qs}));
+    // Solved: nothing to say.
+    provider->sink->deviceProblem(0, QString());
+    QTest::qWait(20);
+    QCOMPARE(balloons.size(), 2);
+    QCOMPARE(dialogs.messages.size(), 1);
+
+    // The modem window open: said there, under the list, for the chosen device.
+    mainWindow.show();
+    provider->sink->deviceProblem(0, u"问题三"_qs);
+    QTRY_COMPARE(dialogs.messages.size(), 2); // said over the main window before the modem window opens
+    whenModal([&](QWidget* w) {
+        auto* frm = qobject_cast<FrmModem*>(w);
+        QVERIFY(frm);
+        QCOMPARE(frm->lblProblem()->text(), u"问题三"_qs);
+        provider->sink->deviceProblem(0, u"问题四"_qs);
+        QTRY_COMPARE(frm->lblProblem()->text(), u"问题四"_qs);
+        QVERIFY(frm->lblProblem()->isVisible());
+        provider->sink->deviceProblem(0, QString());
+        QTRY_VERIFY(!frm->lblProblem()->isVisible());
+        frm->close();
+    });
+    telephony.mnuModem_Click();
+    QCOMPARE(dialogs.messageTexts(), (QStringList{u"问题一"_qs, u"问题三"_qs}));
+    QCOMPARE(balloons.size(), 2);
 }
 
 void TestTelephonyWindows::ipWindowTexts() {
