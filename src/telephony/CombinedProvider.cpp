@@ -77,6 +77,27 @@ void CombinedProvider::probe() {
         p.provider->probe();
 }
 
+void CombinedProvider::reprobe() {
+    for (Part& p : parts_)
+        p.provider->reprobe();
+}
+
+QString CombinedProvider::devicePath(int device) const {
+    int local = 0;
+    const TelephonyProvider* p = locate(device, &local);
+    return p ? p->devicePath(local) : QString();
+}
+
+int CombinedProvider::deviceWithPath(const QString& path) const {
+    int first = 0;
+    for (const Part& p : parts_) {
+        if (const int local = p.provider->deviceWithPath(path); local >= 0)
+            return first + local;
+        first += p.provider->deviceCount();
+    }
+    return -1;
+}
+
 qint32 CombinedProvider::openLine(int device, quint32 mediaModes) {
     int local = 0;
     TelephonyProvider* p = locate(device, &local);

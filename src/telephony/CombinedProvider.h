@@ -19,6 +19,9 @@ public:
     int deviceCount() const override;
     DeviceCaps deviceCaps(int device) const override;
     void probe() override;
+    void reprobe() override;
+    QString devicePath(int device) const override;
+    int deviceWithPath(const QString& path) const override;
     qint32 openLine(int device, quint32 mediaModes) override;
     void closeLine(int device) override;
     qint32 makeCall(int device, Tapi::HCall call, const QByteArray& address) override;
@@ -38,6 +41,10 @@ private:
             sink->callState(call, state, mode);
         }
         void capabilitiesChanged() override { sink->capabilitiesChanged(); }
+        void deviceProblem(int device, const QString& text) override {
+            sink->deviceProblem(first + device, text);
+        }
+        void callFailed(int device, const QString& text) override { sink->callFailed(first + device, text); }
     };
     struct Part {
         std::unique_ptr<TelephonyProvider> provider;
