@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty())
         return usage(err);
     const QString command = args.takeFirst();
+    // The book of the program beside this one, whose user data folder is named after velmora.
     const DataDir data = DataDir::resolve(dataFolder, DataDir::executableFolder(), QStringLiteral("velmora"));
     if (command == u"list" && args.isEmpty())
         return runList(data, out, err);
