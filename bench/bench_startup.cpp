@@ -44,6 +44,10 @@ struct Folder {
         QFile f(dir.filePath(QStringLiteral("Data/Person.txt")));
         f.open(QIODevice::WriteOnly);
         f.write(bookBytes(contacts));
+        // Private, as the program makes it: a folder open to others would bring a question.
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("Data")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     DataDir data() const { return DataDir(dir.filePath(QStringLiteral("Data"))); }
     QTemporaryDir dir;
