@@ -11,7 +11,7 @@
 
 namespace {
 
-int usage(QTextStream& err) {
+void printUsage(QTextStream& err) {
     err << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
            "commands:\n"
            "  list                 the contact list, one row per line, columns joined by TAB\n"
@@ -27,6 +27,10 @@ int usage(QTextStream& err) {
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
            "                       the lines of today's reminder list for that date (default today)\n";
+}
+
+int usage(QTextStream& err) {
+    printUsage(err);
     return 2;
 }
 
@@ -53,6 +57,10 @@ int main(int argc, char* argv[]) {
     }
     if (args.isEmpty())
         return usage(err);
+    if (args.first() == u"--help" || args.first() == u"-h") {
+        printUsage(out);
+        return 0;
+    }
     const QString command = args.takeFirst();
     const DataDir data = DataDir::resolve(dataFolder);
     if (command == u"list" && args.isEmpty())
