@@ -270,6 +270,12 @@ bool FrmMain::Form_Load() {
     if (!telephony_->StartLines())
         return false;
     telephony_->callList()->setDialBackHandler([this](const QString& number) {
+        // A disabled button ignores a click: the user is told why nothing is dialled.
+        if (!panel->cmdDialPhone->isEnabled()) {
+            Dialogs::instance().message(
+                this, QStringLiteral("线路正忙（正在拨打另一个号码），请先挂断再回拨"), Dialogs::Icon::Stop);
+            return;
+        }
         panel->box(kPhone)->setText(number);
         panel->cmdDialPhone->click();
     });
@@ -306,6 +312,7 @@ void FrmMain::mnuEmail_Click() {
             return cells;
         },
         this);
+    mail.setAttachmentFolder(data_.parentFolder());
     mail.exec();
 }
 

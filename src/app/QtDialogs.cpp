@@ -95,12 +95,14 @@ std::optional<QString> QtDialogs::input(QWidget* parent, const QString& prompt, 
 
 QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
                             const QString& folder) {
+    // Each filter is shown by its description alone; the pattern in brackets after it is what the
+    // dialog matches. "*.*" means every file, also one without a dot in its name.
     QStringList nameFilters;
     for (const FileFilter& f : filters)
-        nameFilters << (f.description.contains(f.pattern)
-                            ? f.description
-                            : f.description + QStringLiteral(" (") + f.pattern + u')');
+        nameFilters << f.description + QStringLiteral(" (") +
+                           (f.pattern == u"*.*" ? QStringLiteral("*") : f.pattern) + u')';
     QFileDialog dialog(parent, title, folder);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(nameFilters);
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.first());

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -65,12 +66,16 @@ FrmMailServer::FrmMailServer(QWidget* parent) : QDialog(parent) {
     MaskWithStars(txtPassword_);
     txtSender_ = new QLineEdit(stored_.sender, this);
     txtSender_->setObjectName(QStringLiteral("txtSender"));
+    txtHomePage_ = new QLineEdit(stored_.homePage, this);
+    txtHomePage_->setObjectName(QStringLiteral("txtHomePage"));
+    txtHomePage_->setPlaceholderText(QStringLiteral("不填：邮件中不附主页地址"));
 
     auto* grid = new QGridLayout;
     const QList<QPair<QString, QWidget*>> rows{
         {QStringLiteral("发送服务器："), txtServer_}, {QStringLiteral("端口："), txtPort_},
         {QStringLiteral("安全连接："), comSecurity_}, {QStringLiteral("用户名："), txtUser_},
         {QStringLiteral("密码："), txtPassword_},     {QStringLiteral("发件人地址："), txtSender_},
+        {QStringLiteral("产品主页："), txtHomePage_},
     };
     for (int i = 0; i < rows.size(); ++i) {
         grid->addWidget(buddyLabel(rows[i].first, rows[i].second, this), i, 0);
@@ -120,6 +125,20 @@ std::optional<MailSettings> FrmMailServer::typedSettings(bool forTestMail) {
     m.password = txtPassword_->text();
     m.passwordReadable = true;
     m.sender = MailSession::cleanAddress(txtSender_->text());
+    m.homePage = TextUtil::TrimBlanks(txtHomePage_->text());
+    if (!m.homePage.isEmpty()) {
+        // It goes into every mail and is opened in the browser: a web address and nothing else.
+        const QUrl url(m.homePage, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
+            Dialogs::instance().message(
+                this, QStringLiteral("产品主页的地址不正确，请输入以 http:// 或 https:// 开头的网址"),
+                Dialogs::Icon::Stop);
+            txtHomePage_->setFocus();
+            return std::nullopt;
+        }
+        if (!m.homePage.endsWith(u'/'))
+            m.homePage += u'/';
+    }
 
     static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
     if (!m.server.isEmpty() && !host.match(m.server).hasMatch()) {

@@ -42,6 +42,7 @@ private:
     QLineEdit* txtUser_ = nullptr;
     QLineEdit* txtPassword_ = nullptr;
     QLineEdit* txtSender_ = nullptr;
+    QLineEdit* txtHomePage_ = nullptr;
     QPushButton* cmdTest_ = nullptr;
     QPushButton* cmdSave_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;

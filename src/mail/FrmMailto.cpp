@@ -10,6 +10,7 @@
 #include "mail/FrmMailServer.h"
 #include "mail/GroupMail.h"
 #include "mail/MailSession.h"
+#include "mail/MailSettings.h"
 #include "mail/MapiSend.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@
 namespace {
 
 QString homePage() {
-    return QString::fromUtf8(BuildConfig::kHomePage);
+    return MailSettings::load(Settings()).homePage;
 }
 
 } // namespace
@@ -148,8 +149,9 @@ void FrmMailto::mnuAddAttach_Click() {
         {QStringLiteral("JPG图像文件 (*.jpg)"), QStringLiteral("*.jpg")},
         {QStringLiteral("GIF图像文件 (*.gif)"), QStringLiteral("*.gif")},
     };
-    const QString chosen = Dialogs::instance().openFile(this, QStringLiteral("Please select a file"), filters,
-                                                        QCoreApplication::applicationDirPath() + u'/');
+    const QString chosen = Dialogs::instance().openFile(
+        this, QStringLiteral("Please select a file"), filters,
+        attachmentFolder_.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : attachmentFolder_);
     const QString path = TextUtil::TrimTrailing(chosen);
     if (path.isEmpty())
         return;
@@ -265,9 +267,11 @@ void FrmMailto::cmdSend_Click() {
         return;
     }
 
-    Dialogs::instance().openUrl(QUrl(homePage() + QStringLiteral("index1.htm")));
+    const QString page = homePage();
+    if (!page.isEmpty())
+        Dialogs::instance().openUrl(QUrl(page + QStringLiteral("index1.htm")));
 
-    QString footer = GroupMail::Footer(homePage());
+    QString footer = GroupMail::Footer(page);
     footer.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor = txtContent_->textCursor();
     cursor.movePosition(QTextCursor::End);

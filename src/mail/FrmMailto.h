@@ -27,6 +27,9 @@ public:
     explicit FrmMailto(RecipientSource emailCells, QWidget* parent = nullptr);
     ~FrmMailto() override;
 
+    // Where the attachment dialog opens (the data folder's parent, as import and export do).
+    void setAttachmentFolder(const QString& folder) { attachmentFolder_ = folder; }
+
     bool isSending() const { return sending_; }
 
     void lstAttachment_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
@@ -72,4 +75,5 @@ private:
     QString subject_;
     QString body_;
     QStringList attachments_;
+    QString attachmentFolder_;
 };

@@ -18,6 +18,7 @@ MailSettings MailSettings::load(const Settings& settings) {
     m.user = settings.GetSetting(kUser, QString(), kGroup);
     m.sender = TextUtil::TrimBlanks(settings.GetSetting(kSender, QString(), kGroup));
     m.sendmailProgram = settings.GetSetting(kSendmail, QString(), kGroup);
+    m.homePage = TextUtil::TrimBlanks(settings.GetSetting(kHomePage, QString(), kGroup));
 
     const QString stored = settings.GetSetting(kPassword, QString(), kGroup);
     if (!stored.isEmpty()) {
@@ -42,6 +43,7 @@ bool MailSettings::save(const Settings& settings) const {
     ok = settings.SaveSetting(kUser, user, kGroup) && ok;
     ok = settings.SaveSetting(kPassword, stored, kGroup) && ok;
     ok = settings.SaveSetting(kSender, sender, kGroup) && ok;
+    ok = settings.SaveSetting(kHomePage, homePage, kGroup) && ok;
     return ok;
 }
 

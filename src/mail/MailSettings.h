@@ -20,6 +20,9 @@ struct MailSettings {
     static inline const QString kSender = QStringLiteral("Sender");
     // Optional: another program that speaks the sendmail interface (for example msmtp).
     static inline const QString kSendmail = QStringLiteral("Sendmail");
+    // The product home page named in every mail's footer and opened after a send; empty (the
+    // default): no address in the footer and no page opened.
+    static inline const QString kHomePage = QStringLiteral("HomePage");
 
     QString server;
     int port = 25;
@@ -28,6 +31,7 @@ struct MailSettings {
     QString password;
     QString sender;
     QString sendmailProgram;
+    QString homePage;
     // False when a stored password could not be unsealed (its key file is missing or damaged).
     bool passwordReadable = true;
 

@@ -34,8 +34,9 @@ namespace {
 const QString kSender = QStringLiteral("boss@example.com");
 const QString kDone = QStringLiteral("邮件发送完毕");
 
+// The home page set in the mail-server window (none by default).
 QString homePage() {
-    return QString::fromUtf8(BuildConfig::kHomePage);
+    return QStringLiteral("http://www.example.com/velmora/");
 }
 
 QString errorText(int code) {
@@ -68,6 +69,7 @@ void configureMail(const QString& server, int port, const QString& sendmail) {
     s.SaveSetting(MailSettings::kUser, QString(), g);
     s.SaveSetting(MailSettings::kPassword, QString(), g);
     s.SaveSetting(MailSettings::kSender, kSender, g);
+    s.SaveSetting(MailSettings::kHomePage, homePage(), g);
     s.SaveSetting(MailSettings::kSendmail, sendmail, g);
 }
 
@@ -613,6 +615,29 @@ private slots:
         QCOMPARE(dialogs.messageTexts(), QStringList{kDone});
         QCOMPARE(dialogs.openedUrls.size(), 1);
         QCOMPARE(server.messages().size(), 0);
+    }
+
+    void noHomePageNoLinkNoBrowser() {
+        SmtpServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        configureMail(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("/nonexistent/sendmail"));
+        Settings().SaveSetting(MailSettings::kHomePage, QString(), MailSettings::kGroup); // the default
+        ScriptedDialogs dialogs;
+        FrmMailto w([] { return QStringList{QStringLiteral("a@example.com")}; });
+        w.show();
+        compose(w, QStringLiteral("主题"), QStringLiteral("内容"), {});
+        QTest::mouseClick(child<QPushButton>(w, "cmdSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
+        QCOMPARE(dialogs.messageTexts(), QStringList{kDone});
+        QVERIFY(dialogs.openedUrls.isEmpty());
+        const QString text = child<QPlainTextEdit>(w, "txtContent")->toPlainText();
+        QVERIFY2(
+            text.endsWith(QStringLiteral("免责声明: 此邮件由 Velmora维摩通软件所发送,"
+                                         "邮件发送者曾保证在遵守法律和尊重邮件接收者的前提下使用此工具软件,"
+                                         "因此Velmora作者特此声明: 邮件内容与本软件无关。\n")),
+            qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("http")));
+        QCOMPARE(server.messages().size(), 1);
     }
 
     void footer() {
