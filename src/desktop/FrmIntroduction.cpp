@@ -53,11 +53,12 @@ int FeatureBox::layoutFor(int width) {
             if (run >= 0) {
                 // No line break inside the run or next to it: the link must sit on one line.
                 display.replace(run, blanks.size(), QString(blanks.size(), QChar(0x00A0)));
-                // Widen the blanks to the link's width, so the link covers them exactly.
+                // Widen or narrow the blanks to the link's width, so the link covers them exactly
+                // whatever the font.
                 const QFontMetricsF metrics(font());
                 const qreal runWidth = metrics.horizontalAdvance(QString(blanks.size(), QChar(0x00A0)));
                 const qreal extra = (link_->sizeHint().width() - runWidth) / blanks.size();
-                if (extra > 0) {
+                if (extra != 0) {
                     QTextLayout::FormatRange range;
                     range.start = static_cast<int>(run);
                     range.length = static_cast<int>(blanks.size());
