@@ -69,6 +69,8 @@ int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QSt
     }
     box.exec();
     return static_cast<int>(shown.indexOf(box.clickedButton()));
+}
+
 bool QtDialogs::question(QWidget* parent, const QString& text, const QString& title) {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
