@@ -11,6 +11,8 @@ int ScriptedDialogs::choose(QWidget*, const QString& text, Icon icon, const QStr
                             const QString&) {
     choices.append({text, icon, buttons});
     return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+}
+
 bool ScriptedDialogs::question(QWidget*, const QString& text, const QString& title) {
     questions.append({text, Icon::None, title.isEmpty() ? applicationTitle() : title});
     return !questionAnswers.isEmpty() && questionAnswers.dequeue();
