@@ -43,16 +43,22 @@ QStringList DirectoryTable::fields(const QString& row) {
 DirectoryLookupResult LookupDirectory(const DirectoryTable& table, const QString& query) {
     DirectoryLookupResult result;
     QString q = query;
+    // Set only when a postcode was widened: many towns and city districts have a postcode of their
+    // own that does not end in "00", and their row must still be found by it.
+    QString typed;
     if (TextUtil::IsPlainNumber(q) && !q.startsWith(u'0')) {
         if (q.size() != 6) {
             result.refused = true;
             return result;
         }
-        if (!q.endsWith(QStringLiteral("00")))
+        if (!q.endsWith(QStringLiteral("00"))) {
+            typed = q;
             q = q.left(4) + QStringLiteral("00");
+        }
     }
     for (const QString& row : table.rows())
-        if (row.contains(q, Qt::CaseSensitive))
+        if (row.contains(q, Qt::CaseSensitive) ||
+            (!typed.isEmpty() && row.contains(typed, Qt::CaseSensitive)))
             result.rows.append(row);
     return result;
 }

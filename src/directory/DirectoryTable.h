@@ -35,7 +35,8 @@ inline QString directoryRefusalText() {
 }
 
 // A query that is a plain number not beginning with "0" is a postcode: it must be six characters
-// long and is widened to its first four characters followed by "00". Every other query (an area
-// code, a place or region name, the empty text) is searched as it is. A row matches when the
-// query occurs in it (case-sensitive).
+// long and is widened to its first four characters followed by "00"; a row then matches when it
+// holds the widened postcode or the postcode as typed, so every row is found by its own postcode.
+// Every other query (an area code, a place or region name, the empty text) is searched as it is.
+// A row matches when the query occurs in it (case-sensitive).
 DirectoryLookupResult LookupDirectory(const DirectoryTable& table, const QString& query);

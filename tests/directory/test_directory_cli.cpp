@@ -63,7 +63,9 @@ void TestDirectoryCli::lookupCommand_data() {
     QTest::addColumn<QString>("err");
     QTest::newRow("city") << QStringList{u"杭州"_qs} << 0 << u"浙江 杭州 310000 0571 \n"_qs << QString();
     QTest::newRow("widened") << QStringList{u"100099"_qs} << 0 << u"北京 北京 100000 010 \n"_qs << QString();
-    QTest::newRow("nothing") << QStringList{u"401320"_qs} << 0 << QString() << QString();
+    QTest::newRow("own postcode") << QStringList{u"401320"_qs} << 0 << u"重庆 巴县 401320 023 \n"_qs
+                                  << QString();
+    QTest::newRow("nothing") << QStringList{u"401399"_qs} << 0 << QString() << QString();
     QTest::newRow("refused") << QStringList{u"12345"_qs} << 1 << QString() << u"请输入6位邮编\n"_qs;
     QTest::newRow("no query") << QStringList{} << 1 << QString() << u"usage: velmora-cli lookup QUERY\n"_qs;
 }

@@ -12,6 +12,7 @@ private slots:
     void regionBlocks();
     void firstLastAndNamedRows();
     void areaCode0571();
+    void everyRowFoundByItsPostcode();
     void noDuplicates();
     void lookup_data();
     void lookup();
@@ -77,6 +78,13 @@ void TestDirectoryTable::areaCode0571() {
     QVERIFY(table_.rows().indexOf(u"河北 永年 057100 0310 "_qs) < positions.first());
 }
 
+void TestDirectoryTable::everyRowFoundByItsPostcode() {
+    for (const QString& r : table_.rows()) {
+        const DirectoryLookupResult result = LookupDirectory(table_, DirectoryTable::fields(r).value(2));
+        QVERIFY2(!result.refused && result.rows.contains(r), qPrintable(r));
+    }
+}
+
 void TestDirectoryTable::noDuplicates() {
     QSet<QString> seen;
     for (const QString& r : table_.rows()) {
@@ -95,7 +103,14 @@ void TestDirectoryTable::lookup_data() {
     const QString beijing = u"北京 北京 100000 010 "_qs;
     QTest::newRow("postcode") << u"100000"_qs << false << 1 << QStringList{beijing} << QString();
     QTest::newRow("postcode widened") << u"100012"_qs << false << 1 << QStringList{beijing} << QString();
-    QTest::newRow("own postcode widened away") << u"401320"_qs << false << 0 << QStringList{} << QString();
+    // Widened to "401300", which no row holds: the postcode as typed finds its own row.
+    QTest::newRow("own postcode not ending in 00")
+        << u"401320"_qs << false << 1 << QStringList{u"重庆 巴县 401320 023 "_qs} << QString();
+    // A city district: the widened postcode finds the city, the typed one the district itself.
+    QTest::newRow("district and its city")
+        << u"116041"_qs << false << 2
+        << QStringList{u"辽宁 大连 116000 0411 "_qs, u"辽宁 旅顺 116041 0411 "_qs} << QString();
+    QTest::newRow("postcode nowhere") << u"401399"_qs << false << 0 << QStringList{} << QString();
     QTest::newRow("place name") << u"巴县"_qs << false << 1 << QStringList{u"重庆 巴县 401320 023 "_qs}
                                 << QString();
     QTest::newRow("leading zero unchanged")

@@ -59,7 +59,9 @@ void TestFrmZipCode::enterRunsSearch_data() {
                             << QStringList{FrmZipCode::headerLine(), u"浙江 杭州 310000 0571 "_qs};
     QTest::newRow("keypad enter") << u"100012"_qs << int(Qt::Key_Enter)
                                   << QStringList{FrmZipCode::headerLine(), u"北京 北京 100000 010 "_qs};
-    QTest::newRow("nothing found") << u"401320"_qs << int(Qt::Key_Return)
+    QTest::newRow("own postcode") << u"401320"_qs << int(Qt::Key_Return)
+                                  << QStringList{FrmZipCode::headerLine(), u"重庆 巴县 401320 023 "_qs};
+    QTest::newRow("nothing found") << u"401399"_qs << int(Qt::Key_Return)
                                    << QStringList{FrmZipCode::headerLine()};
 }
 
