@@ -64,10 +64,17 @@ QString ModemDevice::portLabel() const {
 DeviceCaps ModemDevice::caps() const {
     // Until the modem has answered, it is taken for the voice modem it is meant to be, marked
     // as not asked yet.
-    if (!probed_)
-        return {true, portLabel(), LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE,
-                LINEDEVSTATE_RINGING, false};
-    return {true, lineName_, mediaModes_};
+    DeviceCaps caps;
+    caps.ok = true;
+    if (!probed_) {
+        caps.lineName = portLabel();
+        caps.mediaModes = LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE;
+        caps.probed = false;
+        return caps;
+    }
+    caps.lineName = lineName_;
+    caps.mediaModes = mediaModes_;
+    return caps;
 }
 
 void ModemDevice::forgetProbe() {

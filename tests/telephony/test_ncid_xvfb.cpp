@@ -5,6 +5,7 @@
 #include "CallerBook.h"
 #include "ScriptedNcidServer.h"
 
+#include "app/DataPrivacy.h"
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "support/XDesktop.h"
@@ -51,6 +52,8 @@ void TestNcidXvfb::callFromTheServerReachesThePanel() {
     QTemporaryDir dir;
     const DataDir data(dir.filePath(QStringLiteral("Data")));
     QVERIFY(CallerBook::write(data));
+    // Private, as the program makes it: a folder open to others would bring a question first.
+    QVERIFY(DataPrivacy(data.root()).makePrivate().isEmpty());
     const QString velmora = qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora");
     QVERIFY(QFile::exists(velmora));
     QFile::remove(Settings(QStringLiteral("velmora")).fileName());
