@@ -39,10 +39,13 @@ const QStringList kDepartments = QStringLiteral("销售部 采购部 财务部 �
 const QStringList kTitles = QStringLiteral("经理 主管 总监 会计 工程师 总经理 助理").split(u' ');
 const QStringList kMemos = QStringLiteral("生日 公司周年庆 合同续签 回访客户 送货 结账 年检").split(u' ');
 
-// The i-th of 36000 distinct names, spread so neighbours do not share a surname.
+// The i-th customer's name: one in four has a one-character given name (1200 of them), the
+// others two characters, spread so neighbours do not share a surname; distinct for i < 4800.
 QString nameOf(int i) {
+    if (i % 4 == 0 && i / 4 < 1200)
+        return kSurnames[(i / 4) % 40] + kGiven1[(i / 4 / 40) % 30];
     const int n = static_cast<int>((static_cast<long long>(i) * 7919) % 36000);
-    return kSurnames[n % 40] + kGiven1[(n / 40) % 30] + (n % 3 ? kGiven2[(n / 1200) % 30] : QString());
+    return kSurnames[n % 40] + kGiven1[(n / 40) % 30] + kGiven2[n / 1200];
 }
 
 QString digits(int i, int salt, int count) {

@@ -11,7 +11,7 @@ bin=$build/bin
 for p in velmora startup_probe startup_floor startup_fixture; do
   [ -x "$bin/$p" ] || { echo "startup_outside: $bin/$p is missing" >&2; exit 1; }
 done
-password=$(sed -n 's/^VELMORA_INITIAL_PASSWORD:[A-Z]*=//p' "$build/CMakeCache.txt")
+password=$(sed -n 's/^VELMORA_INITIAL_PASSWORD:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 password=${password:-580972}
 
 work=$(mktemp -d)

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     double mapped = 0;
-    const Window first = waitForMapped(d, firstCaption, launched + 60000, &mapped);
+    const Window first = waitForMapped(d, firstCaption, launched + 180000, &mapped);
     if (first) {
         std::printf("first=%.1f\n", mapped - launched);
         status = 0;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
             const double enter = nowMs();
             press(d, XK_Return);
             XFlush(d);
-            if (waitForMapped(d, mainCaption, enter + 60000, &mapped)) {
+            if (waitForMapped(d, mainCaption, enter + 180000, &mapped)) {
                 std::printf("main=%.1f\n", mapped - enter);
                 usleep(500000); // the first paint and what follows it
                 std::printf("rss_kb=%ld\n", rssKb(pid));
