@@ -54,11 +54,12 @@ ReminderTable ReminderBook::parse(const QByteArray& bytes, int* beyondLimit) {
     ReminderTable table;
     int beyond = 0;
     const qsizetype records = bytes.size() / ReminderRecord::kSize; // a partial last record is ignored
+    ReminderRecord::Converter converter;
     for (qsizetype n = 0; n < records; ++n) {
         const char* raw = bytes.constData() + n * ReminderRecord::kSize;
         if (ReminderRecord::isEndMark(raw))
             break;
-        const ReminderRecord record = ReminderRecord::fromBytes(raw);
+        const ReminderRecord record = converter.fromBytes(raw);
         if (record.deleted)
             continue;
         if (table.count() >= ReminderTable::kLoadLimit)
