@@ -9,4 +9,7 @@ for b in "$build"/bin/bench_*; do
   echo "== $(basename "$b")"
   "$b" || status=1
 done
+# The start of the whole program, timed from outside on its own X display.
+echo "== startup_outside"
+bash "$(dirname "$0")/../bench/startup_outside.sh" "$build" || status=1
 exit $status

@@ -10,7 +10,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   fonts-arphic-uming x11-utils
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl
-  strace
+  strace libxtst-dev
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,6 +36,13 @@ QStringList DataPrivacy::openPaths() const {
             paths.append(path);
     }
     return paths;
+}
+
+bool DataPrivacy::anyOpen() const {
+    const auto openEntry = [](const char*, const struct stat* st, int kind, FTW*) {
+        return kind != FTW_NS && !S_ISLNK(st->st_mode) && (st->st_mode & 077) != 0 ? 1 : 0;
+    };
+    return ::nftw(QFile::encodeName(root_).constData(), openEntry, 16, FTW_PHYS) == 1;
 }
 
 QStringList DataPrivacy::makePrivate() const {
@@ -65,7 +73,7 @@ QStringList DataPrivacy::answers() {
 }
 
 void DataPrivacy::checkAtStart(QWidget* parent, const Settings& settings) const {
-    if (settings.Contains(kSettingKey) || openPaths().isEmpty())
+    if (settings.Contains(kSettingKey) || !anyOpen())
         return;
     Dialogs& dialogs = Dialogs::instance();
     const int answer = dialogs.choose(parent, questionText(root_), Dialogs::Icon::Information, answers());

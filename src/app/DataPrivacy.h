@@ -17,6 +17,9 @@ public:
     // The folder itself and every folder and file below it that the group or others may use,
     // without following links.
     QStringList openPaths() const;
+    // Whether openPaths() would list anything; stops at the first such path and reads each
+    // entry once, since every start asks it of a folder that may hold thousands of history files.
+    bool anyOpen() const;
     // Takes the group's and others' permissions off them; the paths that could not be changed.
     QStringList makePrivate() const;
 

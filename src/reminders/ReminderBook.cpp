@@ -54,11 +54,12 @@ ReminderTable ReminderBook::parse(const QByteArray& bytes, int* beyondLimit) {
     ReminderTable table;
     int beyond = 0;
     const qsizetype records = bytes.size() / ReminderRecord::kSize; // a partial last record is ignored
+    ReminderRecord::Converter converter;
     for (qsizetype n = 0; n < records; ++n) {
         const char* raw = bytes.constData() + n * ReminderRecord::kSize;
         if (ReminderRecord::isEndMark(raw))
             break;
-        const ReminderRecord record = ReminderRecord::fromBytes(raw);
+        const ReminderRecord record = converter.fromBytes(raw);
         if (record.deleted)
             continue;
         if (table.count() >= ReminderTable::kLoadLimit)
@@ -111,9 +112,13 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
 }
 
 ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current) {
-    if (!saveWhole(backupPath_, current))
+    // Usually the backup and the compacted file already hold these very bytes (nothing was
+    // deleted since the last start): writing and syncing them again would only slow the start.
+    const Bytes backup = readWhole(backupPath_);
+    if ((!backup.ok || backup.data != current) && !saveWhole(backupPath_, current))
         return {false, writeError(backupPath_)};
-    if (!saveWhole(path_, table_.toBytes()))
+    const QByteArray compacted = table_.toBytes();
+    if (compacted != current && !saveWhole(path_, compacted))
         return {false, writeError(path_)};
     return {};
 }

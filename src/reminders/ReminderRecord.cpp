@@ -19,28 +19,75 @@ ReminderRecord ReminderRecord::make(const QString& name, const QString& date, co
     return r;
 }
 
-QByteArray ReminderRecord::toBytes() const {
+namespace {
+
+constexpr int kOffsets[] = {ReminderRecord::kNameOffset, ReminderRecord::kDateOffset,
+                            ReminderRecord::kMemoOffset};
+constexpr int kWidths[] = {ReminderRecord::kNameWidth, ReminderRecord::kDateWidth,
+                           ReminderRecord::kMemoWidth};
+
+QByteArray encodeField(int field, const QString& text) {
+    return Cp936::fixedField(text, kWidths[field]);
+}
+
+QString decodeField(int field, const char* bytes) {
+    const int width = kWidths[field];
+    return ReminderRecord::fixedChars(TextUtil::TrimTrailing(Cp936::decode(bytes + kOffsets[field], width)),
+                                      width);
+}
+
+template <typename FieldBytes> QByteArray recordBytes(const ReminderRecord& r, FieldBytes fieldBytes) {
     QByteArray bytes;
-    bytes.reserve(kSize);
-    bytes += Cp936::fixedField(name, kNameWidth);
-    bytes += Cp936::fixedField(date, kDateWidth);
-    bytes += Cp936::fixedField(memo, kMemoWidth);
-    const char flag = deleted ? '\xFF' : '\0';
+    bytes.reserve(ReminderRecord::kSize);
+    bytes += fieldBytes(0, r.name);
+    bytes += fieldBytes(1, r.date);
+    bytes += fieldBytes(2, r.memo);
+    const char flag = r.deleted ? '\xFF' : '\0';
     bytes += flag;
     bytes += flag;
     return bytes;
 }
 
-ReminderRecord ReminderRecord::fromBytes(const char* bytes) {
-    auto field = [bytes](int offset, int width) {
-        return fixedChars(TextUtil::TrimTrailing(Cp936::decode(bytes + offset, width)), width);
-    };
+template <typename FieldText> ReminderRecord recordFrom(const char* bytes, FieldText fieldText) {
     ReminderRecord r;
-    r.name = field(kNameOffset, kNameWidth);
-    r.date = field(kDateOffset, kDateWidth);
-    r.memo = field(kMemoOffset, kMemoWidth);
-    r.deleted = bytes[kDeletedOffset] != 0 || bytes[kDeletedOffset + 1] != 0;
+    r.name = fieldText(0, bytes);
+    r.date = fieldText(1, bytes);
+    r.memo = fieldText(2, bytes);
+    r.deleted = bytes[ReminderRecord::kDeletedOffset] != 0 || bytes[ReminderRecord::kDeletedOffset + 1] != 0;
     return r;
+}
+
+} // namespace
+
+QByteArray ReminderRecord::toBytes() const {
+    return recordBytes(*this, encodeField);
+}
+
+ReminderRecord ReminderRecord::fromBytes(const char* bytes) {
+    return recordFrom(bytes, decodeField);
+}
+
+QByteArray ReminderRecord::Converter::toBytes(const ReminderRecord& record) {
+    return recordBytes(record, [this](int f, const QString& text) { return field(f, text); });
+}
+
+ReminderRecord ReminderRecord::Converter::fromBytes(const char* bytes) {
+    return recordFrom(bytes, [this](int f, const char* b) { return text(f, b); });
+}
+
+QString ReminderRecord::Converter::text(int field, const char* bytes) {
+    const QByteArray raw(bytes + kOffsets[field], kWidths[field]);
+    auto it = texts_[field].constFind(raw);
+    if (it == texts_[field].cend())
+        it = texts_[field].insert(raw, decodeField(field, bytes));
+    return *it;
+}
+
+QByteArray ReminderRecord::Converter::field(int field, const QString& text) {
+    auto it = fields_[field].constFind(text);
+    if (it == fields_[field].cend())
+        it = fields_[field].insert(text, encodeField(field, text));
+    return *it;
 }
 
 bool ReminderRecord::isEndMark(const char* bytes) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <array>
 
 // One reminder. In memory each text is a fixed field of characters (cut and blank-padded to its
 // width); in the reminder file the same widths are bytes of code page 936.
@@ -35,4 +38,18 @@ struct ReminderRecord {
     // The text cut to width characters (never between the halves of a surrogate pair) and
     // padded with blanks to width.
     static QString fixedChars(const QString& text, int width);
+
+    // For a whole file: most records share their texts (a customer's name, a date, a memo), so
+    // each distinct field is converted once. Same results as toBytes and fromBytes.
+    class Converter {
+    public:
+        QByteArray toBytes(const ReminderRecord& record);
+        ReminderRecord fromBytes(const char* bytes);
+
+    private:
+        QString text(int field, const char* bytes);
+        QByteArray field(int field, const QString& text);
+        std::array<QHash<QByteArray, QString>, 3> texts_;
+        std::array<QHash<QString, QByteArray>, 3> fields_;
+    };
 };

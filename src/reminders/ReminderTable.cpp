@@ -42,7 +42,8 @@ int ReminderTable::markCustomerDeleted(const QString& trimmedName) {
 QByteArray ReminderTable::toBytes() const {
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(records_.size()) * ReminderRecord::kSize);
+    ReminderRecord::Converter converter;
     for (const ReminderRecord& r : records_)
-        bytes += r.toBytes();
+        bytes += converter.toBytes(r);
     return bytes;
 }

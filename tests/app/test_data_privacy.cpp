@@ -69,6 +69,8 @@ private slots:
     void firstStartAndEveryWriteArePrivate();
     void openFolderIsAskedOnce_data();
     void openFolderIsAskedOnce();
+    void anyOpenAgreesWithTheList_data();
+    void anyOpenAgreesWithTheList();
 
 private:
     QString root() const { return tmp_->filePath(u"Data"_qs); }
@@ -173,6 +175,39 @@ void TestDataPrivacy::openFolderIsAskedOnce() {
     privacy.checkAtStart(nullptr, Settings());
     QCOMPARE(dialogs_->choices.size(), remembered ? 1 : 2);
     QCOMPARE(Settings().Contains(DataPrivacy::kSettingKey), remembered);
+}
+
+void TestDataPrivacy::anyOpenAgreesWithTheList_data() {
+    QTest::addColumn<QString>("open"); // the one path below the folder left open, "" for none
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("all private") << QString() << false;
+    QTest::newRow("a history file deep down") << u"History/乙"_qs << true;
+    QTest::newRow("a folder") << u"History"_qs << true;
+    QTest::newRow("the folder itself") << u"."_qs << true;
+    QTest::newRow("only a link to an open file outside") << u"link"_qs << false;
+}
+
+// The start asks only whether anything is open; it must agree with the full list.
+void TestDataPrivacy::anyOpenAgreesWithTheList() {
+    QFETCH(QString, open);
+    QFETCH(bool, expected);
+    QVERIFY(QDir().mkpath(root() + u"/History"_qs));
+    for (const QString& name : {u"Person.txt"_qs, u"History/甲"_qs, u"History/乙"_qs})
+        QVERIFY(TestData::writeFile(root() + u'/' + name, "x"));
+    const QString outside = tmp_->filePath(u"outside"_qs);
+    QVERIFY(TestData::writeFile(outside, "x"));
+    ::chmod(QFile::encodeName(outside).constData(), 0644);
+    QVERIFY(QFile::link(outside, root() + u"/link"_qs));
+    for (const QString& name : {u"."_qs, u"History"_qs})
+        ::chmod(QFile::encodeName(root() + u'/' + name).constData(), 0700);
+    for (const QString& name : {u"Person.txt"_qs, u"History/甲"_qs, u"History/乙"_qs})
+        ::chmod(QFile::encodeName(root() + u'/' + name).constData(), 0600);
+    if (!open.isEmpty() && open != u"link")
+        ::chmod(QFile::encodeName(root() + u'/' + open).constData(),
+                QFileInfo(root() + u'/' + open).isDir() ? 0755 : 0644);
+    const DataPrivacy privacy(root());
+    QCOMPARE(privacy.anyOpen(), expected);
+    QCOMPARE(privacy.openPaths().isEmpty(), !expected);
 }
 
 QTEST_MAIN(TestDataPrivacy)

@@ -124,6 +124,15 @@ void TestReminderFile::recordBytes() {
     QCOMPARE(r.memo.size(), 40);
     QCOMPARE(r.toBytes().size(), 60);
     QCOMPARE(r.toBytes(), bytes);
+    // A whole file's converter: the second time the texts come from what it converted before,
+    // and a record that shares only some texts with it mixes both.
+    ReminderRecord::Converter converter;
+    QCOMPARE(converter.toBytes(r), bytes);
+    QCOMPARE(converter.toBytes(r), bytes);
+    ReminderRecord other = r;
+    other.memo = ReminderRecord::fixedChars(u"回访"_qs, 40);
+    QCOMPARE(converter.toBytes(other), other.toBytes());
+    QCOMPARE(converter.toBytes(r), bytes);
 }
 
 void TestReminderFile::readingTrimsAndFlags_data() {
@@ -158,6 +167,14 @@ void TestReminderFile::readingTrimsAndFlags() {
     QCOMPARE(r.name, ReminderRecord::fixedChars(name, 10));
     QCOMPARE(r.date, ReminderRecord::fixedChars(date, 8));
     QCOMPARE(r.deleted, deleted);
+    ReminderRecord::Converter converter;
+    for (int twice = 0; twice < 2; ++twice) {
+        const ReminderRecord c = converter.fromBytes(bytes.constData());
+        QCOMPARE(c.name, r.name);
+        QCOMPARE(c.date, r.date);
+        QCOMPARE(c.memo, r.memo);
+        QCOMPARE(c.deleted, r.deleted);
+    }
 }
 
 void TestReminderFile::parse_data() {
