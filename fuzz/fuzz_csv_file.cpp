@@ -14,9 +14,16 @@ CsvImport::Result checkImport(const QByteArray& bytes, int capacity) {
     bool utf8 = false;
     const QStringList lines = CsvImport::DecodeLines(bytes, &utf8);
     const CsvImport::Result result = CsvImport::ImportBytes(bytes, capacity, QStringLiteral("x.csv"));
-    FUZZ_CHECK(result.ok == !lines.isEmpty());
+    // A file without a line, or with characters the contact file cannot hold, imports nothing
+    // and says why.
+    if (lines.isEmpty())
+        FUZZ_CHECK(!result.ok);
     FUZZ_CHECK(result.ok || !result.error.isEmpty());
     FUZZ_CHECK(result.utf8 == utf8);
+    if (!result.ok) {
+        FUZZ_CHECK(result.records.isEmpty() && result.notImported == 0);
+        return result;
+    }
     QStringList dataLines;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         FUZZ_CHECK(!lines.at(i).contains(u'\r'));

@@ -1,5 +1,5 @@
-// One CSV data line, read as UTF-8 and as code page 936: twelve fields trimmed of blanks, the
-// name within 10 bytes, and the fields written back as a line read to the same contact.
+// One CSV data line, read as UTF-8 and as code page 936: twelve fields trimmed of blanks and
+// within their widths, the name within 10 bytes, and the fields written back as a line read to the same contact.
 #include "FuzzSupport.h"
 
 #include "common/Cp936.h"

@@ -99,7 +99,8 @@ ContactRecord ParseLine(const QString& line) {
             value = Cp936::cutText(value, kNameBytes);
         const int field = CsvColumns::kContactFieldOf[i];
         // Listed as the contact file will keep it, so the list never shows more than survives.
-        record[field] = fitToField(field, TextUtil::TrimBlanks(value));
+        // Trimmed again: a cut can end on a blank, which the file would not keep apart anyway.
+        record[field] = TextUtil::TrimBlanks(fitToField(field, TextUtil::TrimBlanks(value)));
     }
     return record;
 }
@@ -142,7 +143,9 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
         for (qsizetype k = 0; k < qMin(unstorableLines.size(), kLinesNamed); ++k)
             numbers.append(QString::number(unstorableLines.at(k)));
         const QString more = unstorableLines.size() > kLinesNamed ? QStringLiteral(" 等") : QString();
+        const bool utf8 = result.utf8;
         result = Result();
+        result.utf8 = utf8;
         result.error = Cp936::unencodableSentence(unstorable) +
                        QStringLiteral("\n文件 %1 的第 %2%3 行含有这些字符。\n"
                                       "请在文件中修改这些字符后重新导入，本次没有导入任何客户资料。")
