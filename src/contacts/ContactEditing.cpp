@@ -13,6 +13,7 @@
 
 ContactEditing::ContactEditing(ContactCommands* commands) : QObject(commands), commands_(commands) {
     commands_->panel().nameBox()->installEventFilter(this);
+    connect(&commands_->panel(), &RecordPanel::destroying, this, [this] { panelGone_ = true; });
 }
 
 QString ContactEditing::duplicateWarning(const ContactTable& table, int row) {
@@ -204,7 +205,7 @@ void ContactEditing::rowClicked() {
 }
 
 bool ContactEditing::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == commands_->panel().nameBox() && event->type() == QEvent::FocusOut) {
+    if (!panelGone_ && event->type() == QEvent::FocusOut && watched == commands_->panel().nameBox()) {
         // Only a move to another control of the window counts; switching windows or opening a
         // menu leaves the box where it is.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

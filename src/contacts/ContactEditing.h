@@ -53,6 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool panelGone_ = false; // the panel is being destroyed: its boxes are asked nothing
     void saveModification();
     void saveAddition();
     void reportWriteFailure(const QString& error);

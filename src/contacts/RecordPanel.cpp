@@ -185,3 +185,7 @@ ContactRecord RecordPanel::trimmedTexts() const {
         r[k] = TextUtil::TrimBlanks(boxes_[k]->text());
     return r;
 }
+
+RecordPanel::~RecordPanel() {
+    emit destroying();
+}

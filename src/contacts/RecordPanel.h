@@ -16,6 +16,7 @@ class RecordPanel : public QFrame {
     Q_OBJECT
 public:
     explicit RecordPanel(QWidget* parent = nullptr);
+    ~RecordPanel() override;
 
     QLineEdit* box(int field) const { return boxes_[field]; }
     QLabel* label(int field) const { return labels_[field]; }
@@ -49,6 +50,10 @@ public:
     ContactRecord trimmedTexts() const;
 
     static const std::array<const char*, kContactFieldCount> kBoxNames;
+
+signals:
+    // While the panel is still whole: its boxes lose the focus later, as they are destroyed.
+    void destroying();
 
 private:
     std::array<QLineEdit*, kContactFieldCount> boxes_{};
