@@ -145,6 +145,14 @@ private:
 
 Run TestCrash::runDriver(const QStringList& args, const QStringList& stracePrefix) {
     QProcess process;
+    // LeakSanitizer needs ptrace for itself, which strace holds: a sanitizer build checks leaks
+    // in the other tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                           QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     if (stracePrefix.isEmpty())
         process.start(driver_, args);
     else
