@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a bounded time and reports executions and findings.
 #   scripts/fuzz.sh BUILD_DIR SECONDS
+# FUZZ_SEED fixes the mutation order (CI), so a short pass explores the same inputs every time.
 # Each target starts from its committed corpus (fuzz/corpus/<target>) plus what earlier runs found
 # (BUILD_DIR/corpus/<target>, not committed). A crash, a failed check or a sanitizer report leaves
 # its input in BUILD_DIR/findings/<target>/ and makes the run fail.
@@ -21,7 +22,7 @@ while read -r name; do
   log="$build/findings/$name.log"
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
-  "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 ${FUZZ_SEED:+-seed=$FUZZ_SEED} \
     -artifact_prefix="$findings/" "$work" "$seeds" >"$log" 2>&1
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
