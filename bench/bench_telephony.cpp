@@ -56,6 +56,39 @@ void waitFor(const std::function<bool()>& done) {
         QCoreApplication::processEvents();
 }
 
+// The line manager over one provider, with the contacts and a call list, line 0 open for calls.
+struct BenchLines {
+    BenchLines(std::unique_ptr<TelephonyProvider> provider, const QString& folder)
+        : service(std::move(provider)), callList(&lstStatus, folder, QDate::currentDate()),
+          lines(service, host) {
+        host.rows = contactRows();
+        callList.OpenCallLog();
+        host.callList = &callList;
+        lines.ResetLines();
+        lines.StartTelephony();
+        lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
+        lines.OpenLine(0);
+    }
+
+    // Waits for the call-list entry of a call whose caller ID was sent, checks the caller was
+    // found and ends the call (outside the timing).
+    void finishCall(benchmark::State& state, int before) {
+        waitFor([&] { return lstStatus.count() > before; });
+        state.PauseTiming();
+        if (host.matched != 4999)
+            state.SkipWithError("caller not found");
+        lines.DropCall(0);
+        waitFor([&] { return lines.slot(0).hCall == 0; });
+        state.ResumeTiming();
+    }
+
+    TelephonyService service;
+    BenchHost host;
+    QListWidget lstStatus;
+    CallList callList;
+    LineManager lines;
+};
+
 void BM_CallerIdToCallListEntry(benchmark::State& state) {
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
@@ -65,39 +98,21 @@ void BM_CallerIdToCallListEntry(benchmark::State& state) {
     options.explicitPorts = {modem.linkPath()};
     auto provider = std::make_unique<SerialModemProvider>(options);
     SerialModemProvider* modems = provider.get();
-    TelephonyService service(std::move(provider));
-    BenchHost host;
-    host.rows = contactRows();
-    QListWidget lstStatus;
-    CallList callList(&lstStatus, dir.path(), QDate::currentDate());
-    callList.OpenCallLog();
-    host.callList = &callList;
-    LineManager lines(service, host);
-    lines.ResetLines();
-    lines.StartTelephony();
-    lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
-    lines.OpenLine(); // no setting Modem: device 0
+    BenchLines bench(std::move(provider), dir.path());
     waitFor([&] { return modems->device(0)->state() == ModemDevice::State::Ready; });
 
     const QByteArray line = "NMBR = 0105004999"; // the last contact
     for (auto _ : state) {
         state.PauseTiming();
         modem.sendLine("RING");
-        waitFor([&] { return lines.slot(0).hCall != 0; });
-        const int before = lstStatus.count();
+        waitFor([&] { return bench.lines.slot(0).hCall != 0; });
+        const int before = bench.lstStatus.count();
         state.ResumeTiming();
 
         modem.sendLine(line);
-        waitFor([&] { return lstStatus.count() > before; });
-
-        state.PauseTiming();
-        if (host.matched != 4999)
-            state.SkipWithError("caller not found");
-        lines.DropCall(0);
-        waitFor([&] { return lines.slot(0).hCall == 0; });
-        state.ResumeTiming();
+        bench.finishCall(state, before);
     }
-    lines.CloseLines();
+    bench.lines.CloseLines();
 }
 
 // The same road from a Network Caller ID server's call line.
@@ -112,34 +127,16 @@ void BM_NcidCallerIdToCallListEntry(benchmark::State& state) {
     auto provider = std::make_unique<NcidProvider>(
         NcidProtocol::ServerAddress{QStringLiteral("127.0.0.1"), server.port()});
     NcidProvider* ncid = provider.get();
-    TelephonyService service(std::move(provider));
-    BenchHost host;
-    host.rows = contactRows();
-    QListWidget lstStatus;
-    CallList callList(&lstStatus, dir.path(), QDate::currentDate());
-    callList.OpenCallLog();
-    host.callList = &callList;
-    LineManager lines(service, host);
-    lines.ResetLines();
-    lines.StartTelephony();
-    lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
-    lines.OpenLine(0);
+    BenchLines bench(std::move(provider), dir.path());
     waitFor([&] { return ncid->isConnected() && server.clientCount() == 1; });
 
     const QByteArray line = "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*0105004999*MESG*NONE*NAME*-*";
     for (auto _ : state) {
-        const int before = lstStatus.count();
+        const int before = bench.lstStatus.count();
         server.sendLine(line);
-        waitFor([&] { return lstStatus.count() > before; });
-
-        state.PauseTiming();
-        if (host.matched != 4999)
-            state.SkipWithError("caller not found");
-        lines.DropCall(0);
-        waitFor([&] { return lines.slot(0).hCall == 0; });
-        state.ResumeTiming();
+        bench.finishCall(state, before);
     }
-    lines.CloseLines();
+    bench.lines.CloseLines();
 }
 
 } // namespace

@@ -73,9 +73,7 @@ int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QSt
 
 bool QtDialogs::question(QWidget* parent, const QString& text, const QString& title) {
     QMessageBox box(parent);
-    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
-    box.setText(text);
-    box.setTextFormat(Qt::PlainText);
+    prepare(box, text, Icon::None, title);
     box.setIcon(QMessageBox::Question);
     QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
