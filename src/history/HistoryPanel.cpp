@@ -28,7 +28,8 @@ HistoryPanel::HistoryPanel(FrmMain* window)
     window->mnuSModify->setEnabled(true);
     window->mnuSDelete->setEnabled(true);
     memo_->installEventFilter(this);
-    list_->viewport()->installEventFilter(this);
+    listViewport_ = list_->viewport();
+    listViewport_->installEventFilter(this);
 }
 
 void HistoryPanel::report(const QString& error) {
@@ -166,7 +167,7 @@ bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {
             add_->click();
             return true;
         }
-    } else if (watched == list_->viewport()) {
+    } else if (watched == listViewport_) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::RightButton) {

@@ -12,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QWidget;
 
 // The history side of the main window: lstHistory shows the customer last loaded, txtMemo and
 // cmdAddHistory add to it, the pop-up menu mnuSubMenu modifies or deletes an entry. Every
@@ -56,6 +57,9 @@ private:
     FrmMain* window_;
     HistoryStore store_;
     QListWidget* list_;
+    // Kept from construction: the filter still sees the viewport's last events while the list is
+    // destroyed, when the list itself can no longer be asked for it.
+    QWidget* listViewport_ = nullptr;
     QLineEdit* memo_;
     QPushButton* add_;
     QMenu* menu_;

@@ -25,7 +25,8 @@ ReminderPanel::ReminderPanel(FrmMain* window)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The right button belongs to mnuReminder; no other context menu may open beside it.
     list_->setContextMenuPolicy(Qt::PreventContextMenu);
-    list_->viewport()->installEventFilter(this);
+    listViewport_ = list_->viewport();
+    listViewport_->installEventFilter(this);
     const std::pair<QAction*, void (ReminderPanel::*)()> commands[] = {
         {window->mnuAddDate, &ReminderPanel::mnuAddDate_Click},
         {window->mnudeletedate, &ReminderPanel::mnudeletedate_Click},
@@ -198,7 +199,7 @@ void ReminderPanel::Form_Resize() {
 }
 
 bool ReminderPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == listViewport_ && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             // The right button only opens the menu: the commands act on the line selected before.

@@ -9,6 +9,7 @@
 class FrmMain;
 class QListWidget;
 class QMenu;
+class QWidget;
 
 // The reminder side of the main window: ReminderTable and its files, lstRemind with its pop-up
 // menu mnuReminder, the menu "&R提醒", today's list and the prompt to look at it.
@@ -59,6 +60,9 @@ private:
     FrmMain* window_;
     ReminderBook book_;
     QListWidget* list_;
+    // Kept from construction: the filter still sees the viewport's last events while the list is
+    // destroyed, when the list itself can no longer be asked for it.
+    QWidget* listViewport_ = nullptr;
     QMenu* menu_;
     std::optional<QString> listedName_;
 };

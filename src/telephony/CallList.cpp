@@ -35,7 +35,8 @@ CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate
     print->setObjectName(QStringLiteral("mnuPrint"));
     QAction* old = mnuCallList_->addAction(QStringLiteral("以往记录"), this, &CallList::mnuOldRecords_Click);
     old->setObjectName(QStringLiteral("mnuOldRecords"));
-    lstStatus_->viewport()->installEventFilter(this);
+    listViewport_ = lstStatus_->viewport();
+    listViewport_->installEventFilter(this);
 }
 
 CallList::~CallList() {
@@ -136,7 +137,7 @@ void CallList::mnuOldRecords_Click() {
 }
 
 bool CallList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lstStatus_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == listViewport_ && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             // The selection stays as it was: dial back takes the item chosen with the left button.

@@ -59,6 +59,9 @@ private:
     void reportWriteFailure();
 
     QListWidget* lstStatus_;
+    // Kept from construction: the filter still sees the viewport's last events while the list is
+    // destroyed, when the list itself can no longer be asked for it.
+    QWidget* listViewport_ = nullptr;
     QString logFolder_;
     CallLog log_;
     QMenu* mnuCallList_;
