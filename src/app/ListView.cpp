@@ -83,12 +83,45 @@ void ListModel::appendRows(const QList<QStringList>& rows, const QList<int>& tag
     endInsertRows();
 }
 
+void ListModel::appendPendingRows(const QList<int>& tags, std::function<QStringList(int)> cellsOf) {
+    if (tags.isEmpty())
+        return;
+    fillPendingRows(); // rows added earlier keep the cells their own source gives
+    pendingCells_ = std::move(cellsOf);
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(tags.size()) - 1);
+    rows_.reserve(rows_.size() + tags.size());
+    for (const int tag : tags)
+        rows_.append(Row{QStringList(), tag, true});
+    endInsertRows();
+}
+
+const QStringList& ListModel::cellsOf(int row) const {
+    const Row& r = rows_[row];
+    if (r.pending) {
+        r.cells = pendingCells_(r.tag);
+        r.pending = false;
+    }
+    return r.cells;
+}
+
+void ListModel::fillPendingRows() {
+    for (int row = 0; row < rows_.size(); ++row)
+        cellsOf(row);
+}
+
 QString ListModel::cell(int row, int column) const {
-    const QStringList& cells = rows_[row].cells;
+    const QStringList& cells = cellsOf(row);
     return column >= 0 && column < cells.size() ? cells[column] : QString();
 }
 
+void ListModel::setTag(int row, int tag) {
+    cellsOf(row); // the row keeps the cells of the tag it was added with
+    rows_[row].tag = tag;
+}
+
 void ListModel::setCell(int row, int column, const QString& text) {
+    cellsOf(row);
     QStringList& cells = rows_[row].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
@@ -143,6 +176,10 @@ int ListView::addRow(const QString& text) {
 
 void ListView::addRows(const QList<QStringList>& rows, const QList<int>& tags) {
     model_->appendRows(rows, tags);
+}
+
+void ListView::addPendingRows(const QList<int>& tags, std::function<QStringList(int)> cellsOf) {
+    model_->appendPendingRows(tags, std::move(cellsOf));
 }
 
 QString ListView::rowText(int index) const {

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QTreeView>
+#include <functional>
 
 // The rows behind a ListView: a table of texts with one hidden number per row.
 class ListModel : public QAbstractTableModel {
@@ -17,19 +18,27 @@ public:
     void addColumn(const QString& text);
     // 0-based rows below.
     void appendRows(const QList<QStringList>& rows, const QList<int>& tags);
+    // Appends one row per tag whose cells cellsOf(tag) gives when the row is first read, so that
+    // a list of thousands of rows is filled without building the rows nobody looks at.
+    void appendPendingRows(const QList<int>& tags, std::function<QStringList(int)> cellsOf);
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     int tag(int row) const { return rows_[row].tag; }
-    void setTag(int row, int tag) { rows_[row].tag = tag; }
+    void setTag(int row, int tag);
     void removeRowAt(int row);
 
 private:
     struct Row {
-        QStringList cells;
+        mutable QStringList cells;
         int tag = 0;
+        mutable bool pending = false; // cells not yet asked of pendingCells_
     };
+    const QStringList& cellsOf(int row) const;
+    void fillPendingRows();
+
     QStringList headers_;
     QList<Row> rows_;
+    std::function<QStringList(int)> pendingCells_;
 };
 
 // The report-style list used for the contact list and the search results. Rows are addressed
@@ -49,6 +58,9 @@ public:
     int addRow(const QString& text);
     // Appends many rows at once (row text then sub-items).
     void addRows(const QList<QStringList>& rows, const QList<int>& tags = {});
+    // Appends one row per tag, its cells (row text then sub-items) asked of cellsOf(tag) only when
+    // the row is drawn or read.
+    void addPendingRows(const QList<int>& tags, std::function<QStringList(int)> cellsOf);
     int rowCount() const { return model_->rowCount(); }
 
     QString rowText(int index) const;

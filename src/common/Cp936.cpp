@@ -1,47 +1,17 @@
 #include "common/Cp936.h"
 
+#include "Cp936Table.inc"
+#include "common/Cp936Escape.h"
+#include "common/IconvConverter.h"
+
 #include <QList>
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <iconv.h>
-#include <vector>
 
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;
-
-bool isEscapedByte(char16_t c) {
-    return c >= 0xDC80 && c <= 0xDCFF;
-}
-
-// One converter per direction and thread; opening iconv for every field would dominate loading.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    iconv_t handle() {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        return cd_;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-iconv_t decoder() {
-    thread_local Converter c("UTF-16LE", "CP936");
-    return c.handle();
-}
-
 iconv_t encoder() {
-    thread_local Converter c("CP936", "UTF-32LE");
+    thread_local IconvConverter c("CP936", "UTF-32LE");
     return c.handle();
 }
 
@@ -81,73 +51,19 @@ void encodeRun(const QString& text, qsizetype from, qsizetype to, QByteArray& ou
 }
 
 // Decoding through iconv costs some hundred instructions a character, which dominated the
-// loading of a large book. The code page's two-byte characters are therefore converted once, in
-// one iconv call per lead byte, into a table; decoding is then a lookup.
+// loading of a large book; building the table from iconv at run time cost millions more on the
+// first Chinese text of every start. The table is therefore made from the system's converter
+// when the program is built (cp936_table_gen), and decoding is a lookup.
 struct DecodeTable {
-    std::array<char16_t, 128> single{}; // bytes 0x80..0xFF that are characters of their own; 0 = none
-    std::vector<char16_t> pairs;        // lead 0x81..0xFE x trail 0x40..0xFE; 0 = not a character
+    static constexpr int kTrails = Cp936Table::kTrails;
 
-    static constexpr int kTrails = 0xFE - 0x40 + 1;
-
-    char16_t pair(unsigned char lead, unsigned char trail) const {
+    static char16_t single(unsigned char b) { return Cp936Table::kSingles[b - 0x80]; }
+    static char16_t pair(unsigned char lead, unsigned char trail) {
         if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
             return 0;
-        return pairs[static_cast<size_t>((lead - 0x81) * kTrails + (trail - 0x40))];
+        return Cp936Table::kPairs[static_cast<size_t>((lead - 0x81) * kTrails + (trail - 0x40))];
     }
 };
-
-// Converts `count` units of `unitBytes` bytes each; unit k's character (0 when it is none, or
-// when it does not give exactly one UTF-16 unit) goes to out[k].
-void convertUnits(const QByteArray& units, int unitBytes, char16_t* out) {
-    const int count = static_cast<int>(units.size() / unitBytes);
-    int k = 0;
-    while (k < count) {
-        iconv_t cd = decoder();
-        char* in = const_cast<char*>(units.constData()) + static_cast<qsizetype>(k) * unitBytes;
-        size_t inLeft = static_cast<size_t>(count - k) * unitBytes;
-        std::vector<char16_t> buffer(static_cast<size_t>(count - k) * 2 + 2);
-        char* o = reinterpret_cast<char*>(buffer.data());
-        size_t outLeft = buffer.size() * sizeof(char16_t);
-        const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-        const size_t produced = (buffer.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t);
-        const int done = static_cast<int>((static_cast<size_t>(count - k) * unitBytes - inLeft) / unitBytes);
-        if (produced == static_cast<size_t>(done)) {
-            std::copy_n(buffer.begin(), done, out + k);
-        } else {
-            // A unit gave more than one UTF-16 unit somewhere: convert these one at a time.
-            for (int u = k; u < k + done; ++u)
-                convertUnits(units.mid(static_cast<qsizetype>(u) * unitBytes, unitBytes), unitBytes, out + u);
-        }
-        k += done;
-        if (rc == static_cast<size_t>(-1) && k < count)
-            out[k++] = 0; // not a character: skip the whole unit
-    }
-}
-
-const DecodeTable& decodeTable() {
-    static const DecodeTable table = [] {
-        DecodeTable t;
-        QByteArray singles;
-        for (int b = 0x80; b <= 0xFF; ++b)
-            singles.append(static_cast<char>(b));
-        // Lead bytes alone are incomplete, never characters: convert each single byte alone.
-        for (int b = 0x80; b <= 0xFF; ++b)
-            convertUnits(singles.mid(b - 0x80, 1), 1, &t.single[static_cast<size_t>(b - 0x80)]);
-        t.pairs.assign(static_cast<size_t>(0xFE - 0x81 + 1) * DecodeTable::kTrails, 0);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            QByteArray units;
-            for (int trail = 0x40; trail <= 0xFE; ++trail)
-                units.append(static_cast<char>(lead)).append(static_cast<char>(trail));
-            convertUnits(units, 2, &t.pairs[static_cast<size_t>((lead - 0x81) * DecodeTable::kTrails)]);
-        }
-        // Escaped bytes stand for invalid input; a table entry must never produce one.
-        for (char16_t& c : t.pairs)
-            if (isEscapedByte(c))
-                c = 0;
-        return t;
-    }();
-    return table;
-}
 
 } // namespace
 
@@ -180,7 +96,7 @@ QByteArray encode(const QString& text) {
 QString decode(const char* data, qsizetype size) {
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    const DecodeTable& table = decodeTable();
+    const DecodeTable table;
     QString out(size, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const auto* in = reinterpret_cast<const unsigned char*>(data);
@@ -200,7 +116,7 @@ QString decode(const char* data, qsizetype size) {
             }
         }
         // A byte of its own, or one that is not valid here (kept so it can be written back).
-        const char16_t single = table.single[b - 0x80];
+        const char16_t single = table.single(b);
         *o++ = single ? single : static_cast<char16_t>(kEscapeBase + b);
         ++i;
     }
@@ -216,7 +132,7 @@ qsizetype charLength(const QByteArray& bytes, qsizetype pos) {
     // Two bytes only when decode() reads them as one character: a lead byte before a byte that
     // cannot complete it stands alone, so cutting keeps the bytes that decoding keeps.
     const auto lead = static_cast<unsigned char>(bytes.at(pos));
-    if (pos + 1 < bytes.size() && decodeTable().pair(lead, static_cast<unsigned char>(bytes.at(pos + 1))))
+    if (pos + 1 < bytes.size() && DecodeTable::pair(lead, static_cast<unsigned char>(bytes.at(pos + 1))))
         return 2;
     return 1;
 }

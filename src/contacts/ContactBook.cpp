@@ -42,14 +42,12 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     const QByteArray& data = *read;
     // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
     const int records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
-    QByteArray record(kContactRecordSize, '\0');
+    table_.reserve(std::min(records, ContactTable::kCapacity));
     for (int r = 0; r < records; ++r) {
         const qsizetype offset = static_cast<qsizetype>(r) * kContactRecordSize;
-        const qsizetype available = std::min<qsizetype>(kContactRecordSize, data.size() - offset);
-        record.fill('\0');
-        std::memcpy(record.data(), data.constData() + offset, static_cast<size_t>(available));
-        const char* raw = record.constData();
-        if (std::all_of(raw, raw + kContactFields[kName].width, [](char c) { return c == '\0'; })) {
+        const qsizetype nameBytes = std::min<qsizetype>(kContactFields[kName].width, data.size() - offset);
+        const char* raw = data.constData() + offset;
+        if (std::all_of(raw, raw + nameBytes, [](char c) { return c == '\0'; })) {
             ++skipped_;
             continue;
         }
@@ -57,16 +55,7 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
             ++dropped_;
             continue;
         }
-        ContactRecord fields;
-        for (int k = 0; k < kContactFieldCount; ++k) {
-            const ContactFieldInfo& info = kContactFields[k];
-            // Trailing blanks and NULs are dropped before decoding: most of a record is padding.
-            qsizetype len = info.width;
-            while (len > 0 && (raw[info.offset + len - 1] == ' ' || raw[info.offset + len - 1] == '\0'))
-                --len;
-            fields[k] = Cp936::decode(raw + info.offset, len);
-        }
-        table_.AppendContactRow(fields, r + 1, data, offset);
+        table_.AppendLoadedRow(r + 1, data, offset);
     }
     nextRecord_ = records + 1;
     result.ok = true;

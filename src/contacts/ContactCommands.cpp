@@ -47,16 +47,12 @@ bool ContactCommands::LoadContacts() {
         Dialogs::instance().message(window_, result.error, Dialogs::Icon::Stop);
         return false;
     }
-    const ContactTable& table = book_->table();
-    QList<QStringList> rows;
+    // The rows are decoded as they are drawn: the window shows as fast with thousands of contacts.
     QList<int> tags;
-    rows.reserve(table.count());
-    tags.reserve(table.count());
-    for (int n = 1; n <= table.count(); ++n) {
-        rows.append(book_->listRow(n));
+    tags.reserve(book_->table().count());
+    for (int n = 1; n <= book_->table().count(); ++n)
         tags.append(n);
-    }
-    list_->addRows(rows, tags);
+    list_->addPendingRows(tags, [book = book_](int tableRow) { return book->listRow(tableRow); });
     if (result.droppedRecords > 0)
         Dialogs::instance().message(
             window_,

@@ -16,14 +16,38 @@ QString ContactTable::stored(const QString& text, int width) {
     return text.left(end);
 }
 
+QByteArray ContactTable::sourceRecord(const Row& row) {
+    QByteArray record = row.source.mid(row.sourceOffset, kContactRecordSize);
+    record.append(kContactRecordSize - record.size(), '\0');
+    return record;
+}
+
+const ContactRecord& ContactTable::fieldsOf(int row) const {
+    const Row& r = rows_[row - 1];
+    if (!r.decoded) {
+        const QByteArray record = sourceRecord(r);
+        const char* raw = record.constData();
+        for (int k = 0; k < kContactFieldCount; ++k) {
+            const ContactFieldInfo& info = kContactFields[k];
+            // Trailing blanks and NULs are dropped before decoding: most of a record is padding.
+            qsizetype len = info.width;
+            while (len > 0 && (raw[info.offset + len - 1] == ' ' || raw[info.offset + len - 1] == '\0'))
+                --len;
+            r.fields[k] = stored(Cp936::decode(raw + info.offset, len), info.width);
+        }
+        r.decoded = true;
+    }
+    return r.fields;
+}
+
 QString ContactTable::field(int row, int k) const {
     if (row < 1 || row > count())
         return padField(QString(), kContactFields[k].width);
-    return padField(rows_[row - 1].fields[k], kContactFields[k].width);
+    return padField(fieldsOf(row)[k], kContactFields[k].width);
 }
 
 QString ContactTable::text(int row, int k) const {
-    return row >= 1 && row <= count() ? rows_[row - 1].fields[k] : QString();
+    return row >= 1 && row <= count() ? fieldsOf(row)[k] : QString();
 }
 
 ContactRecord ContactTable::record(int row) const {
@@ -34,7 +58,7 @@ ContactRecord ContactTable::record(int row) const {
 }
 
 QString ContactTable::name(int row) const {
-    return row >= 1 && row <= count() ? TextUtil::TrimTrailing(rows_[row - 1].fields[kName]) : QString();
+    return row >= 1 && row <= count() ? TextUtil::TrimTrailing(fieldsOf(row)[kName]) : QString();
 }
 
 bool ContactTable::isDeleted(int row) const {
@@ -54,7 +78,7 @@ void ContactTable::setRecordNumber(int row, int recordNumber) {
 
 int ContactTable::FindContactRow(const QString& name) const {
     for (int n = 1; n <= count(); ++n)
-        if (TextUtil::TrimTrailing(rows_[n - 1].fields[kName]) == name)
+        if (TextUtil::TrimTrailing(fieldsOf(n)[kName]) == name)
             return n;
     return 0;
 }
@@ -73,9 +97,23 @@ bool ContactTable::AppendContactRow(const ContactRecord& fields, int recordNumbe
     return true;
 }
 
+bool ContactTable::AppendLoadedRow(int recordNumber, const QByteArray& source, qsizetype sourceOffset) {
+    if (isFull())
+        return false;
+    Row row;
+    row.decoded = false;
+    row.recordNumber = recordNumber;
+    row.source = source;
+    row.sourceOffset = sourceOffset;
+    rows_.append(std::move(row));
+    return true;
+}
+
 void ContactTable::setField(int row, int k, const QString& text) {
-    if (row >= 1 && row <= count())
-        rows_[row - 1].fields[k] = stored(text, kContactFields[k].width);
+    if (row < 1 || row > count())
+        return;
+    fieldsOf(row); // the other fields are decoded before this one changes
+    rows_[row - 1].fields[k] = stored(text, kContactFields[k].width);
 }
 
 void ContactTable::MarkContactDeleted(int row) {
@@ -86,6 +124,8 @@ QByteArray ContactTable::recordBytes(int row) const {
     QByteArray out;
     out.reserve(kContactRecordSize);
     const Row& r = rows_[row - 1];
+    if (!r.decoded)
+        return sourceRecord(r); // never read since it was loaded, so unchanged
     for (int k = 0; k < kContactFieldCount; ++k) {
         const ContactFieldInfo& info = kContactFields[k];
         if (!r.source.isEmpty()) {

@@ -37,6 +37,10 @@ public:
     // record as read from the file, at `sourceOffset`, when the row was loaded.
     bool AppendContactRow(const ContactRecord& fields, int recordNumber,
                           const QByteArray& source = QByteArray(), qsizetype sourceOffset = 0);
+    // Appends the row that the file `source` holds at `sourceOffset`, decoded only when one of its
+    // fields is first asked for: a start with thousands of contacts decodes only what is shown.
+    bool AppendLoadedRow(int recordNumber, const QByteArray& source, qsizetype sourceOffset);
+    void reserve(int rows) { rows_.reserve(rows); }
     void setField(int row, int k, const QString& text);
     void MarkContactDeleted(int row);
 
@@ -53,11 +57,16 @@ private:
     // Fields are kept cut to their width without the padding, which field() adds back; a text
     // padded with blanks cannot be told from the same text unpadded.
     struct Row {
-        ContactRecord fields;
+        mutable ContactRecord fields;
+        mutable bool decoded = true; // false until a loaded row's fields are first read
         int recordNumber = 0;
         QByteArray source; // the file as read (shared by all loaded rows); empty for rows added since
         qsizetype sourceOffset = 0;
     };
     static QString stored(const QString& text, int width);
+    // The row's fields, decoded from its record first when it was loaded and not yet read.
+    const ContactRecord& fieldsOf(int row) const;
+    // The record's bytes from the file as read, zero-padded where a damaged last record ends.
+    static QByteArray sourceRecord(const Row& row);
     QList<Row> rows_;
 };

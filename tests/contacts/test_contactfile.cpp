@@ -22,6 +22,7 @@ private slots:
     void fieldWidthsCutWholeCharacters_data();
     void fieldWidthsCutWholeCharacters();
     void invalidBytesWrittenBackUnchanged();
+    void fieldChangedBeforeRowIsReadKeepsTheOthers();
     void capacityLimitNeverRewrites();
     void rewriteOmitsDeletedRowsWithoutGaps();
 
@@ -185,4 +186,22 @@ void TestContactFile::rewriteOmitsDeletedRowsWithoutGaps() {
 }
 
 QTEST_GUILESS_MAIN(TestContactFile)
+
+void TestContactFile::fieldChangedBeforeRowIsReadKeepsTheOthers() {
+    // Loaded rows are decoded on first use; a change that comes first must not lose the rest.
+    QByteArray second = contactRecord({u"李四"_qs, u"乙公司"_qs, {}, {}, u"北京"_qs});
+    second.replace(30, 2, QByteArray("\xFF\x30", 2)); // an invalid byte pair in the company field
+    QVERIFY(TestData::writeFile(path_, contactRecord({u"张三"_qs, u"甲公司"_qs}) + second));
+    ContactBook book(path_);
+    QVERIFY(book.LoadContacts().ok);
+    book.table().setField(2, kPhone, u"555"_qs);
+    QCOMPARE(book.table().text(2, kAddress), u"北京"_qs);
+    QByteArray expected = second;
+    expected.replace(186, 3, QByteArray("555"));
+    QCOMPARE(book.table().recordBytes(2), expected);
+    // A row never read is written back as it was read.
+    QCOMPARE(book.table().recordBytes(1), contactRecord({u"张三"_qs, u"甲公司"_qs}));
+    QCOMPARE(book.table().FindContactRow(u"李四"_qs), 2);
+}
+
 #include "test_contactfile.moc"
