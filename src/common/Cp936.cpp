@@ -2,18 +2,10 @@
 
 #include "Cp936Table.inc"
 #include "common/Cp936Escape.h"
-#include "common/IconvConverter.h"
 
 #include <QList>
-#include <cerrno>
-#include <iconv.h>
 
 namespace {
-
-iconv_t encoder() {
-    thread_local IconvConverter c("CP936", "UTF-32LE");
-    return c.handle();
-}
 
 bool isAscii(const char* data, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i)
@@ -22,32 +14,16 @@ bool isAscii(const char* data, qsizetype size) {
     return true;
 }
 
-void encodeRun(const QString& text, qsizetype from, qsizetype to, QByteArray& out) {
-    if (from >= to)
-        return;
-    QList<uint> ucs4 = QStringView(text).mid(from, to - from).toUcs4();
-    iconv_t cd = encoder();
-    char* in = reinterpret_cast<char*>(ucs4.data());
-    size_t inLeft = static_cast<size_t>(ucs4.size()) * 4;
-    // A code page 936 character takes at most two bytes: one pass converts the whole run.
-    const qsizetype start = out.size();
-    out.resize(start + ucs4.size() * 2);
-    char* outPtr = out.data() + start;
-    size_t outLeft = static_cast<size_t>(ucs4.size()) * 2;
-    while (inLeft > 0) {
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Unmappable or malformed character: the code page shows it as "?".
-            *outPtr++ = '?';
-            --outLeft;
-            in += 4;
-            inLeft -= 4;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        } else if (rc == static_cast<size_t>(-1)) {
-            break; // cannot happen with two bytes per character; never loop forever
-        }
-    }
-    out.resize(outPtr - out.constData());
+// Encoding is a lookup too: the table gives each code point's bytes (lead * 256 + trail for
+// two), 0 for those the code page lacks, which it writes as "?".
+void encodeChar(char16_t c, QByteArray& out) {
+    const char16_t bytes = Cp936Table::kEncoded[c];
+    if (bytes == 0 && c != 0)
+        out.append('?');
+    else if (bytes < 0x100)
+        out.append(static_cast<char>(bytes));
+    else
+        out.append(static_cast<char>(bytes >> 8)).append(static_cast<char>(bytes & 0xFF));
 }
 
 // Decoding through iconv costs some hundred instructions a character, which dominated the
@@ -80,16 +56,20 @@ QByteArray encode(const QString& text) {
         }
     if (ascii)
         return text.toLatin1();
-    qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (isEscapedByte(c)) {
-            encodeRun(text, runStart, i, out);
             out.append(static_cast<char>(c - kEscapeBase));
-            runStart = i + 1;
+        } else if (QChar::isSurrogate(c)) {
+            // Beyond the basic plane, or half a pair: not in the code page.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                QChar::isLowSurrogate(text.at(i + 1).unicode()) && !isEscapedByte(text.at(i + 1).unicode()))
+                ++i;
+            out.append('?');
+        } else {
+            encodeChar(c, out);
         }
     }
-    encodeRun(text, runStart, text.size(), out);
     return out;
 }
 
