@@ -11,6 +11,7 @@ private slots:
     void encode();
     void decodeInvalidRoundTrips();
     void decodeAgreesWithIconvForEveryByteAndPair();
+    void encodeAgreesWithIconvForEveryCharacter();
     void cutBytes_data();
     void cutBytes();
     void cutText_data();
@@ -72,6 +73,30 @@ QString iconvDecode(const QByteArray& bytes) {
 }
 
 } // namespace
+
+void TestCp936::encodeAgreesWithIconvForEveryCharacter() {
+    // Every character of the basic plane between two letters, against iconv's own encoder ("?"
+    // where it has no bytes for it).
+    iconv_t cd = iconv_open("CP936", "UTF-32LE");
+    QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        char32_t in32 = u;
+        char* in = reinterpret_cast<char*>(&in32);
+        size_t inLeft = sizeof(in32);
+        char bytes[4];
+        char* o = bytes;
+        size_t outLeft = sizeof(bytes);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
+        const QByteArray expected = "a" + (ok ? QByteArray(bytes, o - bytes) : QByteArray("?")) + "z";
+        const QString text = u"a"_qs + QChar(static_cast<char16_t>(u)) + u"z"_qs;
+        if (Cp936::encode(text) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(static_cast<uint>(u), 4, 16, QChar(u'0'))));
+    }
+    iconv_close(cd);
+}
 
 void TestCp936::decodeAgreesWithIconvForEveryByteAndPair() {
     for (int b = 0; b < 256; ++b) {
