@@ -105,18 +105,25 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
     table_ = parse(b.data, &result.beyondLimit);
     if (b.data.isEmpty())
         return result;
-    const Result written = replaceWithTable(b.data);
+    const Result written = replaceWithTable(b.data, Rewrite::AtLoad);
     result.ok = written.ok;
     result.error = written.error;
     return result;
 }
 
-ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current) {
+ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, Rewrite when) {
     // Usually the backup and the compacted file already hold these very bytes (nothing was
     // deleted since the last start): writing and syncing them again would only slow the start.
     const Bytes backup = readWhole(backupPath_);
-    if ((!backup.ok || backup.data != current) && !saveWhole(backupPath_, current))
+    const bool backedUp = backup.ok && backup.data == current;
+    if (!backedUp && !saveWhole(backupPath_, current))
         return {false, writeError(backupPath_)};
+    // The file as the last start left it (equal to its backup, every record kept): it was
+    // compacted then and nothing was added or deleted since, so encoding 20000 reminders again
+    // to compare would only slow the start.
+    if (when == Rewrite::AtLoad && backedUp &&
+        static_cast<qsizetype>(table_.count()) * ReminderRecord::kSize == current.size())
+        return {};
     const QByteArray compacted = table_.toBytes();
     if (compacted != current && !saveWhole(path_, compacted))
         return {false, writeError(path_)};
@@ -159,5 +166,5 @@ ReminderBook::Result ReminderBook::RewriteReminderFile() {
     const Bytes b = readWhole(path_);
     if (!b.ok)
         return {false, readError(path_)};
-    return replaceWithTable(b.data);
+    return replaceWithTable(b.data, Rewrite::AfterChange);
 }

@@ -60,7 +60,10 @@ public:
     static QString fullError();
 
 private:
-    Result replaceWithTable(const QByteArray& current);
+    // Backs the file's current bytes up and writes the table over the file when that changes it.
+    // At a start, a file that its backup already holds with every record kept is left alone.
+    enum class Rewrite { AtLoad, AfterChange };
+    Result replaceWithTable(const QByteArray& current, Rewrite when);
 
     QString path_;
     QString backupPath_;

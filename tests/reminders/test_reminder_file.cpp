@@ -54,6 +54,7 @@ private slots:
     void addAppendsAfterTheLastWholeRecord();
     void addToAFullTableWritesNothing();
     void deleteFlagsEveryRecordOfThatDate();
+    void deleteAfterAStartThatFoundTheFileBackedUp();
     void deleteCustomerReminders();
     void rewriteLeavesAMissingOrEmptyFileAlone();
     void unreadableFileIsNeverRewritten();
@@ -357,6 +358,22 @@ void TestReminderFile::deleteFlagsEveryRecordOfThatDate() {
     ReminderBook next(file_, backup_);
     QVERIFY(next.LoadReminders().ok);
     QCOMPARE(readFile(file_), a3);
+}
+
+void TestReminderFile::deleteAfterAStartThatFoundTheFileBackedUp() {
+    // The start leaves a file equal to its backup alone; a delete afterwards still writes.
+    const QByteArray a = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs);
+    const QByteArray b = raw(u"李四"_qs, u"12月31日"_qs, u"签约"_qs);
+    QVERIFY(writeFile(file_, a + b));
+    QVERIFY(writeFile(backup_, a + b));
+    ReminderBook book(file_, backup_);
+    QVERIFY(book.LoadReminders().ok);
+    QCOMPARE(readFile(file_), a + b);
+    QVERIFY(book.DeleteReminder(u"李四"_qs, u"12月31日"_qs).ok);
+    QCOMPARE(readFile(file_), a + QByteArray(b).replace(58, 2, kFFFF));
+    ReminderBook next(file_, backup_);
+    QVERIFY(next.LoadReminders().ok);
+    QCOMPARE(readFile(file_), a);
 }
 
 void TestReminderFile::deleteCustomerReminders() {
