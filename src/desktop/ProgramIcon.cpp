@@ -21,7 +21,11 @@ void ensureResources() {
 
 QIcon icon() {
     ensureResources();
-    return QIcon(QStringLiteral(":/desktop/velmora.svg"));
+    // One icon for every window: each new one would parse the SVG again and draw it again at
+    // every size the window manager asks for. Never destroyed, so it cannot outlive the
+    // application object's end in a destructor of its own.
+    static const QIcon* const programIcon = new QIcon(QStringLiteral(":/desktop/velmora.svg"));
+    return *programIcon;
 }
 
 QCursor handCursor() {
