@@ -76,10 +76,11 @@ ReminderRecord ReminderRecord::Converter::fromBytes(const char* bytes) {
 }
 
 QString ReminderRecord::Converter::text(int field, const char* bytes) {
-    const QByteArray raw(bytes + kOffsets[field], kWidths[field]);
+    // Looked up without copying the bytes; only a text seen for the first time keeps a copy.
+    const QByteArray raw = QByteArray::fromRawData(bytes + kOffsets[field], kWidths[field]);
     auto it = texts_[field].constFind(raw);
     if (it == texts_[field].cend())
-        it = texts_[field].insert(raw, decodeField(field, bytes));
+        it = texts_[field].insert(QByteArray(raw.constData(), raw.size()), decodeField(field, bytes));
     return *it;
 }
 
