@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
+#include "backup/BackupCommands.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
@@ -211,6 +212,8 @@ bool FrmMain::Form_Load() {
         return false;
     }
     DataPrivacy(data_.root()).checkAtStart(this, Settings());
+    // From here on, the day's first change to a stored file is preceded by a snapshot.
+    backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
     telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
     telephony_->OpenCallLog(lstStatus, data_.logFiles());
@@ -286,6 +289,10 @@ bool FrmMain::Form_Load() {
 
     // 12. Start with the system.
     new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
+    // Connected after the backup pointer, so the restore is offered after its message and folder.
+    connect(mnuBackup, &QAction::triggered, backup_, &BackupCommands::offerRestore);
+    contacts_->setBeforeBulkChange([this](const QString& what) { return backup_->snapshotBeforeChange(what); });
+    connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const int startUp =
         TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
     if (startUp == 1)
@@ -300,6 +307,13 @@ bool FrmMain::Form_Load() {
 
     loaded_ = true;
     return true;
+}
+
+void FrmMain::reloadAfterRestore() {
+    contacts_->ReloadContacts();
+    reminders_->ReloadReminders();
+    history_->ClearHistory();
+    reminders_->BuildTodayList();
 }
 
 void FrmMain::mnuEmail_Click() {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class BackupCommands;
 class CSysTray;
 class CallerDisplay;
 class DialButtons;
@@ -97,6 +98,10 @@ public:
 
     // Opens the group mail window over this window; it mails the contact list's rows.
     void mnuEmail_Click();
+    BackupCommands& backup() { return *backup_; }
+    // The stored files were put back from a backup: the book, reminders, history and today's
+    // list are read again.
+    void reloadAfterRestore();
 
 signals:
     // The window was shown or restored in its normal state.
@@ -124,6 +129,7 @@ private:
     HistoryPanel* history_ = nullptr;
     CallerDisplay* callerDisplay_ = nullptr;
     DialButtons* dialButtons_ = nullptr;
+    BackupCommands* backup_ = nullptr;
     TelephonyOptions telephonyOptions_;
     std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;

@@ -22,6 +22,7 @@ public:
     int tag(int row) const { return rows_[row].tag; }
     void setTag(int row, int tag) { rows_[row].tag = tag; }
     void removeRowAt(int row);
+    void clearRows();
 
 private:
     struct Row {
@@ -63,6 +64,8 @@ public:
     // The row last clicked (0 when there is none).
     int currentRow() const;
     void removeRow(int index);
+    // Removes every row at once.
+    void clearRows();
     // A number kept with the row and never shown (the contact table row it stands for).
     int rowTag(int index) const;
     void setRowTag(int index, int tag);

@@ -1,4 +1,5 @@
 #include "app/DataDir.h"
+#include "cli/ArchiveCommands.h"
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
 #include "cli/HistoryCommands.h"
@@ -30,6 +31,9 @@ int usage(QTextStream& out, int status = 2) {
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
            "                       the lines of today's reminder list for that date (default today)\n"
+           "  backup ARCHIVE.zip   writes the data folder into a zip archive\n"
+           "  restore ARCHIVE.zip  puts the archive's data folder in place of this one, keeping the old\n"
+           "                       one as <folder>.before-restore-<time>; refused while velmora runs\n"
            "  --help | --version   this text | the version\n";
     return status;
 }
@@ -86,5 +90,9 @@ int main(int argc, char* argv[]) {
         return HistoryCommands::runReminders(data, args, out, err);
     if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
         return HistoryCommands::runToday(data, args, out, err);
+    if (command == u"backup" && args.size() == 1)
+        return ArchiveCommands::runBackup(data, args, out, err);
+    if (command == u"restore" && args.size() == 1)
+        return ArchiveCommands::runRestore(data, args, out, err);
     return usage(err);
 }

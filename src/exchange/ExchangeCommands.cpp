@@ -45,6 +45,8 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.message(window, result.error, Dialogs::Icon::Stop);
         return;
     }
+    if (!contacts_->beforeBulkChange(QStringLiteral("导入")))
+        return;
     for (const ContactRecord& record : result.records) {
         if (!book.AppendContactRow(record))
             break;
