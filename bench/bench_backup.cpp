@@ -10,9 +10,11 @@
 
 namespace {
 
+// Written a day ago, as most of a book is.
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+           file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
 }
 
 // The largest book the program holds: 5000 contacts, a history file for each, 20000 reminders
@@ -54,18 +56,46 @@ struct FullDataFolder {
 
 } // namespace
 
-// One snapshot of that folder as a delete or an import takes it: copied, synced, renamed, and the
-// oldest beyond the 30 kept removed (from the 31st iteration on).
+// One snapshot of that folder as a delete or an import takes it: copied (what did not change
+// since the last snapshot linked to it), synced, renamed, and the oldest beyond the 30 kept
+// taken out of the list (from the 31st iteration on). Argument 1: a contact changed before each
+// snapshot, as between two deletes.
 static void BM_SnapshotFullBook(benchmark::State& state) {
     FullDataFolder folder;
     SnapshotStore store(folder.data, folder.backups, 30);
     QDateTime when(QDate(2026, 1, 1), QTime(9, 0));
+    QFile person(folder.data + QStringLiteral("/Person.txt"));
+    person.open(QIODevice::ReadWrite);
+    int round = 0;
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            person.seek((round++ % 5000) * kContactRecordSize + kContactFields[kCompany].offset);
+            person.write(QByteArray::number(round).leftJustified(8, ' '));
+            person.flush();
+        }
         when = when.addSecs(1);
         if (!store.take(when).ok)
             state.SkipWithError("snapshot failed");
     }
 }
-BENCHMARK(BM_SnapshotFullBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_SnapshotFullBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// The files of one snapshot taken out of the list removed, as the program does after the action
+// in slices of 20 ms between events (wall time: the disk's pace, shared with other work).
+static void BM_RemoveRotatedSnapshot(benchmark::State& state) {
+    FullDataFolder folder;
+    SnapshotStore store(folder.data, folder.backups, 1);
+    QDateTime when(QDate(2026, 1, 1), QTime(9, 0));
+    store.take(when);
+    for (auto _ : state) {
+        state.PauseTiming();
+        when = when.addSecs(1);
+        store.take(when);
+        state.ResumeTiming();
+        while (!store.removeRotated(20)) {
+        }
+    }
+}
+BENCHMARK(BM_RemoveRotatedSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@ BackupCommands::BackupCommands(QWidget* window, DataDir data)
     : QObject(window), window_(window), data_(std::move(data)) {
     setObjectName(QStringLiteral("backupCommands"));
     StoredFile::setBeforeChange([this](const QString& path) { beforeStoredChange(path); });
+    removeRotatedLater(); // what an earlier run had no time to remove
 }
 
 BackupCommands::~BackupCommands() {
@@ -36,6 +37,15 @@ void BackupCommands::reportLater(const QString& text) {
                        [this, text] { Dialogs::instance().message(window_, text, Dialogs::Icon::Stop); });
 }
 
+void BackupCommands::removeRotatedLater() {
+    QTimer::singleShot(0, this, [this] {
+        // Short slices: the disk may be slow to remove thousands of files, the window must not be.
+        constexpr int kMillisecondsPerSlice = 20;
+        if (!store().removeRotated(kMillisecondsPerSlice))
+            removeRotatedLater();
+    });
+}
+
 void BackupCommands::beforeStoredChange(const QString& path) {
     const QDate today = QDate::currentDate();
     if (busy_ || checkedDay_ == today || !path.startsWith(data_.root() + u'/'))
@@ -46,6 +56,8 @@ void BackupCommands::beforeStoredChange(const QString& path) {
         const SnapshotStore::Result result = store().takeIfNoneOn(today);
         if (!result.ok)
             reportLater(QStringLiteral("今天的自动备份没有完成：\n%1").arg(result.error));
+        else if (!result.name.isEmpty())
+            removeRotatedLater();
     }
     busy_ = false;
 }
@@ -58,6 +70,7 @@ bool BackupCommands::snapshotBeforeChange(const QString& what) {
     busy_ = false;
     if (result.ok) {
         checkedDay_ = QDate::currentDate();
+        removeRotatedLater();
         return true;
     }
     return Dialogs::instance().question(

@@ -40,6 +40,8 @@ signals:
 
 private:
     void reportLater(const QString& text);
+    // Removes the files of snapshots taken out of the list, a slice at a time between events.
+    void removeRotatedLater();
 
     QWidget* window_;
     DataDir data_;

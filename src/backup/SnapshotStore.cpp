@@ -4,6 +4,7 @@
 #include "common/StoredFile.h"
 #include "contacts/ContactRecord.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,26 +118,34 @@ SnapshotStore::Result SnapshotStore::take(const QDateTime& now, bool rotate) {
     };
     if (!StoredFile::makeFolder(folder_))
         return fail(QStringLiteral("无法建立备份文件夹：%1").arg(native(folder_)));
-    removeLeftovers(folder_, {QStringLiteral(".tmp-"), QStringLiteral(".trash-")});
+    removeLeftovers(folder_, {QStringLiteral(".tmp-")});
 
     QString name = now.toString(kNameFormat);
     for (int sequence = 2; QFileInfo::exists(folder_ + u'/' + name); ++sequence)
         name = now.toString(kNameFormat) + u'-' + QString::number(sequence);
     const QString working = folder_ + QStringLiteral("/.tmp-") + name + pidSuffix();
 
+    // What did not change since the newest snapshot is linked to its copy there: snapshots are
+    // never written once named, and most of a book does not change from one to the next.
+    const QList<Snapshot> existing = list();
+    const QString earlier = existing.isEmpty() ? QString() : existing.first().path;
+    const auto inEarlier = [&earlier](const QString& relative) {
+        return earlier.isEmpty() ? QString() : earlier + u'/' + relative;
+    };
     TreeFiles::CopyStats stats;
     std::optional<QString> failed = TreeFiles::makeFolder(working);
     QByteArray person;
     for (const QString& file : storedFiles()) {
         if (failed)
             break;
+        const bool isPerson = file == storedFiles().first();
         failed = TreeFiles::copyFile(data_ + u'/' + file, working + u'/' + file, &stats,
-                                     file == storedFiles().first() ? &person : nullptr);
+                                     isPerson ? &person : nullptr, earlier);
     }
     for (const QString& sub : storedFolders()) {
         if (failed)
             break;
-        failed = TreeFiles::copyFolder(data_ + u'/' + sub, working + u'/' + sub, &stats);
+        failed = TreeFiles::copyFolder(data_ + u'/' + sub, working + u'/' + sub, &stats, inEarlier(sub));
     }
     if (!failed) {
         const QByteArray manifest = "contacts=" + QByteArray::number(countContacts(person)) +
@@ -160,10 +169,22 @@ SnapshotStore::Result SnapshotStore::take(const QDateTime& now, bool rotate) {
     const QList<Snapshot> all = list();
     for (qsizetype i = keep_; i < all.size(); ++i) {
         const QString trash = folder_ + QStringLiteral("/.trash-") + all.at(i).name + pidSuffix();
-        if (TreeFiles::renameDurably(all.at(i).path, trash))
-            TreeFiles::removeTree(trash);
+        TreeFiles::renameDurably(all.at(i).path, trash);
     }
     return result;
+}
+
+bool SnapshotStore::removeRotated(int milliseconds) const {
+    const QDeadlineTimer deadline =
+        milliseconds > 0 ? QDeadlineTimer(milliseconds) : QDeadlineTimer(QDeadlineTimer::Forever);
+    for (const QByteArray& raw : TreeFiles::entries(folder_)) {
+        const QString name = QFile::decodeName(raw);
+        // Also what a program that ended before it was done left behind.
+        if (leftoverOfDeadProcess(name, QStringLiteral(".trash-")) &&
+            !TreeFiles::removeTreeSome(folder_ + u'/' + name, deadline))
+            return false;
+    }
+    return true;
 }
 
 SnapshotStore::Result SnapshotStore::takeIfNoneOn(const QDate& day, const QDateTime& now) {

@@ -39,9 +39,14 @@ public:
     const QString& folder() const { return folder_; }
     int keep() const { return keep_; }
 
-    // Copies the stored files into a new snapshot, then (when rotate) removes the oldest beyond
-    // keep().
+    // Copies the stored files into a new snapshot, then (when rotate) takes the oldest beyond
+    // keep() out of the list. Their files are removed by removeRotated(), which the program runs
+    // a slice at a time after the action that took the snapshot.
     Result take(const QDateTime& now = QDateTime::currentDateTime(), bool rotate = true);
+    // Removes the files of the snapshots taken out of the list (by this process, or by one that
+    // ended before it was done) for at most `milliseconds` (0: until done); true when none is
+    // left.
+    bool removeRotated(int milliseconds = 0) const;
     // take() unless a snapshot of that day exists already.
     Result takeIfNoneOn(const QDate& day, const QDateTime& now = QDateTime::currentDateTime());
 

@@ -1,5 +1,6 @@
 #include "backup/TreeFiles.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,13 +63,34 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 enum class CopyOutcome { Copied, Skipped, ReadFailed, WriteFailed };
 
-// Copies file `name` of folder fd `from` into a new file of folder fd `to`.
+bool sameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Copies file `name` of folder fd `from` into a new file of folder fd `to`. The copy carries the
+// source's modification time, so that a later copy can tell the file unchanged by size and time
+// (as rsync does) and link the earlier copy (folder fd `earlier`) instead of copying again. A
+// source changed within the last seconds may change again within the file system's clock tick
+// without its time moving: its copy gets a time no file has, so it is never taken as unchanged.
 CopyOutcome copyAt(int from, const char* fromName, int to, const char* toName, CopyStats* stats,
-                   QByteArray* keep) {
+                   QByteArray* keep, int earlier = -1) {
+    if (earlier >= 0 && !keep) {
+        struct stat source {};
+        struct stat before {};
+        if (::fstatat(from, fromName, &source, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(source.st_mode) &&
+            ::fstatat(earlier, fromName, &before, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(before.st_mode) &&
+            sameStamp(source, before) && ::linkat(earlier, fromName, to, toName, 0) == 0) {
+            if (stats) {
+                stats->bytes += source.st_size;
+                ++stats->files;
+            }
+            return CopyOutcome::Copied;
+        }
+    }
     Fd in(::openat(from, fromName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     if (!in.valid())
-        return errno == ENOENT ? CopyOutcome::Skipped
-                               : (errno == ELOOP ? CopyOutcome::Skipped : CopyOutcome::ReadFailed);
+        return errno == ENOENT || errno == ELOOP ? CopyOutcome::Skipped : CopyOutcome::ReadFailed;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0)
         return CopyOutcome::ReadFailed;
@@ -94,6 +116,12 @@ CopyOutcome copyAt(int from, const char* fromName, int to, const char* toName, C
         if (stats)
             stats->bytes += n;
     }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (now.tv_sec - st.st_mtim.tv_sec < 3)
+        times[1] = {0, 0};
+    ::futimens(out.get(), times);
     if (!out.close())
         return CopyOutcome::WriteFailed;
     if (stats)
@@ -102,7 +130,7 @@ CopyOutcome copyAt(int from, const char* fromName, int to, const char* toName, C
 }
 
 std::optional<QString> copyBytes(const QByteArray& from, const QByteArray& to, CopyStats* stats,
-                                 QByteArray* keep) {
+                                 QByteArray* keep, const QByteArray& earlier = QByteArray()) {
     const qsizetype fromSlash = from.lastIndexOf('/');
     const qsizetype toSlash = to.lastIndexOf('/');
     const QByteArray fromFolder = fromSlash > 0 ? from.left(fromSlash) : QByteArray("/");
@@ -113,8 +141,9 @@ std::optional<QString> copyBytes(const QByteArray& from, const QByteArray& to, C
     Fd toFd(::open(toFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toFd.valid())
         return QFile::decodeName(to);
+    Fd earlierFd(earlier.isEmpty() ? -1 : ::open(earlier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     switch (copyAt(fromFd.get(), from.constData() + fromSlash + 1, toFd.get(), to.constData() + toSlash + 1,
-                   stats, keep)) {
+                   stats, keep, earlierFd.get())) {
     case CopyOutcome::Copied:
     case CopyOutcome::Skipped:
         return std::nullopt;
@@ -174,15 +203,18 @@ std::optional<QString> makeFolder(const QString& path) {
     return path;
 }
 
-std::optional<QString> copyFile(const QString& from, const QString& to, CopyStats* stats, QByteArray* keep) {
-    return copyBytes(bytesOf(from), bytesOf(to), stats, keep);
+std::optional<QString> copyFile(const QString& from, const QString& to, CopyStats* stats, QByteArray* keep,
+                                const QString& earlierFolder) {
+    return copyBytes(bytesOf(from), bytesOf(to), stats, keep,
+                     earlierFolder.isEmpty() ? QByteArray() : bytesOf(earlierFolder));
 }
 
 std::optional<QString> copyFile(const QByteArray& from, const QByteArray& to, CopyStats* stats) {
     return copyBytes(from, to, stats, nullptr);
 }
 
-std::optional<QString> copyFolder(const QString& from, const QString& to, CopyStats* stats) {
+std::optional<QString> copyFolder(const QString& from, const QString& to, CopyStats* stats,
+                                  const QString& earlierFolder) {
     if (auto failed = makeFolder(to))
         return failed;
     const QByteArray fromBytes = bytesOf(from);
@@ -193,6 +225,9 @@ std::optional<QString> copyFolder(const QString& from, const QString& to, CopySt
     Fd toFd(::open(toBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toFd.valid())
         return to;
+    Fd earlierFd(earlierFolder.isEmpty()
+                     ? -1
+                     : ::open(bytesOf(earlierFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = ::fdopendir(::dup(fromFd.get()));
     if (!dir)
         return from;
@@ -201,7 +236,7 @@ std::optional<QString> copyFolder(const QString& from, const QString& to, CopySt
         const char* name = entry->d_name;
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
             continue; // "." and "..", sub-folders, links
-        switch (copyAt(fromFd.get(), name, toFd.get(), name, stats, nullptr)) {
+        switch (copyAt(fromFd.get(), name, toFd.get(), name, stats, nullptr, earlierFd.get())) {
         case CopyOutcome::Copied:
         case CopyOutcome::Skipped:
             break;
@@ -254,6 +289,45 @@ bool removeTree(const QString& path) {
         return errno == ENOENT;
     ::nftw(bytes.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
     const bool gone = ::lstat(bytes.constData(), &st) != 0 && errno == ENOENT;
+    if (gone)
+        syncFolderBytes(parentOf(bytes));
+    return gone;
+}
+
+namespace {
+
+// Removes entries below (and including) the folder or file at path until the deadline.
+bool removeSomeBytes(const QByteArray& path, const QDeadlineTimer& deadline) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0 || errno == ENOENT;
+    if (DIR* dir = ::opendir(path.constData())) {
+        QList<QByteArray> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.append(name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : names) {
+            if (deadline.hasExpired())
+                return false;
+            removeSomeBytes(path + '/' + name, deadline);
+        }
+    }
+    if (deadline.hasExpired())
+        return false;
+    return ::rmdir(path.constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+bool removeTreeSome(const QString& path, const QDeadlineTimer& deadline) {
+    const QByteArray bytes = bytesOf(path);
+    const bool gone = removeSomeBytes(bytes, deadline);
     if (gone)
         syncFolderBytes(parentOf(bytes));
     return gone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -21,15 +22,19 @@ QList<QByteArray> entries(const QString& folder);
 // Creates the folder (0700) when missing.
 std::optional<QString> makeFolder(const QString& path);
 
-// Copies a regular file into a new private file; a missing source is no failure and copies
-// nothing. keep, when given, receives the bytes copied. Links and special files are not copied.
+// Copies a regular file into a new private file that keeps the source's modification time; a
+// missing source is no failure and copies nothing. keep, when given, receives the bytes copied.
+// Links and special files are not copied. earlierFolder: a folder of earlier copies that are
+// never written again (a snapshot); an earlier copy of the same size and time is linked rather
+// than copied again.
 std::optional<QString> copyFile(const QString& from, const QString& to, CopyStats* stats,
-                                QByteArray* keep = nullptr);
+                                QByteArray* keep = nullptr, const QString& earlierFolder = QString());
 std::optional<QString> copyFile(const QByteArray& from, const QByteArray& to, CopyStats* stats);
 
 // Creates `to` and copies every regular file of `from` into it (no sub-folders); a missing
 // `from` gives an empty `to`.
-std::optional<QString> copyFolder(const QString& from, const QString& to, CopyStats* stats);
+std::optional<QString> copyFolder(const QString& from, const QString& to, CopyStats* stats,
+                                  const QString& earlierFolder = QString());
 
 // Writes a new private file.
 std::optional<QString> writeFile(const QString& path, const QByteArray& bytes);
@@ -44,6 +49,10 @@ bool renameDurablyBytes(const QByteArray& from, const QByteArray& to);
 // Removes a file or a folder with everything in it, without following links; true when it is
 // gone.
 bool removeTree(const QString& path);
+
+// Removes what is below path (files first, then the folders emptied) until the deadline; true
+// once path is gone. Lets a large folder go a slice at a time between other work.
+bool removeTreeSome(const QString& path, const QDeadlineTimer& deadline);
 
 // The sizes of every regular file below path, added up.
 qint64 treeBytes(const QString& path);

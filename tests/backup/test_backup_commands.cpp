@@ -108,8 +108,8 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
     QCOMPARE(snapshotNames().size(), snapshotsAtLoad.size() + 1);
     const QString beforeDelete = snapshotNames().constLast();
 
-    // A customer is shown, to see the panel emptied by the restore.
     dialogs_->messages.clear();
+    dialogs_->choices.clear(); // the data folder's privacy was asked at the load
     dialogs_->choiceAnswers.enqueue(0);
     dialogs_->questionAnswers.enqueue(true);
     QStringList shown;

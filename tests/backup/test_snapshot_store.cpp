@@ -112,6 +112,7 @@ private slots:
     void cleanup() { tmp_.reset(); }
 
     void snapshotHoldsTheStoredFilesByteForByte();
+    void unchangedFilesAreSharedChangedOnesCopied();
     void rotationKeepsTheNewest();
     void oneSnapshotPerDay();
     void killDuringSnapshotsLeavesTheListedOnesWhole();
@@ -152,6 +153,40 @@ void TestSnapshotStore::snapshotHoldsTheStoredFilesByteForByte() {
              QStringList{result.name});
 }
 
+void TestSnapshotStore::unchangedFilesAreSharedChangedOnesCopied() {
+    SnapshotStore store(data(), backups());
+    // An old file: its time tells it unchanged at the next snapshot.
+    QFile old(data() + u"/LogFiles/20261215.txt"_qs);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    old.close();
+    const QString first = store.take(at(15)).name;
+    // Changed in place within the same moment, keeping its size, as a record written over.
+    QByteArray person = TestData::readFile(data() + u"/Person.txt"_qs);
+    person.replace(0, 4, TestData::gbk(u"赵六"_qs));
+    QFile file(data() + u"/Person.txt"_qs);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(person), person.size());
+    file.close();
+    const QString second = store.take(at(15, 1)).name;
+    QMap<QByteArray, QByteArray> copied = filesBelow(backups() + u'/' + second);
+    copied.remove(".snapshot");
+    QCOMPARE(copied, storedFilesOf(data()));
+    QCOMPARE(TestData::readFile(backups() + u'/' + first + u"/Person.txt"_qs).left(4),
+             TestData::gbk(u"张三"_qs));
+    // The old log is one file in both snapshots.
+    struct stat a {};
+    struct stat b {};
+    QCOMPARE(
+        ::stat(QFile::encodeName(backups() + u'/' + first + u"/LogFiles/20261215.txt"_qs).constData(), &a),
+        0);
+    QCOMPARE(
+        ::stat(QFile::encodeName(backups() + u'/' + second + u"/LogFiles/20261215.txt"_qs).constData(), &b),
+        0);
+    QCOMPARE(a.st_ino, b.st_ino);
+    QCOMPARE(store.list().first().contacts, 3);
+}
+
 void TestSnapshotStore::rotationKeepsTheNewest() {
     SnapshotStore store(data(), backups(), 3);
     for (int day = 10; day <= 13; ++day)
@@ -164,6 +199,10 @@ void TestSnapshotStore::rotationKeepsTheNewest() {
         names << s.name;
     QCOMPARE(names,
              (QStringList{u"2026-12-14_090000-2"_qs, u"2026-12-14_090000"_qs, u"2026-12-13_090000"_qs}));
+    // The ones taken out are gone once their files are removed, a slice at a time.
+    QCOMPARE(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
+    while (!store.removeRotated(1)) {
+    }
     QCOMPARE(QDir(backups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
     // Taken without rotation, nothing goes.
     QVERIFY(store.take(at(15), false).ok);
@@ -213,8 +252,9 @@ void TestSnapshotStore::killDuringSnapshotsLeavesTheListedOnesWhole() {
         }
     }
     qInfo("kills that left a half-built or half-removed snapshot behind: %d of 12", leftoversSeen);
-    // The next snapshot clears what the killed ones left.
+    // The next snapshot, and the removal after it, clear what the killed ones left.
     QVERIFY(store.take().ok);
+    QVERIFY(store.removeRotated());
     for (const QString& name :
          QDir(backups()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
         QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
@@ -289,7 +329,7 @@ int main(int argc, char* argv[]) {
     if (!child.isEmpty()) {
         SnapshotStore store(child.section(u'\n', 0, 0), child.section(u'\n', 1, 1), 3);
         for (;;)
-            if (!store.take().ok)
+            if (!store.take().ok || !store.removeRotated())
                 return 1;
     }
     QCoreApplication app(argc, argv);
