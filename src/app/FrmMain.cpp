@@ -153,6 +153,8 @@ void FrmMain::buildMenus() {
     mnuCustomer->addSeparator();
     mnuImport = addItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
     mnuOutport = addItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
+    mnuImportVCard = addItem(mnuCustomer, "mnuImportVCard", QStringLiteral("导入 vCard…"));
+    mnuOutportVCard = addItem(mnuCustomer, "mnuOutportVCard", QStringLiteral("导出 vCard…"));
     mnuCustomer->addSeparator();
     mnuEmail = addItem(mnuCustomer, "mnuEmail", QStringLiteral("&E群发邮件"));
     bar->addMenu(mnuCustomer);
@@ -230,7 +232,8 @@ bool FrmMain::Form_Load() {
         return false;
     ListView1->ItemsUpdate();
     // Import, export and the directory lookup work on the loaded book and need no other step.
-    new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    auto* exchange = new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    exchange->attachVCard(mnuImportVCard, mnuOutportVCard);
     connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
     mnuEmail->setEnabled(true);
     connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
@@ -291,7 +294,8 @@ bool FrmMain::Form_Load() {
     new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
     // Connected after the backup pointer, so the restore is offered after its message and folder.
     connect(mnuBackup, &QAction::triggered, backup_, &BackupCommands::offerRestore);
-    contacts_->setBeforeBulkChange([this](const QString& what) { return backup_->snapshotBeforeChange(what); });
+    contacts_->setBeforeBulkChange(
+        [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
     connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const int startUp =
         TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));

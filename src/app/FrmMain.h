@@ -67,6 +67,8 @@ public:
     QAction* mnuFind = nullptr;
     QAction* mnuImport = nullptr;
     QAction* mnuOutport = nullptr;
+    QAction* mnuImportVCard = nullptr;
+    QAction* mnuOutportVCard = nullptr;
     QAction* mnuEmail = nullptr;
     QMenu* mnuSettings = nullptr;
     QAction* mnuModem = nullptr;

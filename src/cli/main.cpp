@@ -22,6 +22,7 @@ int usage(QTextStream& out, int status = 2) {
            "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
            "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
            "  export FILE          writes the contact book as a CSV file\n"
+           "  export-vcard FILE    writes the contact book as vCard 3.0 cards\n"
            "  phone ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled\n"
            "                       drives the simulated line of a running velmora --phone simulated\n"
            "  match NUMBER         the number's class and the contact row a call from it shows\n"
@@ -76,6 +77,8 @@ int main(int argc, char* argv[]) {
         return runLookupCommand(args, out, err);
     if (command == u"export")
         return runExportCommand(data, args, out, err);
+    if (command == u"export-vcard")
+        return runExportVCardCommand(data, args, out, err);
     if (command == u"search")
         return runSearchCommand(data, args, out, err);
     if (command == u"phone")
