@@ -23,8 +23,7 @@ int runBackup(const DataDir& data, const QStringList& args, QTextStream& out, QT
 int runRestore(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1)
         return 2;
-    const DataDir target(data.root());
-    const DataArchive::Result result = DataArchive::restore(target, args.first());
+    const DataArchive::Result result = DataArchive::restore(data, args.first());
     if (!result.ok) {
         err << "velmora-cli: " << result.error << '\n';
         return 1;
