@@ -253,6 +253,7 @@ SnapshotStore::Result SnapshotStore::restore(const QString& name) const {
     if (!parseName(name) || !QFileInfo(source).isDir())
         return fail(QStringLiteral("找不到备份：%1").arg(native(source)));
     removeLeftovers(data_, {QStringLiteral(".restore-")});
+    removeLeftovers(data_ + u'/' + storedFolders().at(1), {QStringLiteral(".restore-")});
 
     // Everything is copied beside its place first: a copy that fails leaves the data as it was.
     const QString staging = data_ + QStringLiteral("/.restore") + pidSuffix();

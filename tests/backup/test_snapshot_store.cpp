@@ -4,6 +4,7 @@
 #include "support/TestData.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -328,9 +329,11 @@ int main(int argc, char* argv[]) {
     const QString child = qEnvironmentVariable("VELMORA_SNAPSHOT_CHILD");
     if (!child.isEmpty()) {
         SnapshotStore store(child.section(u'\n', 0, 0), child.section(u'\n', 1, 1), 3);
-        for (;;)
+        // Bounded, should the test that kills it be gone.
+        for (const QDeadlineTimer deadline(60 * 1000); !deadline.hasExpired();)
             if (!store.take().ok || !store.removeRotated())
                 return 1;
+        return 0;
     }
     QCoreApplication app(argc, argv);
     TestSnapshotStore test;
