@@ -243,12 +243,14 @@ QString unescaped(const QString& value) {
     return out;
 }
 
-// Line breaks inside a value would end a field of the contact file's line-less records early.
+// A field of the contact file holds one line of text: line breaks (an escaped "\n" among them)
+// and other control characters from a card become blanks.
 QString oneLine(const QString& value) {
     QString out = value;
     out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    out.replace(u'\n', u' ');
-    out.replace(u'\r', u' ');
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
     return TextUtil::TrimBlanks(out);
 }
 
