@@ -96,6 +96,21 @@ static void BM_RemoveRotatedSnapshot(benchmark::State& state) {
         }
     }
 }
+// The first snapshot, with no earlier one to share files with: everything copied.
+static void BM_FirstSnapshotFullBook(benchmark::State& state) {
+    FullDataFolder folder;
+    QDateTime when(QDate(2026, 1, 1), QTime(9, 0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder.backups).removeRecursively();
+        state.ResumeTiming();
+        when = when.addSecs(1);
+        if (!SnapshotStore(folder.data, folder.backups, 30).take(when).ok)
+            state.SkipWithError("snapshot failed");
+    }
+}
+BENCHMARK(BM_FirstSnapshotFullBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 BENCHMARK(BM_RemoveRotatedSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 BENCHMARK_MAIN();
