@@ -13,8 +13,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -106,11 +108,31 @@ bool readPass(const QString& root, QList<ReadFile>& files, QString& failedPath) 
     return true;
 }
 
-// True when every file read is still the one read, and no stored file came or went.
-bool unchangedSince(const QString& root, const QList<ReadFile>& files) {
+// The program's changes that touch several files (a delete: reminders, history, contacts) take
+// milliseconds one after the other; a folder where nothing changed for this long is between two
+// of them.
+constexpr qint64 kQuietNanoseconds = 1'000'000'000;
+
+qint64 nanoseconds(const struct timespec& t) {
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// True when every file read is still the one read, no stored file came or went, and nothing in
+// the folder changed for a moment before the pass began.
+bool unchangedSince(const QString& root, const QList<ReadFile>& files, qint64 passStart) {
     const QList<QByteArray> now = storedNames(root);
     qsizetype existing = 0;
     const QByteArray base = QFile::encodeName(root) + '/';
+    qint64 newest = 0;
+    for (const QString& folder : QStringList{QString()} + SnapshotStore::storedFolders()) {
+        struct stat st {};
+        if (::lstat((base + QFile::encodeName(folder)).constData(), &st) == 0)
+            newest = std::max({newest, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)});
+    }
+    for (const ReadFile& file : files)
+        newest = std::max({newest, nanoseconds(file.st.st_mtim), nanoseconds(file.st.st_ctim)});
+    if (newest > passStart - kQuietNanoseconds)
+        return false;
     for (const QByteArray& relative : now) {
         struct stat st {};
         if (::lstat((base + relative).constData(), &st) == 0 && S_ISREG(st.st_mode))
@@ -164,16 +186,18 @@ Result write(const DataDir& data, const QString& archivePath) {
         return fail(QStringLiteral("找不到数据目录：%1").arg(native(root)));
 
     // The program replaces whole files by renaming and writes single records in place: a pass
-    // during which nothing changed holds one moment of the folder.
+    // during which nothing changed, after a quiet moment, holds one state of the folder.
     QList<ReadFile> files;
     bool settled = false;
-    for (int attempt = 0; attempt < 50 && !settled; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !settled; ++attempt) {
         if (attempt > 0)
             QThread::msleep(100);
+        struct timespec start {};
+        ::clock_gettime(CLOCK_REALTIME, &start);
         QString failedPath;
         if (!readPass(root, files, failedPath))
             return fail(StoredFile::readError(failedPath));
-        settled = unchangedSince(root, files);
+        settled = unchangedSince(root, files, nanoseconds(start));
     }
     if (!settled)
         return fail(

@@ -26,8 +26,8 @@ struct Limits {
 
 // Writes the data folder's stored files (not the lock) into a new archive at archivePath,
 // replacing it as a whole. The files are read while the program may be changing them: the
-// reading is repeated until a pass sees no file change during it, so the archive holds one
-// moment of the folder.
+// reading is repeated until a pass sees no file change during it and nothing changed for a
+// second before it, so the archive holds the folder between two of the program's changes.
 Result write(const DataDir& data, const QString& archivePath);
 
 // Puts the archive's folder in place of the data folder, which is kept beside it as

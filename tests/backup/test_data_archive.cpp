@@ -7,7 +7,11 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -91,6 +95,7 @@ private slots:
 
     void backupThenRestoreKeepsTheOldFolder();
     void zipNamesAreUtf8ForWindows();
+    void backupWhileFilesChangeHoldsOneState();
     void restoreRefusesWhileTheProgramRuns();
     void refusedArchivesLeaveTheFolderAlone_data();
     void refusedArchivesLeaveTheFolderAlone();
@@ -161,6 +166,44 @@ void TestDataArchive::zipNamesAreUtf8ForWindows() {
     QVERIFY2(lines.contains(history), qPrintable(lines.join(u'|')));
     QVERIFY(lines.contains(u"Data/Person.txt True 500"_qs));
     QVERIFY(lines.contains(u"Data/ True 0"_qs));
+}
+
+void TestDataArchive::backupWhileFilesChangeHoldsOneState() {
+    // Changes of two files that belong together, each pair a few milliseconds apart, as the
+    // program's delete rewrites one file after another; then the folder rests.
+    const DataDir d = data();
+    const auto writePair = [&d](int generation) {
+        QVERIFY(TestData::writeFile(d.personFile(), person(u"第%1代"_qs.arg(generation))));
+        QThread::msleep(5);
+        QVERIFY(TestData::writeFile(d.history() + u"/张三"_qs, QByteArray::number(generation)));
+    };
+    std::atomic<int> last{0};
+    std::thread writer([&] {
+        for (int generation = 1; generation <= 60; ++generation) {
+            writePair(generation);
+            last = generation;
+            QThread::msleep(20);
+        }
+    });
+    const DataArchive::Result written = DataArchive::write(d, zip());
+    writer.join();
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(last.load(), 60);
+
+    QMap<QByteArray, QByteArray> entries;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    QCOMPARE(archive_read_open_filename(a, QFile::encodeName(zip()).constData(), 65536), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        QByteArray content(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
+        archive_read_data(a, content.data(), static_cast<size_t>(content.size()));
+        entries.insert(archive_entry_pathname_utf8(entry), content);
+    }
+    archive_read_free(a);
+    // Both files of the same change, never one from before it and one from after.
+    const QByteArray generation = entries.value(QByteArrayLiteral("Data/History/张三"));
+    QCOMPARE(entries.value("Data/Person.txt"), person(u"第%1代"_qs.arg(QString::fromLatin1(generation))));
 }
 
 void TestDataArchive::restoreRefusesWhileTheProgramRuns() {
