@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
+#include "backup/BackupCommands.h"
 #include "common/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
@@ -152,6 +153,8 @@ void FrmMain::buildMenus() {
     mnuCustomer->addSeparator();
     mnuImport = addItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
     mnuOutport = addItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
+    mnuImportVCard = addItem(mnuCustomer, "mnuImportVCard", QStringLiteral("导入 vCard…"));
+    mnuOutportVCard = addItem(mnuCustomer, "mnuOutportVCard", QStringLiteral("导出 vCard…"));
     mnuCustomer->addSeparator();
     mnuEmail = addItem(mnuCustomer, "mnuEmail", QStringLiteral("&E群发邮件"));
     bar->addMenu(mnuCustomer);
@@ -211,6 +214,8 @@ bool FrmMain::Form_Load() {
         return false;
     }
     DataPrivacy(data_.root()).checkAtStart(this, Settings());
+    // From here on, the day's first change to a stored file is preceded by a snapshot.
+    backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
     telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
     telephony_->OpenCallLog(lstStatus, data_.logFiles());
@@ -227,7 +232,8 @@ bool FrmMain::Form_Load() {
         return false;
     ListView1->ItemsUpdate();
     // Import, export and the directory lookup work on the loaded book and need no other step.
-    new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    auto* exchange = new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
+    exchange->attachVCard(mnuImportVCard, mnuOutportVCard);
     connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
     mnuEmail->setEnabled(true);
     connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
@@ -286,6 +292,11 @@ bool FrmMain::Form_Load() {
 
     // 12. Start with the system.
     new DesktopCommands(this, data_, mnuStartUp, mnuAbout, mnuIntroduction, mnuBackup);
+    // Connected after the backup pointer, so the restore is offered after its message and folder.
+    connect(mnuBackup, &QAction::triggered, backup_, &BackupCommands::offerRestore);
+    contacts_->setBeforeBulkChange(
+        [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
+    connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const int startUp =
         TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
     if (startUp == 1)
@@ -300,6 +311,13 @@ bool FrmMain::Form_Load() {
 
     loaded_ = true;
     return true;
+}
+
+void FrmMain::reloadAfterRestore() {
+    contacts_->ReloadContacts();
+    reminders_->ReloadReminders();
+    history_->ClearHistory();
+    reminders_->BuildTodayList();
 }
 
 void FrmMain::mnuEmail_Click() {

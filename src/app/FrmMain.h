@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class BackupCommands;
 class CSysTray;
 class CallerDisplay;
 class DialButtons;
@@ -66,6 +67,8 @@ public:
     QAction* mnuFind = nullptr;
     QAction* mnuImport = nullptr;
     QAction* mnuOutport = nullptr;
+    QAction* mnuImportVCard = nullptr;
+    QAction* mnuOutportVCard = nullptr;
     QAction* mnuEmail = nullptr;
     QMenu* mnuSettings = nullptr;
     QAction* mnuModem = nullptr;
@@ -97,6 +100,10 @@ public:
 
     // Opens the group mail window over this window; it mails the contact list's rows.
     void mnuEmail_Click();
+    BackupCommands& backup() { return *backup_; }
+    // The stored files were put back from a backup: the book, reminders, history and today's
+    // list are read again.
+    void reloadAfterRestore();
 
 signals:
     // The window was shown or restored in its normal state.
@@ -124,6 +131,7 @@ private:
     HistoryPanel* history_ = nullptr;
     CallerDisplay* callerDisplay_ = nullptr;
     DialButtons* dialButtons_ = nullptr;
+    BackupCommands* backup_ = nullptr;
     TelephonyOptions telephonyOptions_;
     std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;

@@ -136,6 +136,12 @@ void ListModel::removeRowAt(int row) {
     endRemoveRows();
 }
 
+void ListModel::clearRows() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
 ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(this)) {
     setModel(model_);
     setRootIsDecorated(false);
@@ -232,6 +238,10 @@ int ListView::currentRow() const {
 void ListView::removeRow(int index) {
     if (valid(index))
         model_->removeRowAt(index - 1);
+}
+
+void ListView::clearRows() {
+    model_->clearRows();
 }
 
 int ListView::rowTag(int index) const {

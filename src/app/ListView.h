@@ -26,6 +26,7 @@ public:
     int tag(int row) const { return rows_[row].tag; }
     void setTag(int row, int tag);
     void removeRowAt(int row);
+    void clearRows();
 
 private:
     struct Row {
@@ -75,6 +76,8 @@ public:
     // The row last clicked (0 when there is none).
     int currentRow() const;
     void removeRow(int index);
+    // Removes every row at once.
+    void clearRows();
     // A number kept with the row and never shown (the contact table row it stands for).
     int rowTag(int index) const;
     void setRowTag(int index, int tag);

@@ -4,6 +4,7 @@
 #include "contacts/ContactBook.h"
 #include "directory/DirectoryTable.h"
 #include "exchange/CsvExport.h"
+#include "exchange/VCard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,11 +25,10 @@ int runLookupCommand(const QStringList& args, QTextStream& out, QTextStream& err
     return 0;
 }
 
-int runExportCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() != 1 || args.first().isEmpty()) {
-        err << "usage: velmora-cli export FILE" << Qt::endl;
-        return 1;
-    }
+namespace {
+
+// The contact list as the main window shows it, for the exports; nullopt after telling why.
+std::optional<QList<QStringList>> exportRows(const DataDir& data, QTextStream& err) {
     QList<QStringList> rows;
     const QString personFile = data.personFile();
     // A missing contact file is an empty book; loading would create it, and this command only reads.
@@ -37,7 +37,7 @@ int runExportCommand(const DataDir& data, const QStringList& args, QTextStream& 
         const ContactBook::LoadResult loaded = book.LoadContacts();
         if (!loaded.ok) {
             err << loaded.error << Qt::endl;
-            return 2;
+            return std::nullopt;
         }
         const ContactTable& table = book.table();
         rows.reserve(table.count());
@@ -47,11 +47,42 @@ int runExportCommand(const DataDir& data, const QStringList& args, QTextStream& 
             rows.append(book.listRow(n));
         }
     }
-    const CsvExport::Result written = CsvExport::ExportFile(args.first(), rows);
+    return rows;
+}
+
+} // namespace
+
+int runExportCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 1 || args.first().isEmpty()) {
+        err << "usage: velmora-cli export FILE" << Qt::endl;
+        return 1;
+    }
+    const auto rows = exportRows(data, err);
+    if (!rows)
+        return 2;
+    const CsvExport::Result written = CsvExport::ExportFile(args.first(), *rows);
     if (!written.ok) {
         err << written.error << Qt::endl;
         return 2;
     }
     out << QDir::toNativeSeparators(written.path) << Qt::endl;
+    return 0;
+}
+
+int runExportVCardCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 1 || args.first().isEmpty()) {
+        err << "usage: velmora-cli export-vcard FILE" << Qt::endl;
+        return 1;
+    }
+    const auto rows = exportRows(data, err);
+    if (!rows)
+        return 2;
+    QString error;
+    const std::optional<QString> written = VCard::ExportFile(args.first(), *rows, &error);
+    if (!written) {
+        err << error << Qt::endl;
+        return 2;
+    }
+    out << QDir::toNativeSeparators(*written) << Qt::endl;
     return 0;
 }

@@ -16,3 +16,7 @@ int runLookupCommand(const QStringList& args, QTextStream& out, QTextStream& err
 // "csv") in the address-book CSV layout and prints the path written; returns 2 when the contact
 // file cannot be read or the target cannot be written.
 int runExportCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err);
+
+// export-vcard FILE: the same book as vCard 3.0 cards (".vcf" appended unless the name ends in
+// ".vcf"), printing the path written; it never writes the data folder.
+int runExportVCardCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err);

@@ -1,4 +1,5 @@
 #include "app/DataDir.h"
+#include "cli/ArchiveCommands.h"
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
 #include "cli/HistoryCommands.h"
@@ -21,6 +22,7 @@ int usage(QTextStream& out, int status = 2) {
            "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
            "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
            "  export FILE          writes the contact book as a CSV file\n"
+           "  export-vcard FILE    writes the contact book as vCard 3.0 cards\n"
            "  phone ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled\n"
            "                       drives the simulated line of a running velmora --phone simulated\n"
            "  match NUMBER         the number's class and the contact row a call from it shows\n"
@@ -30,6 +32,9 @@ int usage(QTextStream& out, int status = 2) {
            "  reminders NAME       the customer's reminders: date TAB memo\n"
            "  today [--date YYYY-MM-DD]\n"
            "                       the lines of today's reminder list for that date (default today)\n"
+           "  backup ARCHIVE.zip   writes the data folder into a zip archive\n"
+           "  restore ARCHIVE.zip  puts the archive's data folder in place of this one, keeping the old\n"
+           "                       one as <folder>.before-restore-<time>; refused while velmora runs\n"
            "  --help | --version   this text | the version\n";
     return status;
 }
@@ -72,6 +77,8 @@ int main(int argc, char* argv[]) {
         return runLookupCommand(args, out, err);
     if (command == u"export")
         return runExportCommand(data, args, out, err);
+    if (command == u"export-vcard")
+        return runExportVCardCommand(data, args, out, err);
     if (command == u"search")
         return runSearchCommand(data, args, out, err);
     if (command == u"phone")
@@ -86,5 +93,9 @@ int main(int argc, char* argv[]) {
         return HistoryCommands::runReminders(data, args, out, err);
     if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
         return HistoryCommands::runToday(data, args, out, err);
+    if (command == u"backup" && args.size() == 1)
+        return ArchiveCommands::runBackup(data, args, out, err);
+    if (command == u"restore" && args.size() == 1)
+        return ArchiveCommands::runRestore(data, args, out, err);
     return usage(err);
 }

@@ -24,6 +24,16 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
+std::function<void(const QString&)>& beforeChangeHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void beforeChange(const QString& path) {
+    if (const auto& hook = beforeChangeHook())
+        hook(path);
+}
+
 } // namespace
 
 QString readError(const QString& path) {
@@ -62,7 +72,12 @@ QStringList decodeLines(const QByteArray& bytes) {
     return lines;
 }
 
+void setBeforeChange(std::function<void(const QString& path)> hook) {
+    beforeChangeHook() = std::move(hook);
+}
+
 bool replace(const QString& path, const QByteArray& bytes, Access access) {
+    beforeChange(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -81,6 +96,7 @@ bool replace(const QString& path, const QByteArray& bytes, Access access) {
 }
 
 bool writeSynced(QFileDevice& file, qint64 offset, const QByteArray& bytes) {
+    beforeChange(file.fileName());
     const qint64 oldSize = file.size();
     const qint64 at = offset < 0 ? oldSize : offset;
     if (file.seek(at) && file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0)
@@ -91,6 +107,7 @@ bool writeSynced(QFileDevice& file, qint64 offset, const QByteArray& bytes) {
 }
 
 bool openForWriting(QFile& file, QIODevice::OpenMode mode) {
+    beforeChange(file.fileName());
     const bool existed = QFileInfo::exists(file.fileName());
     if (!file.open(mode | QIODevice::Unbuffered))
         return false;
@@ -167,7 +184,10 @@ bool remove(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (info.isDir() || !QFile::remove(path))
+    if (info.isDir())
+        return false;
+    beforeChange(path);
+    if (!QFile::remove(path))
         return false;
     syncFolder(folderOf(path));
     return true;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QIODevice>
+#include <functional>
 
 class QFile;
 class QFileDevice;
@@ -64,5 +65,10 @@ bool syncFolder(const QString& folder);
 
 // Removes a file and syncs its folder; true when it is gone (or never was).
 bool remove(const QString& path);
+
+// Called with the file's path before every change made through here, so that what must happen
+// before a change (the day's first snapshot of the data) happens first. An empty function
+// removes it.
+void setBeforeChange(std::function<void(const QString& path)> hook);
 
 } // namespace StoredFile

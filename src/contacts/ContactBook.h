@@ -34,6 +34,8 @@ public:
 
     bool modified() const { return modified_; }
     void setModified() { modified_ = true; }
+    // The file was replaced as a whole from outside (a backup put back): nothing is due.
+    void clearModified() { modified_ = false; }
 
     // Reads the file into the table (a missing file is created empty).
     LoadResult LoadContacts();

@@ -65,6 +65,16 @@ bool ContactCommands::LoadContacts() {
     return true;
 }
 
+bool ContactCommands::ReloadContacts() {
+    editing_->cmdCancel_Click();
+    list_->clearRows();
+    book_->clearModified();
+    if (!LoadContacts())
+        return false;
+    list_->ItemsUpdate();
+    return true;
+}
+
 void ContactCommands::SaveContacts() {
     const ContactBook::WriteResult result = book_->SaveContacts(list_->rowCount());
     if (!result.ok)
@@ -135,6 +145,8 @@ void ContactCommands::mnuDelete_Click() {
         Dialogs::instance().message(window_, book_->readOnlyMessage(), Dialogs::Icon::Stop);
         return;
     }
+    if (!beforeBulkChange(QStringLiteral("删除")))
+        return;
     ContactTable& table = book_->table();
     // From the last row up, so the rows still to visit keep their indexes.
     for (int i = list_->rowCount(); i >= 1 && remaining > 0; --i) {

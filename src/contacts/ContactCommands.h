@@ -3,6 +3,7 @@
 #include "contacts/ContactBook.h"
 
 #include <QObject>
+#include <functional>
 
 class ContactEditing;
 class ListView;
@@ -38,6 +39,15 @@ public:
     // After a change to the table as a whole (delete, import): the contact file is rewritten at
     // once; the user is told when that fails, and the exit rewrite tries again.
     void RewriteContacts();
+
+    // After the contact file was put back from a backup: any editing ends, the panel is emptied
+    // and the table and list are filled from the file again.
+    bool ReloadContacts();
+
+    // Asked before a delete or an import changes the book as a whole (what: "删除", "导入");
+    // false stops the command. Without one, the command goes on.
+    void setBeforeBulkChange(std::function<bool(const QString& what)> check) { beforeBulkChange_ = std::move(check); }
+    bool beforeBulkChange(const QString& what) const { return !beforeBulkChange_ || beforeBulkChange_(what); }
 
     // Shows list row `index` in the locked panel, with its reminders and history.
     void ListView1_ItemClick(int index);
@@ -83,4 +93,5 @@ private:
     ContactBook* book_;
     ContactEditing* editing_;
     int shownRow_ = 0;
+    std::function<bool(const QString&)> beforeBulkChange_;
 };

@@ -23,10 +23,11 @@ QString fileLabel(const QString& path) {
 } // namespace
 
 QString Result::limitMessage() const {
-    return QStringLiteral("客户资料已满（最多 %1 条）：导入了 %2 行，另有 %3 行未能导入。")
+    return QStringLiteral("客户资料已满（最多 %1 条）：导入了 %2 %4，另有 %3 %4未能导入。")
         .arg(ContactTable::kCapacity)
         .arg(records.size())
-        .arg(notImported);
+        .arg(notImported)
+        .arg(unit);
 }
 
 namespace {
@@ -90,14 +91,12 @@ QStringList DecodeLines(const QByteArray& bytes, bool* utf8) {
     return lines;
 }
 
-ContactRecord ParseLine(const QString& line) {
-    const QStringList parts = TextUtil::SplitText(line, QStringLiteral(","));
+ContactRecord FitImported(const ContactRecord& raw) {
     ContactRecord record;
-    for (int i = 0; i < CsvColumns::kFieldCount; ++i) {
-        QString value = i < parts.size() ? parts.at(i) : QString();
-        if (i == 0)
+    for (int field = 0; field < kContactFieldCount; ++field) {
+        QString value = raw[field];
+        if (field == kName)
             value = Cp936::cutText(value, kNameBytes);
-        const int field = CsvColumns::kContactFieldOf[i];
         // Listed as the contact file will keep it, so the list never shows more than survives.
         // Trimmed again: a cut can end on a blank, which the file would not keep apart anyway.
         record[field] = TextUtil::TrimBlanks(fitToField(field, TextUtil::TrimBlanks(value)));
@@ -105,25 +104,36 @@ ContactRecord ParseLine(const QString& line) {
     return record;
 }
 
-Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName) {
+namespace {
+
+// Fields 1 to 12 of a data line, as written, in ContactRecord order.
+ContactRecord rawFields(const QString& line) {
+    const QStringList parts = TextUtil::SplitText(line, QStringLiteral(","));
+    ContactRecord raw;
+    for (int i = 0; i < CsvColumns::kFieldCount; ++i)
+        raw[CsvColumns::kContactFieldOf[i]] = i < parts.size() ? parts.at(i) : QString();
+    return raw;
+}
+
+} // namespace
+
+ContactRecord ParseLine(const QString& line) {
+    return FitImported(rawFields(line));
+}
+
+Result CollectRecords(const QList<ContactRecord>& raw, const QList<qsizetype>& positions, int capacityLeft,
+                      const QString& fileName, const QString& unit) {
     Result result;
-    const QStringList lines = DecodeLines(bytes, &result.utf8);
-    if (lines.isEmpty()) {
-        result.error = QStringLiteral("文件 %1 中没有任何内容，未导入客户资料。").arg(fileLabel(fileName));
-        return result;
-    }
+    result.unit = unit;
     QStringList unstorable;
-    QList<qsizetype> unstorableLines;
+    QList<qsizetype> unstorablePositions;
     result.ok = true;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        if (line.isEmpty())
-            continue;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
         if (result.records.size() >= capacityLeft) {
             ++result.notImported;
             continue;
         }
-        const ContactRecord record = ParseLine(line);
+        const ContactRecord record = FitImported(raw.at(i));
         QString values;
         for (const QString& value : record)
             values += value;
@@ -131,43 +141,71 @@ Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fil
             for (const QString& c : found)
                 if (!unstorable.contains(c))
                     unstorable.append(c);
-            unstorableLines.append(i + 1);
+            unstorablePositions.append(positions.value(i));
         }
         result.records.append(record);
     }
     // Such a value would reach the contact file as "?": nothing is imported until the file is
     // corrected, so a second import after the correction adds no contact twice.
     if (!unstorable.isEmpty()) {
-        constexpr qsizetype kLinesNamed = 10;
+        constexpr qsizetype kPositionsNamed = 10;
         QStringList numbers;
-        for (qsizetype k = 0; k < qMin(unstorableLines.size(), kLinesNamed); ++k)
-            numbers.append(QString::number(unstorableLines.at(k)));
-        const QString more = unstorableLines.size() > kLinesNamed ? QStringLiteral(" 等") : QString();
-        const bool utf8 = result.utf8;
+        for (qsizetype k = 0; k < qMin(unstorablePositions.size(), kPositionsNamed); ++k)
+            numbers.append(QString::number(unstorablePositions.at(k)));
+        const QString more = unstorablePositions.size() > kPositionsNamed ? QStringLiteral(" 等") : QString();
         result = Result();
-        result.utf8 = utf8;
+        result.unit = unit;
         result.error = Cp936::unencodableSentence(unstorable) +
-                       QStringLiteral("\n文件 %1 的第 %2%3 行含有这些字符。\n"
+                       QStringLiteral("\n文件 %1 的第 %2%3 %4含有这些字符。\n"
                                       "请在文件中修改这些字符后重新导入，本次没有导入任何客户资料。")
-                           .arg(fileLabel(fileName), numbers.join(u'、'), more);
+                           .arg(fileLabel(fileName), numbers.join(u'、'), more, unit);
     }
     return result;
 }
 
-Result ImportFile(const QString& path, int capacityLeft) {
+Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName) {
+    bool utf8 = false;
+    const QStringList lines = DecodeLines(bytes, &utf8);
+    if (lines.isEmpty()) {
+        Result result;
+        result.utf8 = utf8;
+        result.error = QStringLiteral("文件 %1 中没有任何内容，未导入客户资料。").arg(fileLabel(fileName));
+        return result;
+    }
+    QList<ContactRecord> raw;
+    QList<qsizetype> positions;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        raw.append(rawFields(line));
+        positions.append(i + 1);
+    }
+    Result result = CollectRecords(raw, positions, capacityLeft, fileName, QStringLiteral("行"));
+    result.utf8 = utf8;
+    return result;
+}
+
+std::optional<QByteArray> ReadImportFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Result result;
-        result.error = QStringLiteral("无法打开文件：%1").arg(fileLabel(path));
-        return result;
+        *error = QStringLiteral("无法打开文件：%1").arg(fileLabel(path));
+        return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Result result;
-        result.error = QStringLiteral("无法读取文件：%1").arg(fileLabel(path));
-        return result;
+        *error = QStringLiteral("无法读取文件：%1").arg(fileLabel(path));
+        return std::nullopt;
     }
-    return ImportBytes(bytes, capacityLeft, path);
+    return bytes;
+}
+
+Result ImportFile(const QString& path, int capacityLeft) {
+    Result result;
+    const std::optional<QByteArray> bytes = ReadImportFile(path, &result.error);
+    if (!bytes)
+        return result;
+    return ImportBytes(*bytes, capacityLeft, path);
 }
 
 QString noticeText() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/CsvImport.h"
+
 #include <QObject>
 
 class ContactCommands;
@@ -13,11 +15,23 @@ public:
     // startFolder: where the file dialogs open (the folder that holds the data folder).
     ExchangeCommands(ContactCommands* contacts, QAction* mnuImport, QAction* mnuOutport, QString startFolder);
 
+    // "导入 vCard…" and "导出 vCard…", which follow the CSV import and export.
+    void attachVCard(QAction* mnuImportVCard, QAction* mnuOutportVCard);
+
     void mnuImport_Click();
     void mnuOutport_Click();
+    void mnuImportVCard_Click();
+    void mnuOutportVCard_Click();
 
 private:
     void focusNameBox();
+    // False (after telling the user) when the book takes no imports in this run.
+    bool importAllowed();
+    // Adds what an import read to the book and the list, writes the contact file at once and
+    // tells the user how it went.
+    void addImported(const CsvImport::Result& result, const QString& doneText);
+    // The contact list's rows, as both exports write them.
+    QList<QStringList> listRows() const;
 
     ContactCommands* contacts_;
     QString startFolder_;

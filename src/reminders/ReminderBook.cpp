@@ -111,6 +111,20 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
     return result;
 }
 
+ReminderBook::LoadResult ReminderBook::ReloadReminders() {
+    LoadResult result;
+    table_.clear();
+    const Bytes b = readWhole(path_);
+    unreadable_ = !b.ok && QFileInfo::exists(path_);
+    if (unreadable_) {
+        result.ok = false;
+        result.error = readError(path_);
+        return result;
+    }
+    table_ = parse(b.data, &result.beyondLimit);
+    return result;
+}
+
 ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, Rewrite when) {
     // Usually the backup and the compacted file already hold these very bytes (nothing was
     // deleted since the last start): writing and syncing them again would only slow the start.

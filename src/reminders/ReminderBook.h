@@ -43,6 +43,9 @@ public:
     // Fills the table, creates a missing file empty, and when the file is not empty backs it up
     // and rewrites it from the table (compaction).
     LoadResult LoadReminders();
+    // Fills the table from the file as it stands, writing nothing (after the files were put back
+    // from a backup, whose bytes stay as they were).
+    LoadResult ReloadReminders();
 
     // Stores the record at the end of the table and writes it after the last whole record of
     // the file. Nothing is stored when the table is full or the file cannot be written.

@@ -67,6 +67,13 @@ void ReminderPanel::LoadReminders() {
             Dialogs::Icon::Information);
 }
 
+void ReminderPanel::ReloadReminders() {
+    ClearReminders();
+    const ReminderBook::LoadResult result = book_.ReloadReminders();
+    if (!result.ok)
+        report(result.error);
+}
+
 void ReminderPanel::BuildTodayList() {
     const TodayList::WriteResult result =
         TodayList::write(window_->data().todayList(), TodayList::lines(book_.table(), QDate::currentDate()));

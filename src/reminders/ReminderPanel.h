@@ -25,6 +25,9 @@ public:
 
     // Load step 8: fills ReminderTable, backs the file up and compacts it.
     void LoadReminders();
+    // After the data files were put back from a backup: the table from the file as it stands,
+    // the list emptied.
+    void ReloadReminders();
     // Load step 13: writes today's list and sets ViewRemind when it has lines.
     void BuildTodayList();
 

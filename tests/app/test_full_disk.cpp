@@ -81,6 +81,8 @@ private:
 void TestFullDisk::initTestCase() {
     TestData::resetUserHomes();
     Settings().SaveSetting(Settings::kViewRemind, u"Y"_qs);
+    // The automatic snapshots go to another disk: this test is about the data folder's own.
+    Settings().SaveSetting(u"Folder"_qs, tmp_.filePath(u"Backups"_qs), u"Backup"_qs);
     mount_ = tmp_.filePath(u"disk"_qs);
     QVERIFY(QDir().mkpath(mount_));
     if (!run({u"mount"_qs, u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=512k,mode=0700"_qs, u"tmpfs"_qs, mount_}))

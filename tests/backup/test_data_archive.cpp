@@ -1,0 +1,295 @@
+#include "app/DataDir.h"
+#include "backup/DataArchive.h"
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+struct Entry {
+    enum Kind { File, Folder, Symlink };
+    Entry(QByteArray name = {}, QByteArray content = {}, Kind kind = File, QByteArray target = {})
+        : name(std::move(name)), content(std::move(content)), kind(kind), target(std::move(target)) {}
+    QByteArray name;
+    QByteArray content;
+    Kind kind;
+    QByteArray target; // of a link
+};
+Q_DECLARE_METATYPE(Entry)
+
+namespace {
+
+// A zip with exactly these entries, as another tool (or an attacker) could write it.
+bool makeZip(const QString& path, const QList<Entry>& entries) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, e.name.constData());
+        archive_entry_set_perm(entry, 0644);
+        switch (e.kind) {
+        case Entry::File:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, e.content.size());
+            break;
+        case Entry::Folder:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            break;
+        case Entry::Symlink:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, e.target.constData());
+            break;
+        }
+        ok = ok && archive_write_header(a, entry) >= ARCHIVE_WARN;
+        if (e.kind == Entry::File && !e.content.isEmpty())
+            ok = ok && archive_write_data(a, e.content.constData(), e.content.size()) == e.content.size();
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+// Every file below folder with its content, by relative path.
+QMap<QString, QByteArray> filesBelow(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), TestData::readFile(path));
+    }
+    return files;
+}
+
+QByteArray person(const QString& name) {
+    return TestData::contactRecord({name, u"公司"_qs});
+}
+
+} // namespace
+
+class TestDataArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        tmp_ = std::make_unique<QTemporaryDir>();
+        const DataDir d = data();
+        QDir().mkpath(d.history());
+        QDir().mkpath(d.logFiles());
+        QVERIFY(TestData::writeFile(d.personFile(), person(u"张三"_qs) + person(u"李四"_qs)));
+        QVERIFY(TestData::writeFile(d.reminderFile(), QByteArray(60, 'r')));
+        QVERIFY(TestData::writeFile(d.history() + u"/张三"_qs, TestData::gbk(u"26年01月01日-来访\r\n"_qs)));
+        QVERIFY(TestData::writeFile(d.logFiles() + u"/20261215.txt"_qs, "L-110 09:00\r\n"));
+    }
+    void cleanup() { tmp_.reset(); }
+
+    void backupThenRestoreKeepsTheOldFolder();
+    void zipNamesAreUtf8ForWindows();
+    void backupWhileFilesChangeHoldsOneState();
+    void restoreRefusesWhileTheProgramRuns();
+    void refusedArchivesLeaveTheFolderAlone_data();
+    void refusedArchivesLeaveTheFolderAlone();
+    void commandLine();
+
+private:
+    DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
+    QString zip() const { return tmp_->filePath(u"backup.zip"_qs); }
+    std::unique_ptr<QTemporaryDir> tmp_;
+};
+
+void TestDataArchive::backupThenRestoreKeepsTheOldFolder() {
+    QVERIFY(TestData::writeFile(data().lockFile(), "stale"));
+    const QMap<QString, QByteArray> original = [&] {
+        auto files = filesBelow(data().root());
+        files.remove(u"velmora.lock"_qs);
+        return files;
+    }();
+    const DataArchive::Result written = DataArchive::write(data(), zip());
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(written.files, 4);
+    QCOMPARE(TestData::mode(zip()), 0600);
+    QVERIFY(QFile::remove(data().lockFile()));
+
+    // Changed after the backup: a contact gone, a history file added.
+    QVERIFY(TestData::writeFile(data().personFile(), person(u"张三"_qs)));
+    QVERIFY(TestData::writeFile(data().history() + u"/王五"_qs, "x\r\n"));
+    const QMap<QString, QByteArray> changed = filesBelow(data().root());
+
+    const QDateTime when(QDate(2026, 12, 15), QTime(10, 30, 0));
+    const DataArchive::Result restored = DataArchive::restore(data(), zip(), when);
+    QVERIFY2(restored.ok, qPrintable(restored.error));
+    QCOMPARE(restored.files, 4);
+    QCOMPARE(filesBelow(data().root()), original);
+    QVERIFY(QFileInfo(data().history()).isDir() && QFileInfo(data().logFiles()).isDir());
+    const QString kept = data().root() + u".before-restore-2026-12-15_103000"_qs;
+    QCOMPARE(restored.keptFolder, kept);
+    QCOMPARE(filesBelow(kept), changed);
+    // No lock is left behind, in either folder, and nothing else beside them.
+    QVERIFY(!QFileInfo::exists(data().lockFile()));
+    QStringList beside = QDir(tmp_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    beside.sort();
+    QCOMPARE(beside,
+             (QStringList{u"Data"_qs, u"Data.before-restore-2026-12-15_103000"_qs, u"backup.zip"_qs}));
+    // A second restore in the same second does not overwrite the kept folder.
+    const DataArchive::Result again = DataArchive::restore(data(), zip(), when);
+    QVERIFY(!again.ok);
+    QCOMPARE(filesBelow(kept), changed);
+}
+
+void TestDataArchive::zipNamesAreUtf8ForWindows() {
+    QVERIFY(DataArchive::write(data(), zip()).ok);
+    // Read by another program: Python's zipfile, with the general-purpose flag 0x800 (UTF-8).
+    QProcess python;
+    python.start(
+        u"/usr/bin/python3"_qs,
+        {u"-c"_qs,
+         u"import sys, zipfile\n"
+         "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+         "    print(i.filename, bool(i.flag_bits & 0x800) or i.filename.isascii(), i.file_size)\n"_qs,
+         zip()});
+    QVERIFY(python.waitForFinished());
+    QCOMPARE(python.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QString history =
+        u"Data/History/张三 True %1"_qs.arg(TestData::readFile(data().history() + u"/张三"_qs).size());
+    QVERIFY2(lines.contains(history), qPrintable(lines.join(u'|')));
+    QVERIFY(lines.contains(u"Data/Person.txt True 500"_qs));
+    QVERIFY(lines.contains(u"Data/ True 0"_qs));
+}
+
+void TestDataArchive::backupWhileFilesChangeHoldsOneState() {
+    // Changes of two files that belong together, each pair a few milliseconds apart, as the
+    // program's delete rewrites one file after another; then the folder rests.
+    const DataDir d = data();
+    const auto writePair = [&d](int generation) {
+        QVERIFY(TestData::writeFile(d.personFile(), person(u"第%1代"_qs.arg(generation))));
+        QThread::msleep(5);
+        QVERIFY(TestData::writeFile(d.history() + u"/张三"_qs, QByteArray::number(generation)));
+    };
+    std::atomic<int> last{0};
+    std::thread writer([&] {
+        for (int generation = 1; generation <= 60; ++generation) {
+            writePair(generation);
+            last = generation;
+            QThread::msleep(20);
+        }
+    });
+    const DataArchive::Result written = DataArchive::write(d, zip());
+    writer.join();
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(last.load(), 60);
+
+    QMap<QByteArray, QByteArray> entries;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    QCOMPARE(archive_read_open_filename(a, QFile::encodeName(zip()).constData(), 65536), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+        QByteArray content(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
+        archive_read_data(a, content.data(), static_cast<size_t>(content.size()));
+        entries.insert(archive_entry_pathname_utf8(entry), content);
+    }
+    archive_read_free(a);
+    // Both files of the same change, never one from before it and one from after.
+    const QByteArray generation = entries.value(QByteArrayLiteral("Data/History/张三"));
+    QCOMPARE(entries.value("Data/Person.txt"), person(u"第%1代"_qs.arg(QString::fromLatin1(generation))));
+}
+
+void TestDataArchive::restoreRefusesWhileTheProgramRuns() {
+    QVERIFY(DataArchive::write(data(), zip()).ok);
+    QLockFile running(data().lockFile());
+    QVERIFY(running.tryLock(0));
+    const DataArchive::Result result = DataArchive::restore(data(), zip());
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, u"Velmora 正在使用数据目录 %1，请先退出 Velmora 再恢复。"_qs.arg(data().root()));
+    QCOMPARE(QDir(tmp_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"Data"_qs});
+    QVERIFY(QFileInfo::exists(data().lockFile()));
+}
+
+void TestDataArchive::refusedArchivesLeaveTheFolderAlone_data() {
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<QString>("error");
+    const Entry person{"Data/Person.txt", ::person(u"赵六"_qs)};
+    QTest::newRow("parent") << QList<Entry>{person, {"../evil", "x"}}
+                            << u"中的 ../evil 不在 Data 目录之内"_qs;
+    QTest::newRow("inside parent") << QList<Entry>{person, {"Data/../evil", "x"}}
+                                   << u"中的 Data/../evil 不在 Data 目录之内"_qs;
+    QTest::newRow("absolute") << QList<Entry>{person, {"/tmp/evil", "x"}}
+                              << u"中的 /tmp/evil 不在 Data 目录之内"_qs;
+    QTest::newRow("beside") << QList<Entry>{person, {"Other/x", "x"}}
+                            << u"中的 Other/x 不在 Data 目录之内"_qs;
+    QTest::newRow("symlink") << QList<Entry>{person, {"Data/History/a", {}, Entry::Symlink, "/etc/passwd"}}
+                             << u"中的 Data/History/a 是链接或特殊文件"_qs;
+    // 3 MB of zeros pack into a few KB: unpacked, it passes the 1 MB the test allows.
+    QTest::newRow("zip bomb") << QList<Entry>{person, {"Data/History/c", QByteArray(3 << 20, '\0')}}
+                              << u"中的 Data/History/c 解压后过大"_qs;
+    QTest::newRow("many files") << QList<Entry>{person,
+                                                {"Data/History/1", "1"},
+                                                {"Data/History/2", "2"},
+                                                {"Data/History/3", "3"},
+                                                {"Data/History/4", "4"}}
+                                << u"中的文件超过 4 个"_qs;
+    QTest::newRow("twice") << QList<Entry>{person, {"Data/Person.txt", "x"}}
+                           << u"中的 Data/Person.txt 出现了不止一次"_qs;
+    QTest::newRow("no contact file") << QList<Entry>{{"Data/Reminder", "x"}}
+                                     << u"中没有客户资料文件 Data/Person.txt"_qs;
+}
+
+void TestDataArchive::refusedArchivesLeaveTheFolderAlone() {
+    QFETCH(QList<Entry>, entries);
+    QFETCH(QString, error);
+    QVERIFY(makeZip(zip(), entries));
+    const QMap<QString, QByteArray> before = filesBelow(tmp_->path());
+    DataArchive::Limits limits;
+    limits.entryBytes = 1 << 20;
+    limits.totalBytes = 2 << 20;
+    limits.entries = 4;
+    const DataArchive::Result result =
+        DataArchive::restore(data(), zip(), QDateTime::currentDateTime(), limits);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(u"备份文件 %1"_qs.arg(zip())) && result.error.contains(error),
+             qPrintable(result.error));
+    // Nothing written anywhere, no half-restored folder, the lock released.
+    QCOMPARE(filesBelow(tmp_->path()), before);
+    QCOMPARE(QDir(tmp_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"Data"_qs});
+    QVERIFY(!QFileInfo::exists(u"/tmp/evil"_qs));
+}
+
+void TestDataArchive::commandLine() {
+    const QString cli = qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs;
+    QProcess p;
+    p.start(cli, {u"--data"_qs, data().root(), u"backup"_qs, zip()});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), zip() + u'\n');
+    QVERIFY(TestData::writeFile(data().personFile(), QByteArray()));
+    p.start(cli, {u"--data"_qs, data().root(), u"restore"_qs, zip()});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.startsWith(
+                 u"已从 %1 恢复 4 个文件到数据目录 %2。\n原来的数据目录保存为 %2.before-restore-"_qs.arg(
+                     zip(), data().root())),
+             qPrintable(out));
+    QCOMPARE(TestData::readFile(data().personFile()), person(u"张三"_qs) + person(u"李四"_qs));
+    // A missing archive: told on standard error, exit 1.
+    p.start(cli, {u"--data"_qs, data().root(), u"restore"_qs, tmp_->filePath(u"none.zip"_qs)});
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             u"velmora-cli: 无法打开备份文件：%1\n"_qs.arg(tmp_->filePath(u"none.zip"_qs)));
+}
+
+QTEST_GUILESS_MAIN(TestDataArchive)
+#include "test_data_archive.moc"
