@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a bounded time and reports executions and findings.
 #   scripts/fuzz.sh BUILD_DIR SECONDS
+# FUZZ_RUNS, when set, runs each target for that many executions instead (for example 1000000).
 # FUZZ_SEED fixes the mutation order (CI), so a short pass explores the same inputs every time.
 # Each target starts from its committed corpus (fuzz/corpus/<target>) plus what earlier runs found
 # (BUILD_DIR/corpus/<target>, not committed). A crash, a failed check or a sanitizer report leaves
@@ -9,7 +10,10 @@ set -uo pipefail
 build=${1:?build folder}
 seconds=${2:-60}
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# A smaller quarantine than ASan's 256 MB: over a long run the quarantine and the records of where
+# each block was allocated grow the resident size past libFuzzer's 2 GB limit, although nothing the
+# program keeps grows (measured flat with both off).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=32}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 status=0
@@ -22,7 +26,8 @@ while read -r name; do
   log="$build/findings/$name.log"
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
-  "$build/bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 ${FUZZ_SEED:+-seed=$FUZZ_SEED} \
+  if [ -n "${FUZZ_RUNS:-}" ]; then bound=(-runs="$FUZZ_RUNS" -rss_limit_mb=4096); else bound=(-max_total_time="$seconds"); fi
+  "$build/bin/fuzz_$name" "${bound[@]}" -timeout=10 -print_final_stats=1 ${FUZZ_SEED:+-seed=$FUZZ_SEED} \
     -artifact_prefix="$findings/" "$work" "$seeds" >"$log" 2>&1
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
