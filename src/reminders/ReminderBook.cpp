@@ -86,26 +86,19 @@ ReminderBook::ReadResult ReminderBook::read(const QString& path) {
 
 ReminderBook::LoadResult ReminderBook::LoadReminders() {
     LoadResult result;
-    table_.clear();
-    unreadable_ = false;
     if (!QFileInfo::exists(path_)) {
+        table_.clear();
+        unreadable_ = false;
         if (!StoredFile::createEmpty(path_)) {
             result.ok = false;
             result.error = writeError(path_);
         }
         return result;
     }
-    const Bytes b = readWhole(path_);
-    if (!b.ok) {
-        unreadable_ = true;
-        result.ok = false;
-        result.error = readError(path_);
+    QByteArray bytes;
+    if (!readIntoTable(result, &bytes) || bytes.isEmpty())
         return result;
-    }
-    table_ = parse(b.data, &result.beyondLimit);
-    if (b.data.isEmpty())
-        return result;
-    const Result written = replaceWithTable(b.data, Rewrite::AtLoad);
+    const Result written = replaceWithTable(bytes, Rewrite::AtLoad);
     result.ok = written.ok;
     result.error = written.error;
     return result;
@@ -113,16 +106,23 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
 
 ReminderBook::LoadResult ReminderBook::ReloadReminders() {
     LoadResult result;
+    readIntoTable(result, nullptr);
+    return result;
+}
+
+bool ReminderBook::readIntoTable(LoadResult& result, QByteArray* bytes) {
     table_.clear();
     const Bytes b = readWhole(path_);
     unreadable_ = !b.ok && QFileInfo::exists(path_);
     if (unreadable_) {
         result.ok = false;
         result.error = readError(path_);
-        return result;
+        return false;
     }
     table_ = parse(b.data, &result.beyondLimit);
-    return result;
+    if (bytes)
+        *bytes = b.data;
+    return true;
 }
 
 ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, Rewrite when) {

@@ -63,6 +63,9 @@ public:
     static QString fullError();
 
 private:
+    // Fills the table from the file (a missing file reads as empty); false, with the error in
+    // result, when the file is there but cannot be read. bytes receives what was read.
+    bool readIntoTable(LoadResult& result, QByteArray* bytes);
     // Backs the file's current bytes up and writes the table over the file when that changes it.
     // At a start, a file that its backup already holds with every record kept is left alone.
     enum class Rewrite { AtLoad, AfterChange };
