@@ -71,8 +71,9 @@ void TestVelmoraXvfb::startedWithTheSystem() {
     });
 
     // Only the icon: neither the password window nor the main window.
-    QString icon;
-    QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIconWindow(program.processId())).isEmpty(), 30000);
+    const auto iconOfProgram = [&program] { return trayIconWindow(program.processId()); };
+    QString icon = waitFor(iconOfProgram, 30000);
+    QVERIFY(!icon.isEmpty());
     QVERIFY(visibleNamed(kPassCaption).isEmpty());
     QVERIFY(visibleNamed(kMainCaption).isEmpty());
 
@@ -80,30 +81,39 @@ void TestVelmoraXvfb::startedWithTheSystem() {
     int exitCode = -2;
     run(velmora, {QStringLiteral("--data"), data}, &exitCode);
     QCOMPARE(exitCode, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kPassCaption).size(), 1, 20000);
+    QString password = waitForOnly(kPassCaption, 20000);
+    QVERIFY(!password.isEmpty());
     QVERIFY(visibleNamed(kMainCaption).isEmpty());
 
     // Cancelled: the program goes on in the notification area, and the icon asks again.
-    typeInto(visibleNamed(kPassCaption).first(), QStringLiteral("wrong"));
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(icon).size(), 1, 20000); // "密码错"
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), messageBoxes(icon).first()});
+    typeInto(password, QStringLiteral("wrong"));
+    const QString box = waitFor( // "密码错"
+        [&icon] {
+            const QStringList boxes = messageBoxes(icon);
+            return boxes.size() == 1 ? boxes.first() : QString();
+        },
+        20000);
+    QVERIFY(!box.isEmpty());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(messageBoxes(icon).isEmpty(), 20000);
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), visibleNamed(kPassCaption).first()});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), password});
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); // nothing: not a dialog
-    QCOMPARE(visibleNamed(kPassCaption).size(), 1);
-    const QRect passGeometry = geometryOf(visibleNamed(kPassCaption).first());
+    QCOMPARE(waitForOnly(kPassCaption, 0), password);
+    const QRect passGeometry = geometryOf(password);
     // Command2 "取消" at 1800,1440 twips in the window.
     click(QRect(passGeometry.left() + 120, passGeometry.top() + 96, 81, 22));
     QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(kPassCaption).isEmpty(), 20000);
     QCOMPARE(program.state(), QProcess::Running);
     QVERIFY(visibleNamed(kMainCaption).isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!(icon = trayIconWindow(program.processId())).isEmpty(), 20000);
+    icon = waitFor(iconOfProgram, 20000);
+    QVERIFY(!icon.isEmpty());
     click(geometryOf(icon));
-    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kPassCaption).size(), 1, 20000);
-    typeInto(visibleNamed(kPassCaption).first(), QString::fromUtf8(BuildConfig::kInitialPassword));
-    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kMainCaption).size(), 1, 20000);
+    password = waitForOnly(kPassCaption, 20000);
+    QVERIFY(!password.isEmpty());
+    typeInto(password, QString::fromUtf8(BuildConfig::kInitialPassword));
+    QVERIFY(!waitForOnly(kMainCaption, 20000).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(kPassCaption).isEmpty(), 20000);
     QCOMPARE(program.state(), QProcess::Running);
 }
@@ -148,11 +158,11 @@ void TestVelmoraXvfb::endedFromOutside() {
             program.kill();
     });
     if (questionOpen)
-        QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(QStringLiteral("^Velmora$")).size(), 1, 30000);
+        QVERIFY(!waitForOnly(QStringLiteral("^Velmora$"), 30000).isEmpty());
     else if (startUp == u"1")
-        QTRY_VERIFY_WITH_TIMEOUT(!trayIconWindow(program.processId()).isEmpty(), 30000);
+        QVERIFY(!waitFor([&program] { return trayIconWindow(program.processId()); }, 30000).isEmpty());
     else
-        QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kPassCaption).size(), 1, 30000);
+        QVERIFY(!waitForOnly(kPassCaption, 30000).isEmpty());
 
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(30000));

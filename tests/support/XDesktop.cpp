@@ -1,6 +1,8 @@
 #include "XDesktop.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 namespace XDesktop {
 
@@ -21,6 +23,25 @@ QStringList visibleNamed(const QString& title) {
     return xdotool(
                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
         .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString waitFor(const std::function<QString()>& ask, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QString answer = ask();
+        if (!answer.isEmpty() || deadline.hasExpired())
+            return answer;
+        QThread::msleep(50);
+    }
+}
+
+QString waitForOnly(const QString& title, int timeoutMs) {
+    return waitFor(
+        [&title] {
+            const QStringList found = visibleNamed(title);
+            return found.size() == 1 ? found.first() : QString();
+        },
+        timeoutMs);
 }
 
 QRect geometryOf(const QString& window) {

@@ -71,14 +71,15 @@ void TestNcidXvfb::callFromTheServerReachesThePanel() {
             program.kill();
     });
 
-    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kPassCaption).size(), 1, 30000);
-    typeInto(visibleNamed(kPassCaption).first(), QString::fromUtf8(BuildConfig::kInitialPassword));
-    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(kMainCaption).size(), 1, 30000);
+    const QString password = waitForOnly(kPassCaption, 30000);
+    QVERIFY(!password.isEmpty());
+    typeInto(password, QString::fromUtf8(BuildConfig::kInitialPassword));
+    const QString window = waitForOnly(kMainCaption, 30000);
+    QVERIFY(!window.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 30000);
 
     // The record panel's boxes, below the menu bar: the panel at 45,90 twips in the window's
     // client area, each box at its place in the panel.
-    const QString window = visibleNamed(kMainCaption).first();
     const int menuBar = geometryOf(window).height() - tw(8340);
     QVERIFY2(menuBar > 0 && menuBar < 80, qPrintable(QString::number(menuBar)));
     const auto box = [menuBar](int left, int top, int width) {
