@@ -1,5 +1,5 @@
 #include "backup/SnapshotStore.h"
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "contacts/ContactRecord.h"
 #include "reminders/ReminderRecord.h"
 

@@ -1,4 +1,4 @@
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "contacts/ContactRecord.h"
 #include "directory/DirectoryTable.h"
 #include "exchange/CsvColumns.h"

@@ -1,8 +1,8 @@
 // Loading the contact book and starting the main window.
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
-#include "common/Cp936.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
+#include "core/Cp936.h"
 #include "contacts/ContactBook.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"

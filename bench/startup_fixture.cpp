@@ -1,7 +1,7 @@
 // Writes a data folder for the whole-process start benchmark: a contact file of realistic
 // Chinese customers, and optionally a reminder file and one history file per customer.
 //   startup_fixture DATA_FOLDER CONTACTS [REMINDERS] [HISTORY_FILES]
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "contacts/ContactRecord.h"
 #include "history/HistoryStore.h"
 #include "reminders/ReminderRecord.h"

@@ -3,7 +3,7 @@
 // decode and encode again to themselves.
 #include "FuzzSupport.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = FuzzSupport::bytes(data, size);

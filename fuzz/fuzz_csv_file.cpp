@@ -3,7 +3,7 @@
 // page 936 imports to the same contacts.
 #include "FuzzSupport.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/CsvImport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

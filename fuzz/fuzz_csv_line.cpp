@@ -2,7 +2,7 @@
 // within their widths, the name within 10 bytes, and the fields written back as a line read to the same contact.
 #include "FuzzSupport.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvImport.h"
 

@@ -3,9 +3,9 @@
 // inside the History folder that maps back to the name.
 #include "FuzzSupport.h"
 
-#include "app/DataDir.h"
-#include "cli/HistoryCommands.h"
-#include "common/TextUtil.h"
+#include "core/DataDir.h"
+#include "cli/CustomerFileCommands.h"
+#include "core/TextUtil.h"
 #include "history/HistoryStore.h"
 
 #include <QFile>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const int status = HistoryCommands::runHistory(dataDir, {name}, outStream, errStream);
+    const int status = CustomerFileCommands::runHistory(dataDir, {name}, outStream, errStream);
     outStream.flush();
     errStream.flush();
     FUZZ_CHECK(status == 0);

@@ -3,7 +3,7 @@
 // start-up settings built on it agree with it.
 #include "FuzzSupport.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "desktop/StartWithSystem.h"
 #include "desktop/WindowRules.h"
 

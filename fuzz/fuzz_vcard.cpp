@@ -3,7 +3,7 @@
 // written out as cards read back as the same contacts.
 #include "FuzzSupport.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/VCard.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

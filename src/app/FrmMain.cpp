@@ -1,28 +1,28 @@
 #include "app/FrmMain.h"
 
 #include "BuildConfig.h"
-#include "app/DataPrivacy.h"
-#include "app/Dialogs.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
-#include "app/Twips.h"
-#include "app/WindowPlacement.h"
+#include "gui/DataPrivacy.h"
+#include "gui/Dialogs.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
+#include "gui/Twips.h"
+#include "gui/WindowPlacement.h"
 #include "backup/BackupCommands.h"
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
-#include "desktop/ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
-#include "history/HistoryPanel.h"
+#include "history/HistoryCommands.h"
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
-#include "reminders/ReminderPanel.h"
+#include "reminders/ReminderCommands.h"
 #include "telephony/CallList.h"
-#include "telephony/CallerDisplay.h"
+#include "app/CallerDisplay.h"
 #include "telephony/DialButtons.h"
 
 #include <QApplication>
@@ -252,17 +252,19 @@ bool FrmMain::Form_Load() {
     // 8. Reminders: loaded, backed up and compacted. Reminders are connected before history, so a
     // customer's reminders are listed before the history, and deleting a customer flags the
     // reminders before the history file goes.
-    reminders_ = new ReminderPanel(this);
+    reminders_ = new ReminderCommands(
+        this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday}, data_);
     reminders_->LoadReminders();
-    history_ = new HistoryPanel(this);
-    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderPanel::ShowReminders);
-    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryPanel::LoadHistory);
-    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderPanel::ClearReminders);
-    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryPanel::ClearHistory);
+    history_ = new HistoryCommands(this, panel, {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
+                                   HistoryStore(data_.history()));
+    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderCommands::ShowReminders);
+    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryCommands::LoadHistory);
+    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderCommands::ClearReminders);
+    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryCommands::ClearHistory);
     connect(contacts_, &ContactCommands::customerDeleted, reminders_,
-            &ReminderPanel::DeleteCustomerReminders);
-    connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryPanel::RemoveHistoryFile);
-    connect(this, &FrmMain::shownNormal, reminders_, &ReminderPanel::Form_Resize);
+            &ReminderCommands::DeleteCustomerReminders);
+    connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryCommands::RemoveHistoryFile);
+    connect(this, &FrmMain::shownNormal, reminders_, &ReminderCommands::Form_Resize);
 
     // 9-11. Telephony: lines reset and started, the modem window loaded hidden, the chosen line opened.
     // Caller display and the dial buttons are attached first: a call may arrive once a line is open.

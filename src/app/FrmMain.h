@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/DataDir.h"
+#include "app/AppLayer.h"
+
+#include "core/DataDir.h"
 #include "telephony/Telephony.h"
 
 #include <QMainWindow>
@@ -12,7 +14,7 @@ class CallerDisplay;
 class DialButtons;
 class ContactBook;
 class ContactCommands;
-class HistoryPanel;
+class HistoryCommands;
 class ListView;
 class QAction;
 class QLabel;
@@ -21,7 +23,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class RecordPanel;
-class ReminderPanel;
+class ReminderCommands;
 
 // The main window. It owns the controls and puts the subsystems together in a fixed order when
 // it loads; the subsystems' own objects handle their controls' events.
@@ -40,8 +42,8 @@ public:
     void setTelephonyOptions(TelephonyOptions options) { telephonyOptions_ = std::move(options); }
     Telephony& telephony() { return *telephony_; }
     ContactCommands& contacts() { return *contacts_; }
-    ReminderPanel& reminders() { return *reminders_; }
-    HistoryPanel& history() { return *history_; }
+    ReminderCommands& reminders() { return *reminders_; }
+    HistoryCommands& history() { return *history_; }
     CallerDisplay* callerDisplay() const { return callerDisplay_; }
     DialButtons* dialButtons() const { return dialButtons_; }
 
@@ -127,8 +129,8 @@ private:
     DataDir data_;
     std::unique_ptr<ContactBook> book_;
     ContactCommands* contacts_ = nullptr;
-    ReminderPanel* reminders_ = nullptr;
-    HistoryPanel* history_ = nullptr;
+    ReminderCommands* reminders_ = nullptr;
+    HistoryCommands* history_ = nullptr;
     CallerDisplay* callerDisplay_ = nullptr;
     DialButtons* dialButtons_ = nullptr;
     BackupCommands* backup_ = nullptr;

@@ -1,10 +1,10 @@
 #include "backup/BackupCommands.h"
 
-#include "app/Dialogs.h"
-#include "app/Settings.h"
+#include "gui/Dialogs.h"
+#include "core/Settings.h"
 #include "backup/BackupSettings.h"
 #include "backup/FrmRestore.h"
-#include "common/StoredFile.h"
+#include "core/StoredFile.h"
 
 #include <QDir>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "backup/BackupSettings.h"
 
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "backup/SnapshotStore.h"
 #include "backup/TreeFiles.h"
-#include "common/StoredFile.h"
+#include "core/StoredFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "backup/FrmRestore.h"
 
-#include "app/WindowPlacement.h"
+#include "gui/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

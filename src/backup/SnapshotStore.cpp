@@ -1,7 +1,7 @@
 #include "backup/SnapshotStore.h"
 
 #include "backup/TreeFiles.h"
-#include "common/StoredFile.h"
+#include "core/StoredFile.h"
 #include "contacts/ContactRecord.h"
 
 #include <QDeadlineTimer>

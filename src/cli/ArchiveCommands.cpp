@@ -1,6 +1,6 @@
 #include "cli/ArchiveCommands.h"
 
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "backup/DataArchive.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "cli/DialCommands.h"
 
-#include "app/DataDir.h"
-#include "app/Settings.h"
+#include "core/DataDir.h"
+#include "core/Settings.h"
 #include "cli/ListRows.h"
 #include "telephony/CallerMatch.h"
 #include "telephony/DialString.h"

@@ -1,6 +1,6 @@
 #include "cli/DirectoryCommands.h"
 
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "contacts/ContactBook.h"
 #include "directory/DirectoryTable.h"
 #include "exchange/CsvExport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 
 #include <QList>
 #include <QStringList>

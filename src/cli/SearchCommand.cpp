@@ -1,6 +1,6 @@
 #include "cli/SearchCommand.h"
 
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "cli/ListRows.h"
 #include "contacts/FindContacts.h"
 

@@ -1,8 +1,8 @@
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "cli/ArchiveCommands.h"
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
-#include "cli/HistoryCommands.h"
+#include "cli/CustomerFileCommands.h"
 #include "cli/ListRows.h"
 #include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
@@ -88,11 +88,11 @@ int main(int argc, char* argv[]) {
     if (command == u"dialstring")
         return runDialStringCommand(args, out, err);
     if (command == u"history" && args.size() == 1)
-        return HistoryCommands::runHistory(data, args, out, err);
+        return CustomerFileCommands::runHistory(data, args, out, err);
     if (command == u"reminders" && args.size() == 1)
-        return HistoryCommands::runReminders(data, args, out, err);
+        return CustomerFileCommands::runReminders(data, args, out, err);
     if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
-        return HistoryCommands::runToday(data, args, out, err);
+        return CustomerFileCommands::runToday(data, args, out, err);
     if (command == u"backup" && args.size() == 1)
         return ArchiveCommands::runBackup(data, args, out, err);
     if (command == u"restore" && args.size() == 1)

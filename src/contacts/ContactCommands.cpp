@@ -1,8 +1,8 @@
 #include "contacts/ContactCommands.h"
 
-#include "app/Dialogs.h"
-#include "app/ListView.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "gui/ListView.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FindContacts.h"
 #include "contacts/FrmSearch.h"

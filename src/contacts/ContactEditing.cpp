@@ -1,9 +1,9 @@
 #include "contacts/ContactEditing.h"
 
-#include "app/Dialogs.h"
-#include "app/ListView.h"
-#include "common/Cp936.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "gui/ListView.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
 

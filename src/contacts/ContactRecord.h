@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 #include <QString>
 #include <array>

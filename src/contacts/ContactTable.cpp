@@ -1,7 +1,7 @@
 #include "contacts/ContactTable.h"
 
-#include "common/Cp936.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
 
 QString ContactTable::padField(const QString& text, int width) {
     QString padded = text.left(width);

@@ -1,6 +1,6 @@
 #include "contacts/FindContacts.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactRecord.h"
 
 #include <QStringView>

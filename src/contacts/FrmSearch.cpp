@@ -1,7 +1,7 @@
 #include "contacts/FrmSearch.h"
 
-#include "app/ListView.h"
-#include "app/Twips.h"
+#include "gui/ListView.h"
+#include "gui/Twips.h"
 #include "contacts/ContactRecord.h"
 
 #include <QHeaderView>

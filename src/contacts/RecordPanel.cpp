@@ -1,8 +1,8 @@
 #include "contacts/RecordPanel.h"
 
-#include "app/Twips.h"
-#include "common/Cp936.h"
-#include "common/TextUtil.h"
+#include "gui/Twips.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
 
 #include <QLabel>
 #include <QLineEdit>

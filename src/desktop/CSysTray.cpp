@@ -1,7 +1,7 @@
 #include "desktop/CSysTray.h"
 
-#include "common/Cp936.h"
-#include "desktop/ProgramIcon.h"
+#include "core/Cp936.h"
+#include "gui/ProgramIcon.h"
 #include "desktop/TrayMessages.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "desktop/DesktopCommands.h"
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "desktop/FrmAbout.h"
 #include "desktop/FrmIntroduction.h"
 

@@ -1,9 +1,9 @@
 #include "desktop/FrmIntroduction.h"
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
-#include "desktop/ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 #include "desktop/WindowLook.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "desktop/FrmPass.h"
 
-#include "app/Dialogs.h"
-#include "app/PasswordBox.h"
-#include "desktop/ProgramIcon.h"
+#include "gui/Dialogs.h"
+#include "gui/PasswordBox.h"
+#include "gui/ProgramIcon.h"
 #include "desktop/WindowLook.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "desktop/LinkLabel.h"
 
-#include "desktop/ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

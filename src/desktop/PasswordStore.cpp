@@ -1,7 +1,7 @@
 #include "desktop/PasswordStore.h"
 
 #include "BuildConfig.h"
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <sodium.h>
 

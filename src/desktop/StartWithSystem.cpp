@@ -1,7 +1,7 @@
 #include "desktop/StartWithSystem.h"
 
-#include "common/StoredFile.h"
-#include "common/TextUtil.h"
+#include "core/StoredFile.h"
+#include "core/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "desktop/WindowGate.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "desktop/CSysTray.h"
 #include "desktop/FrmPass.h"
 

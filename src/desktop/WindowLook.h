@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppLook.h"
+#include "gui/AppLook.h"
 
 #include <QFont>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "desktop/WindowRules.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 namespace WindowRules {
 

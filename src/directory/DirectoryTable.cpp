@@ -1,6 +1,6 @@
 #include "directory/DirectoryTable.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <QFile>
 

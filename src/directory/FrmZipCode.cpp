@@ -1,8 +1,8 @@
 #include "directory/FrmZipCode.h"
 
-#include "app/AppLook.h"
-#include "app/Dialogs.h"
-#include "app/WindowPlacement.h"
+#include "gui/AppLook.h"
+#include "gui/Dialogs.h"
+#include "gui/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

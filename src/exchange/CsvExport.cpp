@@ -1,8 +1,8 @@
 #include "exchange/CsvExport.h"
 
-#include "common/Cp936.h"
-#include "common/StoredFile.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/StoredFile.h"
+#include "core/TextUtil.h"
 #include "exchange/CsvColumns.h"
 
 #include <QDir>
@@ -59,7 +59,7 @@ QString dialogTitle() {
     return QStringLiteral("Please select a file");
 }
 
-QList<Dialogs::FileFilter> dialogFilters() {
+QList<FileFilter> dialogFilters() {
     return {{QStringLiteral("逗号分隔 (*.csv)"), QStringLiteral("*.csv")}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "core/FileFilter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +33,6 @@ Result ExportFile(const QString& chosenPath, const QList<QStringList>& rows);
 // The texts and the file dialog of the export command.
 QString doneText();
 QString dialogTitle();
-QList<Dialogs::FileFilter> dialogFilters();
+QList<FileFilter> dialogFilters();
 
 } // namespace CsvExport

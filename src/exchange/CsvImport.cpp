@@ -1,7 +1,7 @@
 #include "exchange/CsvImport.h"
 
-#include "common/Cp936.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactTable.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvEncoding.h"
@@ -221,7 +221,7 @@ QString dialogTitle() {
     return QStringLiteral("请选择准备导入的文件");
 }
 
-QList<Dialogs::FileFilter> dialogFilters() {
+QList<FileFilter> dialogFilters() {
     return {{QStringLiteral("逗号分隔 (*.csv)"), QStringLiteral("*.csv")},
             {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("*.txt")}};
 }

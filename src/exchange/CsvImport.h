@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "core/FileFilter.h"
 #include "contacts/ContactRecord.h"
 
 #include <QByteArray>
@@ -66,6 +66,6 @@ ContactRecord ParseLine(const QString& line);
 QString noticeText();
 QString doneText();
 QString dialogTitle();
-QList<Dialogs::FileFilter> dialogFilters();
+QList<FileFilter> dialogFilters();
 
 } // namespace CsvImport

@@ -1,8 +1,8 @@
 #include "exchange/ExchangeCommands.h"
 
-#include "app/Dialogs.h"
-#include "app/ListView.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "gui/ListView.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
 #include "exchange/CsvExport.h"

@@ -1,8 +1,8 @@
 #include "exchange/VCard.h"
 
-#include "common/Cp936.h"
-#include "common/StoredFile.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/StoredFile.h"
+#include "core/TextUtil.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -473,7 +473,7 @@ QString exportDialogTitle() {
     return QStringLiteral("请选择导出的 vCard 文件");
 }
 
-QList<Dialogs::FileFilter> dialogFilters() {
+QList<FileFilter> dialogFilters() {
     return {{QStringLiteral("vCard 名片 (*.vcf)"), QStringLiteral("*.vcf")}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "core/FileFilter.h"
 #include "contacts/ContactRecord.h"
 #include "exchange/CsvImport.h"
 
@@ -56,7 +56,7 @@ QString WithVcfExtension(const QString& chosenPath);
 // The texts and the file dialogs of the two commands.
 QString importDialogTitle();
 QString exportDialogTitle();
-QList<Dialogs::FileFilter> dialogFilters();
+QList<FileFilter> dialogFilters();
 // "客户资料导入完毕", then how many cards were imported and how many not.
 QString importDoneText(int imported, int notImported);
 

@@ -1,8 +1,8 @@
 #include "history/HistoryStore.h"
 
-#include "common/Cp936.h"
-#include "common/StoredFile.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/StoredFile.h"
+#include "core/TextUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "mail/FrmMailServer.h"
 
-#include "app/AppLook.h"
-#include "app/Dialogs.h"
-#include "app/PasswordBox.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "gui/AppLook.h"
+#include "gui/Dialogs.h"
+#include "gui/PasswordBox.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "mail/MailSession.h"
 #include "mail/MapiSend.h"
 

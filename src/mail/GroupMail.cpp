@@ -1,6 +1,6 @@
 #include "mail/GroupMail.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 namespace GroupMail {
 

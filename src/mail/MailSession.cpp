@@ -1,6 +1,6 @@
 #include "mail/MailSession.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "mail/MapiSend.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "mail/MailSettings.h"
 
-#include "app/SecretStore.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "core/SecretStore.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 
 #include <QFileInfo>
 #include <QSysInfo>

@@ -1,6 +1,6 @@
 #include "mail/MapiSend.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "mail/MailSession.h"
 
 int MapiSend(const QString& subject, const QString& body, const QString& address,

@@ -1,6 +1,6 @@
 #include "reminders/FrmAddDate.h"
 
-#include "reminders/ReminderPanel.h"
+#include "reminders/ReminderCommands.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,7 +28,7 @@ QComboBox* makeCombo(QWidget* parent, const char* name) {
 
 } // namespace
 
-FrmAddDate::FrmAddDate(ReminderPanel* reminders, QWidget* owner) : QDialog(owner), reminders_(reminders) {
+FrmAddDate::FrmAddDate(ReminderCommands* reminders, QWidget* owner) : QDialog(owner), reminders_(reminders) {
     setObjectName(QStringLiteral("frmAddDate"));
     setWindowTitle(QStringLiteral("增加提醒日期"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

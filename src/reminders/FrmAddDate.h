@@ -5,13 +5,13 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class ReminderPanel;
+class ReminderCommands;
 
 // The add-reminder window: a month and a day, picked or typed, and a description.
 class FrmAddDate : public QDialog {
     Q_OBJECT
 public:
-    FrmAddDate(ReminderPanel* reminders, QWidget* owner);
+    FrmAddDate(ReminderCommands* reminders, QWidget* owner);
 
     QComboBox* comMonth = nullptr;
     QComboBox* comDate = nullptr;
@@ -26,5 +26,5 @@ protected:
 private:
     void Form_Load();
 
-    ReminderPanel* reminders_;
+    ReminderCommands* reminders_;
 };

@@ -1,6 +1,6 @@
 #include "reminders/ReminderBook.h"
 
-#include "common/StoredFile.h"
+#include "core/StoredFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "reminders/ReminderRecord.h"
 
-#include "common/Cp936.h"
-#include "common/TextUtil.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
 
 QString ReminderRecord::fixedChars(const QString& text, int width) {
     qsizetype keep = qMin<qsizetype>(text.size(), width);

@@ -1,6 +1,6 @@
 #include "reminders/ReminderTable.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 bool ReminderTable::append(const ReminderRecord& record) {
     if (isFull())

@@ -1,7 +1,7 @@
 #include "telephony/CallList.h"
 
-#include "app/Dialogs.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "core/TextUtil.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "telephony/CallLog.h"
 
-#include "common/Cp936.h"
-#include "common/StoredFile.h"
+#include "core/Cp936.h"
+#include "core/StoredFile.h"
 
 #include <QDir>
 #include <QFileInfo>

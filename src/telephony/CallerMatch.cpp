@@ -1,6 +1,6 @@
 #include "telephony/CallerMatch.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "contacts/ContactRecord.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "telephony/DialButtons.h"
 
-#include "app/Dialogs.h"
-#include "common/Cp936.h"
+#include "gui/Dialogs.h"
+#include "core/Cp936.h"
 #include "contacts/RecordPanel.h"
 #include "telephony/DialString.h"
 #include "telephony/LineManager.h"

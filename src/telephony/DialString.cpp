@@ -1,6 +1,6 @@
 #include "telephony/DialString.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 std::optional<DialString> BuildDialString(const QString& text, const QString& ipPrefix) {
     if (!TextUtil::IsPlainNumber(text))

@@ -1,9 +1,9 @@
 #include "telephony/FrmIP.h"
 
-#include "app/Dialogs.h"
-#include "app/PasswordBox.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "gui/PasswordBox.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "telephony/IpPrefixSetting.h"
 
 #include <QDir>

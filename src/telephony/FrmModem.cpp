@@ -1,9 +1,9 @@
 #include "telephony/FrmModem.h"
 
 #include "BuildConfig.h"
-#include "app/Dialogs.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "telephony/LineManager.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/TelephonySettings.h"

@@ -1,7 +1,7 @@
 #include "telephony/IpPrefixSetting.h"
 
-#include "app/SecretStore.h"
-#include "app/Settings.h"
+#include "core/SecretStore.h"
+#include "core/Settings.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "telephony/LineManager.h"
 
-#include "app/Dialogs.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "telephony/ModemProtocol.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/TelephonySettings.h"

@@ -1,6 +1,6 @@
 #include "telephony/ModemProtocol.h"
 
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <cctype>
 

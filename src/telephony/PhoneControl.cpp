@@ -1,6 +1,6 @@
 #include "telephony/PhoneControl.h"
 
-#include "common/LocalSocketPath.h"
+#include "core/LocalSocketPath.h"
 #include "telephony/SimulatedProvider.h"
 
 namespace PhoneControl {

@@ -1,6 +1,6 @@
 #include "telephony/Tapi.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 #include <QtEndian>
 

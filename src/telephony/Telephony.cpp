@@ -1,8 +1,8 @@
 #include "telephony/Telephony.h"
 
-#include "app/Dialogs.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "gui/Dialogs.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "telephony/CallList.h"
 #include "telephony/CombinedProvider.h"
 #include "telephony/FrmIP.h"

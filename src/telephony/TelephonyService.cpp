@@ -1,6 +1,6 @@
 #include "telephony/TelephonyService.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 #include <QMetaObject>
 

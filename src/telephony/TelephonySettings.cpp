@@ -1,6 +1,6 @@
 #include "telephony/TelephonySettings.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace TelephonySettings {
 

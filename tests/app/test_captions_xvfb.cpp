@@ -1,8 +1,8 @@
 // On a real X server every window's title, as the window manager reads it (_NET_WM_NAME and
 // the older WM_NAME), is exactly the window's caption: nothing appended.
-#include "app/AppLook.h"
+#include "gui/AppLook.h"
 #include "app/FrmMain.h"
-#include "app/QtDialogs.h"
+#include "gui/QtDialogs.h"
 #include "contacts/FrmSearch.h"
 #include "desktop/FrmPass.h"
 #include "directory/FrmZipCode.h"

@@ -1,5 +1,5 @@
-#include "app/ChineseTranslations.h"
-#include "app/QtDialogs.h"
+#include "core/ChineseTranslations.h"
+#include "gui/QtDialogs.h"
 #include "desktop/FrmAbout.h"
 
 #include <QDialogButtonBox>

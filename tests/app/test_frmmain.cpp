@@ -1,6 +1,6 @@
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Twips.h"
+#include "gui/ListView.h"
+#include "gui/Twips.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"

@@ -1,4 +1,4 @@
-#include "app/ListView.h"
+#include "gui/ListView.h"
 
 #include <QApplication>
 #include <QtTest>

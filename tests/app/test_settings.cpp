@@ -1,7 +1,7 @@
-#include "app/DataDir.h"
-#include "app/DataLock.h"
-#include "app/SecretStore.h"
-#include "app/Settings.h"
+#include "core/DataDir.h"
+#include "core/DataLock.h"
+#include "core/SecretStore.h"
+#include "core/Settings.h"
 #include "support/TestData.h"
 
 #include <QTemporaryDir>

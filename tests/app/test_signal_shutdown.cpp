@@ -1,6 +1,6 @@
 // A signal ends the program through its ordinary shutdown, from the main event loop, whatever
 // modal window is open at that moment.
-#include "app/SignalShutdown.h"
+#include "gui/SignalShutdown.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 // The main window on a screen too small for it: at scale factor 2 the offscreen screen of
 // 800 x 600 pixels holds 400 x 300 of the program's pixels.
-#include "app/AppLook.h"
+#include "gui/AppLook.h"
 #include "app/FrmMain.h"
-#include "app/ListView.h"
+#include "gui/ListView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 

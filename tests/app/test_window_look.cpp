@@ -1,11 +1,11 @@
 // What every window shares: the font, where windows go on the screen, the input box, and a
 // keyboard focus that shows on every control.
-#include "app/AppLook.h"
+#include "gui/AppLook.h"
 #include "app/FrmMain.h"
-#include "app/InputBox.h"
-#include "app/ListView.h"
-#include "app/QtDialogs.h"
-#include "app/WindowPlacement.h"
+#include "gui/InputBox.h"
+#include "gui/ListView.h"
+#include "gui/QtDialogs.h"
+#include "gui/WindowPlacement.h"
 #include "contacts/RecordPanel.h"
 #include "desktop/FrmAbout.h"
 #include "desktop/FrmPass.h"

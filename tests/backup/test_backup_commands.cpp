@@ -1,6 +1,6 @@
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
 #include "backup/BackupCommands.h"
 #include "backup/BackupSettings.h"
 #include "backup/FrmRestore.h"

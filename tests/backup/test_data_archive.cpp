@@ -1,4 +1,4 @@
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "backup/DataArchive.h"
 #include "support/TestData.h"
 

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "backup/BackupSettings.h"
 #include "backup/SnapshotStore.h"
 #include "support/TestData.h"

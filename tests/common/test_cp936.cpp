@@ -1,4 +1,4 @@
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 #include <QtTest>
 #include <cerrno>

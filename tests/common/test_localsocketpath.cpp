@@ -1,4 +1,4 @@
-#include "common/LocalSocketPath.h"
+#include "core/LocalSocketPath.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,4 +1,4 @@
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <QtTest>
 

@@ -9,8 +9,8 @@
 //   crash_driver password <folder>              which password the settings hold: old, new...
 // <folder> holds Data (the data folder), config (the settings home), in.csv and out.csv. "run"
 // prints nothing, so that the only writes it makes are those of the operation itself.
-#include "app/DataDir.h"
-#include "app/Settings.h"
+#include "core/DataDir.h"
+#include "core/Settings.h"
 #include "contacts/ContactBook.h"
 #include "desktop/PasswordStore.h"
 #include "exchange/CsvExport.h"

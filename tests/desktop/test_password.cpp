@@ -1,5 +1,5 @@
 #include "BuildConfig.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "desktop/FrmPass.h"
 #include "desktop/PasswordStore.h"
 #include "desktop/WindowGate.h"

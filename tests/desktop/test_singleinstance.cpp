@@ -1,6 +1,6 @@
 #include "desktop/SingleInstance.h"
 
-#include "common/LocalSocketPath.h"
+#include "core/LocalSocketPath.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "desktop/DesktopCommands.h"
 #include "desktop/StartWithSystem.h"
 #include "support/ScriptedDialogs.h"

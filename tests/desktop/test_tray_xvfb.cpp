@@ -2,10 +2,10 @@
 // into the area, the mouse really clicks it, and the main window comes back through the
 // password window.
 #include "BuildConfig.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "desktop/CSysTray.h"
 #include "desktop/FrmPass.h"
-#include "desktop/ProgramIcon.h"
+#include "gui/ProgramIcon.h"
 #include "desktop/WindowGate.h"
 #include "support/ScriptedDialogs.h"
 

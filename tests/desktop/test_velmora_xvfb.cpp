@@ -2,7 +2,7 @@
 // the system it shows nothing but its icon; a click on the icon, or a second start on the same
 // data folder, brings the password window, and the password the main window.
 #include "BuildConfig.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "support/TestData.h"
 #include "support/XDesktop.h"
 

@@ -1,6 +1,6 @@
 #include "BuildConfig.h"
-#include "app/Settings.h"
-#include "common/TextUtil.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "desktop/CSysTray.h"
 #include "desktop/FrmPass.h"
 #include "desktop/WindowGate.h"

@@ -1,6 +1,6 @@
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "cli/DirectoryCommands.h"
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/CsvColumns.h"
 #include "support/TestData.h"
 

@@ -1,4 +1,4 @@
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
@@ -178,7 +178,7 @@ void TestCsvExport::roundTripShiftsAtCommaAndCutsLongNames() {
 
 void TestCsvExport::dialogTexts() {
     QCOMPARE(CsvExport::dialogTitle(), u"Please select a file"_qs);
-    const QList<Dialogs::FileFilter> filters = CsvExport::dialogFilters();
+    const QList<FileFilter> filters = CsvExport::dialogFilters();
     QCOMPARE(filters.size(), 1);
     QCOMPARE(filters.at(0).description, u"逗号分隔 (*.csv)"_qs);
     QCOMPARE(filters.at(0).pattern, u"*.csv"_qs);

@@ -1,4 +1,4 @@
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvImport.h"
 #include "support/TestData.h"
@@ -323,7 +323,7 @@ void TestCsvImport::dialogTexts() {
         u"请注意，您在OutLook Express里导出的 .csv 文件必须包括以下项目：\n\n"
         "姓名,电子邮件地址,住宅电话,移动电话,公司所在街道,公司所在地的邮政编码,业务网页,业务电话,业务传真,公司,职务,部门"_qs);
     QCOMPARE(CsvImport::dialogTitle(), u"请选择准备导入的文件"_qs);
-    const QList<Dialogs::FileFilter> filters = CsvImport::dialogFilters();
+    const QList<FileFilter> filters = CsvImport::dialogFilters();
     QCOMPARE(filters.size(), 2);
     QCOMPARE(filters.at(0).description, u"逗号分隔 (*.csv)"_qs);
     QCOMPARE(filters.at(0).pattern, u"*.csv"_qs);

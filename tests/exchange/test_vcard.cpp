@@ -1,6 +1,6 @@
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
 #include "contacts/ContactCommands.h"
 #include "exchange/VCard.h"
 #include "support/ScriptedDialogs.h"

@@ -1,4 +1,4 @@
-#include "common/TextUtil.h"
+#include "core/TextUtil.h"
 #include "history/HistoryStore.h"
 #include "support/TestData.h"
 

@@ -5,7 +5,7 @@
 #include "SmtpServer.h"
 #include "support/TestData.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "mail/MailSession.h"
 #include "mail/MailSettings.h"
 #include "mail/MapiSend.h"

@@ -6,10 +6,10 @@
 #include "support/TestData.h"
 
 #include "BuildConfig.h"
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
 #include "mail/GroupMail.h"

@@ -1,6 +1,6 @@
 #include "support/TestData.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 #include "contacts/ContactRecord.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataDir.h"
+#include "core/DataDir.h"
 #include "history/HistoryStore.h"
 #include "reminders/ReminderRecord.h"
 #include "support/TestData.h"

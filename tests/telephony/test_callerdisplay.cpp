@@ -1,14 +1,14 @@
 #include "CallerBook.h"
 
 #include "app/FrmMain.h"
-#include "app/ListView.h"
-#include "app/Settings.h"
+#include "gui/ListView.h"
+#include "core/Settings.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/CallLog.h"
-#include "telephony/CallerDisplay.h"
+#include "app/CallerDisplay.h"
 #include "telephony/DialButtons.h"
 #include "telephony/SimulatedProvider.h"
 

@@ -1,7 +1,7 @@
 #include "telephony/ModemProtocol.h"
 #include "telephony/Tapi.h"
 
-#include "common/Cp936.h"
+#include "core/Cp936.h"
 
 #include <QtTest>
 

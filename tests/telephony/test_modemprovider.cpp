@@ -1,7 +1,7 @@
 #include "ModemEmulator.h"
 
 #include "TelephonyTestSupport.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/SerialModemProvider.h"

@@ -2,7 +2,7 @@
 #include "ScriptedNcidServer.h"
 
 #include "app/FrmMain.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/CallLog.h"

@@ -5,9 +5,9 @@
 #include "CallerBook.h"
 #include "ScriptedNcidServer.h"
 
-#include "app/DataPrivacy.h"
-#include "app/Settings.h"
-#include "app/Twips.h"
+#include "gui/DataPrivacy.h"
+#include "core/Settings.h"
+#include "gui/Twips.h"
 #include "support/XDesktop.h"
 #include "telephony/CallLog.h"
 

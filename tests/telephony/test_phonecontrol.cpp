@@ -1,6 +1,6 @@
 #include "TelephonyTestSupport.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "cli/PhoneCommands.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/LineManager.h"

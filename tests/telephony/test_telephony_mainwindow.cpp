@@ -1,5 +1,5 @@
 #include "app/FrmMain.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"

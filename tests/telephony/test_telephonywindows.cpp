@@ -1,7 +1,7 @@
 #include "TelephonyTestSupport.h"
 
-#include "app/SecretStore.h"
-#include "app/Settings.h"
+#include "core/SecretStore.h"
+#include "core/Settings.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/FrmIP.h"
 #include "telephony/FrmModem.h"

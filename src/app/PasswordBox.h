@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QLineEdit>
-
-// A box whose input is masked, each character shown as "*" (whatever the style would draw).
-inline void MaskWithStars(QLineEdit* box) {
-    box->setEchoMode(QLineEdit::Password);
-    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-}

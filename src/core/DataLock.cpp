@@ -1,0 +1,31 @@
+#include "core/DataLock.h"
+
+#include "core/StoredFile.h"
+
+#include <QDir>
+
+DataLock::DataLock(const DataDir& data) : data_(data) {}
+
+bool DataLock::acquire() {
+    if (!StoredFile::makeFolder(data_.root())) {
+        folderFailed_ = true;
+        return false;
+    }
+    lock_ = std::make_unique<QLockFile>(data_.lockFile());
+    lock_->setStaleLockTime(0); // a lock left by a crashed copy is recognised by its process id
+    if (!lock_->tryLock(0))
+        return false;
+    StoredFile::makePrivate(data_.lockFile()); // it names the user's process and host
+    return true;
+}
+
+QString DataLock::refusal() const {
+    const QString folder = QDir::toNativeSeparators(data_.root());
+    if (folderFailed_)
+        return QStringLiteral("无法创建数据目录：%1").arg(folder);
+    if (lock_ && lock_->error() == QLockFile::LockFailedError)
+        return QStringLiteral("Velmora 已经在运行，并且正在使用数据目录 %1。\n同一个数据目录不能同时由两个 "
+                              "Velmora 使用。")
+            .arg(folder);
+    return QStringLiteral("无法在数据目录 %1 中建立锁定文件，请检查该目录的写入权限。").arg(folder);
+}

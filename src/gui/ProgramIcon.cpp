@@ -1,0 +1,40 @@
+#include "gui/ProgramIcon.h"
+
+#include <QPixmap>
+
+// The resources live in a static library: nothing refers to their data, so the linker would
+// drop them unless they are initialised explicitly.
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace ProgramIcon {
+
+namespace {
+
+void ensureResources() {
+    static const bool initialised = (initIconResources(), true);
+    (void)initialised;
+}
+
+} // namespace
+
+QIcon icon() {
+    ensureResources();
+    // One icon for every window: each new one would parse the SVG again and draw it again at
+    // every size the window manager asks for. Never destroyed, so it cannot outlive the
+    // application object's end in a destructor of its own.
+    static const QIcon* const programIcon = new QIcon(QStringLiteral(":/gui/velmora.svg"));
+    return *programIcon;
+}
+
+QCursor handCursor() {
+    ensureResources();
+    const QPixmap picture = QIcon(QStringLiteral(":/gui/hand.svg")).pixmap(32, 32);
+    if (picture.isNull())
+        return QCursor(Qt::PointingHandCursor);
+    // Hot spot at the tip of the index finger.
+    return QCursor(picture, 11 * picture.width() / 32, 1 * picture.height() / 32);
+}
+
+} // namespace ProgramIcon

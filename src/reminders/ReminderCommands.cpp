@@ -1,0 +1,219 @@
+#include "reminders/ReminderCommands.h"
+
+#include "gui/Dialogs.h"
+#include "core/DataDir.h"
+#include "gui/ListBoxes.h"
+#include "core/Settings.h"
+#include "core/Cp936.h"
+#include "core/TextUtil.h"
+#include "contacts/RecordPanel.h"
+#include "reminders/FrmAddDate.h"
+#include "reminders/TodayList.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+
+ReminderCommands::ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls,
+                                   const DataDir& data)
+    : QObject(window), window_(window), panel_(panel), todayListPath_(data.todayList()),
+      book_(data.reminderFile(), data.reminderBackup()), list_(controls.lstRemind), menu_(controls.mnuReminder) {
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The right button belongs to mnuReminder; no other context menu may open beside it.
+    list_->setContextMenuPolicy(Qt::PreventContextMenu);
+    listViewport_ = list_->viewport();
+    listViewport_->installEventFilter(this);
+    const std::pair<QAction*, void (ReminderCommands::*)()> commands[] = {
+        {controls.mnuAddDate, &ReminderCommands::mnuAddDate_Click},
+        {controls.mnudeletedate, &ReminderCommands::mnudeletedate_Click},
+        {controls.mnuAddR, &ReminderCommands::mnuAddR_Click},
+        {controls.mnuDeleteR, &ReminderCommands::mnuDeleteR_Click},
+        {controls.mnuToday, &ReminderCommands::mnuToday_Click},
+    };
+    for (const auto& [action, handler] : commands) {
+        connect(action, &QAction::triggered, this, handler);
+        action->setEnabled(true);
+    }
+}
+
+void ReminderCommands::report(const QString& error) {
+    Dialogs::instance().message(window_, error, Dialogs::Icon::Stop);
+}
+
+void ReminderCommands::saveSetting(const QString& key, const QString& value) {
+    const Settings settings;
+    if (!settings.SaveSetting(key, value))
+        report(QStringLiteral("无法写入设置文件：%1").arg(QDir::toNativeSeparators(settings.fileName())));
+}
+
+void ReminderCommands::LoadReminders() {
+    const ReminderBook::LoadResult result = book_.LoadReminders();
+    if (!result.ok)
+        report(result.error);
+    if (result.beyondLimit > 0)
+        Dialogs::instance().message(
+            window_,
+            QStringLiteral(
+                "提醒文件 %1 中的提醒超过 %2 条，其余 %3 条没有载入，已不在提醒文件中。\n"
+                "它们仍保存在备份文件 %4 中，该备份会在下一次改写提醒文件时被替换，请先将其另行保存。")
+                .arg(QDir::toNativeSeparators(book_.path()))
+                .arg(ReminderTable::kLoadLimit)
+                .arg(result.beyondLimit)
+                .arg(QDir::toNativeSeparators(book_.backupPath())),
+            Dialogs::Icon::Information);
+}
+
+void ReminderCommands::ReloadReminders() {
+    ClearReminders();
+    const ReminderBook::LoadResult result = book_.ReloadReminders();
+    if (!result.ok)
+        report(result.error);
+}
+
+void ReminderCommands::BuildTodayList() {
+    const TodayList::WriteResult result =
+        TodayList::write(todayListPath_, TodayList::lines(book_.table(), QDate::currentDate()));
+    if (!result.ok)
+        report(result.error);
+    if (result.written)
+        saveSetting(Settings::kViewRemind, QStringLiteral("N"));
+}
+
+void ReminderCommands::ClearReminders() {
+    for (int i = list_->count() - 1; i >= 0; --i)
+        delete list_->takeItem(i);
+    listedName_.reset();
+}
+
+void ReminderCommands::ShowReminders() {
+    ClearReminders();
+    const QString name = panel_->shownName();
+    list_->addItems(book_.table().linesFor(name));
+    listedName_ = name;
+}
+
+bool ReminderCommands::AddReminder(const QString& month, const QString& day, const QString& memo) {
+    if (month.isEmpty() || day.isEmpty()) {
+        Dialogs::instance().message(window_, QStringLiteral("请选择需要提示的月和日"),
+                                    Dialogs::Icon::Information);
+        return false;
+    }
+    if (book_.table().isFull()) {
+        report(ReminderBook::fullError());
+        return true;
+    }
+    const QString date = month + u'月' + day + u'日';
+    const QString name = panel_->shownName();
+    // The window stays open with what was typed, so the user corrects only the named characters.
+    if (const QStringList characters = Cp936::unencodable(name + date + memo); !characters.isEmpty()) {
+        report(Cp936::unencodableSentence(characters) +
+               QStringLiteral("\n请修改这些字符后再保存，提醒尚未保存。"));
+        return false;
+    }
+    const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
+    // The new line joins the reminders of the customer it belongs to.
+    if (listedName_ != name)
+        ShowReminders();
+    // Stored first, listed after: a reminder the file did not take is not shown as if it were.
+    const ReminderBook::Result result = book_.AddReminder(record);
+    if (!result.ok) {
+        report(result.error);
+        return false;
+    }
+    list_->addItem(date + u'\t' + memo);
+    return true;
+}
+
+void ReminderCommands::DeleteReminder() {
+    const int index = listedName_ ? SelectedIndex(list_) : -1;
+    if (index < 0) {
+        Dialogs::instance().message(window_, QStringLiteral("请先选择提醒纪录"), Dialogs::Icon::Stop);
+        return;
+    }
+    // A line added in this run shows the date as typed; the record holds it cut to its width.
+    const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
+    const QString date =
+        TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
+    // The lines on screen are the listed customer's, whatever the panel holds by now.
+    book_.table().markDeleted(*listedName_, date);
+    delete list_->takeItem(index);
+    RewriteReminderFile();
+}
+
+void ReminderCommands::DeleteCustomerReminders(const QString& name) {
+    const ReminderBook::Result result = book_.DeleteCustomerReminders(TextUtil::TrimBlanks(name));
+    if (!result.ok)
+        report(result.error);
+}
+
+void ReminderCommands::RewriteReminderFile() {
+    const ReminderBook::Result result = book_.RewriteReminderFile();
+    if (!result.ok)
+        report(result.error);
+}
+
+void ReminderCommands::lstRemind_MouseDown(int button, QPoint position) {
+    if (button == 2)
+        menu_->popup(list_->viewport()->mapToGlobal(position));
+}
+
+void ReminderCommands::mnuAddDate_Click() {
+    if (panel_->nameBox()->text().isEmpty()) {
+        Dialogs::instance().message(window_, QStringLiteral("请先选择客户资料"), Dialogs::Icon::Stop);
+        return;
+    }
+    FrmAddDate frmAddDate(this, window_);
+    frmAddDate.exec();
+}
+
+void ReminderCommands::mnudeletedate_Click() {
+    DeleteReminder();
+}
+
+void ReminderCommands::mnuAddR_Click() {
+    mnuAddDate_Click();
+}
+
+void ReminderCommands::mnuDeleteR_Click() {
+    DeleteReminder();
+}
+
+void ReminderCommands::mnuToday_Click() {
+    saveSetting(Settings::kViewRemind, QStringLiteral("Y"));
+    saveSetting(Settings::kRemindDate, TodayList::remindDateText(QDate::currentDate()));
+    const QString path = todayListPath_;
+    if (QFileInfo::exists(path)) {
+        // The stored list stays in code page 936; the desktop's editor gets a UTF-8 copy.
+        const TodayList::CopyResult copy = TodayList::writeViewingCopy(path, TodayList::viewingFolder());
+        if (copy.ok)
+            Dialogs::instance().openUrl(QUrl::fromLocalFile(copy.path));
+        else
+            report(copy.error);
+    } else
+        Dialogs::instance().message(window_, QStringLiteral("今日没有提醒记录"), Dialogs::Icon::Information);
+}
+
+void ReminderCommands::Form_Resize() {
+    const Settings settings;
+    const QString viewRemind = settings.GetSetting(Settings::kViewRemind, QStringLiteral("N"));
+    const QString remindDate = settings.GetSetting(Settings::kRemindDate, QString());
+    if (TodayList::promptDue(viewRemind, remindDate, QDate::currentDate()))
+        Dialogs::instance().message(window_, QStringLiteral("请查看“今日提醒”"), Dialogs::Icon::Information);
+}
+
+bool ReminderCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listViewport_ && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // The right button only opens the menu: the commands act on the line selected before.
+            lstRemind_MouseDown(2, mouse->position().toPoint());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

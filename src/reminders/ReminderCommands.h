@@ -1,0 +1,87 @@
+#pragma once
+
+#include "reminders/ReminderBook.h"
+
+#include <QDate>
+#include <QObject>
+#include <optional>
+
+class DataDir;
+class QAction;
+class RecordPanel;
+class QListWidget;
+class QMenu;
+class QWidget;
+
+// The reminder side of the main window: ReminderTable and its files, lstRemind with its pop-up
+// menu mnuReminder, the menu "&R提醒", today's list and the prompt to look at it.
+class ReminderCommands : public QObject {
+    Q_OBJECT
+public:
+    // The main window's controls this side works with.
+    struct Controls {
+        QListWidget* lstRemind;
+        QMenu* mnuReminder;
+        QAction* mnuAddDate;
+        QAction* mnudeletedate;
+        QAction* mnuAddR;
+        QAction* mnuDeleteR;
+        QAction* mnuToday;
+    };
+
+    // Attaches to the controls and enables the commands; the customer is the one the record
+    // panel shows. Messages go to window, which owns this object.
+    ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls, const DataDir& data);
+
+    ReminderBook& book() { return book_; }
+    // The customer whose reminders lstRemind holds; nullopt after ClearReminders.
+    const std::optional<QString>& listedName() const { return listedName_; }
+
+    // Load step 8: fills ReminderTable, backs the file up and compacts it.
+    void LoadReminders();
+    // After the data files were put back from a backup: the table from the file as it stands,
+    // the list emptied.
+    void ReloadReminders();
+    // Load step 13: writes today's list and sets ViewRemind when it has lines.
+    void BuildTodayList();
+
+public slots:
+    // ClearReminders, then the reminders of the customer in the panel, in table order.
+    void ShowReminders();
+    void ClearReminders();
+    // Flags every reminder of a deleted customer and rewrites the file.
+    void DeleteCustomerReminders(const QString& name);
+    // The window was shown in its normal state: asks the user to look at today's list while due.
+    void Form_Resize();
+
+public:
+    // cmdSave on frmAddDate. False while the window should stay open.
+    bool AddReminder(const QString& month, const QString& day, const QString& memo);
+    void DeleteReminder();
+    void RewriteReminderFile();
+
+    void lstRemind_MouseDown(int button, QPoint position);
+    void mnuAddDate_Click();
+    void mnudeletedate_Click();
+    void mnuAddR_Click();
+    void mnuDeleteR_Click();
+    void mnuToday_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void report(const QString& error);
+    void saveSetting(const QString& key, const QString& value);
+
+    QWidget* window_;
+    const RecordPanel* panel_;
+    QString todayListPath_;
+    ReminderBook book_;
+    QListWidget* list_;
+    // Kept from construction: the filter still sees the viewport's last events while the list is
+    // destroyed, when the list itself can no longer be asked for it.
+    QWidget* listViewport_ = nullptr;
+    QMenu* menu_;
+    std::optional<QString> listedName_;
+};
