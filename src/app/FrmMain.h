@@ -47,7 +47,28 @@ public:
     CallerDisplay* callerDisplay() const { return callerDisplay_; }
     DialButtons* dialButtons() const { return dialButtons_; }
 
-    // Controls, named as the rest of the program knows them.
+    static QString caption();
+
+    // Opens the group mail window over this window; it mails the contact list's rows.
+    void mnuEmail_Click();
+    BackupCommands& backup() { return *backup_; }
+    // The stored files were put back from a backup: the book, reminders, history and today's
+    // list are read again.
+    void reloadAfterRestore();
+
+signals:
+    // The window was shown or restored in its normal state.
+    void shownNormal();
+    // The window was minimised.
+    void minimised();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Controls, named as the rest of the program knows them; tests find them by these names.
     RecordPanel* panel = nullptr;
     ListView* ListView1 = nullptr;
     QLabel* lblRemind = nullptr;
@@ -98,27 +119,6 @@ public:
     QAction* mnuPrint = nullptr;
     QAction* mnuOldRecords = nullptr;
 
-    static QString caption();
-
-    // Opens the group mail window over this window; it mails the contact list's rows.
-    void mnuEmail_Click();
-    BackupCommands& backup() { return *backup_; }
-    // The stored files were put back from a backup: the book, reminders, history and today's
-    // list are read again.
-    void reloadAfterRestore();
-
-signals:
-    // The window was shown or restored in its normal state.
-    void shownNormal();
-    // The window was minimised.
-    void minimised();
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void buildControls();
     void buildMenus();
     void fitToScreen();

@@ -2,6 +2,7 @@
 // the older WM_NAME), is exactly the window's caption: nothing appended.
 #include "gui/AppLook.h"
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/QtDialogs.h"
 #include "contacts/FrmSearch.h"
 #include "desktop/FrmPass.h"
@@ -89,7 +90,7 @@ void TestCaptionsXvfb::windows() {
     search.hide();
 
     modalTitle([&] { FrmZipCode::showModal(&main); }, u"邮政编码及长途电话区号查询"_qs);
-    modalTitle([&] { main.mnuEmail->trigger(); }, u"群发邮件"_qs);
+    modalTitle([&] { controls(main).mnuEmail->trigger(); }, u"群发邮件"_qs);
     main.close();
 }
 

@@ -4,6 +4,7 @@
 #include "core/DataLock.h"
 #include "gui/DataPrivacy.h"
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
@@ -99,13 +100,13 @@ void TestDataPrivacy::firstStartAndEveryWriteArePrivate() {
     QVERIFY(dialogs_->choices.isEmpty()); // a folder the program made is private: nothing to ask
 
     // Add, modify, history, reminder, import, delete: every file written stays private.
-    w.mnuAdd->trigger();
-    w.panel->box(kName)->setText(u"甲"_qs);
-    w.panel->cmdSave->click();
+    controls(w).mnuAdd->trigger();
+    controls(w).panel->box(kName)->setText(u"甲"_qs);
+    controls(w).panel->cmdSave->click();
     w.contacts().showListRow(1);
-    w.mnuModify->trigger();
-    w.panel->box(kCompany)->setText(u"公司"_qs);
-    w.panel->cmdSave->click();
+    controls(w).mnuModify->trigger();
+    controls(w).panel->box(kCompany)->setText(u"公司"_qs);
+    controls(w).panel->cmdSave->click();
     QVERIFY(w.history().AppendHistory(u"甲"_qs, u"26年01月02日-来访"_qs));
     QVERIFY(HistoryStore(data.history())
                 .SaveHistory(u"甲"_qs, {u"26年01月02日-来访"_qs, u"26年01月03日-回访"_qs})
@@ -114,12 +115,12 @@ void TestDataPrivacy::firstStartAndEveryWriteArePrivate() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     QVERIFY(TestData::writeFile(csv, Cp936::encode(u"header\r\n乙\r\n丙\r\n"_qs)));
     dialogs_->fileAnswers.enqueue(csv);
-    w.mnuImport->trigger();
-    w.ListView1->clearSelection();
-    w.ListView1->setRowSelected(2, true);
-    w.mnuDelete->trigger();
+    controls(w).mnuImport->trigger();
+    controls(w).ListView1->clearSelection();
+    controls(w).ListView1->setRowSelected(2, true);
+    controls(w).mnuDelete->trigger();
     QCOMPARE(dialogs_->messageTexts().filter(u"无法"_qs), QStringList());
-    QCOMPARE(w.ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
 
     modes = modesBelow(root());
     QVERIFY(modes.contains(data.history() + u"/甲"_qs));

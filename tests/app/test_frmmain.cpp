@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "gui/Twips.h"
 #include "contacts/ContactCommands.h"
@@ -60,9 +61,9 @@ void TestFrmMain::firstLoadCreatesFoldersAndEmptyBook() {
     for (const QString& f : {data().root(), data().history(), data().logFiles()})
         QVERIFY2(QFileInfo(f).isDir(), qPrintable(f));
     QVERIFY(QFileInfo::exists(data().personFile()));
-    QCOMPARE(w.ListView1->rowCount(), 0);
-    QCOMPARE(w.ListView1->columnCount(), 12);
-    QVERIFY(w.panel->isLocked());
+    QCOMPARE(controls(w).ListView1->rowCount(), 0);
+    QCOMPARE(controls(w).ListView1->columnCount(), 12);
+    QVERIFY(controls(w).panel->isLocked());
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -73,14 +74,14 @@ void TestFrmMain::windowLayout() {
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w.centralWidget()->size(), QSize(tw(11910), tw(8340)));
-    QCOMPARE(w.panel->geometry(), twRect(45, 90, 4185, 3510));
-    QCOMPARE(w.ListView1->geometry(), twRect(60, 3690, 11805, 4590));
-    QCOMPARE(w.lstRemind->geometry(), twRect(4320, 300, 4830, 780));
-    QCOMPARE(w.lstHistory->geometry(), twRect(4320, 1395, 4815, 1860));
-    QCOMPARE(w.lstStatus->geometry(), twRect(9210, 300, 2655, 3300));
-    QCOMPARE(w.lstHistory->toolTip(), u"双击鼠标显示详细内容"_qs);
-    QCOMPARE(w.cmdAddHistory->text(), u"加入历史"_qs);
-    QVERIFY(w.txtTemp0->isHidden());
+    QCOMPARE(controls(w).panel->geometry(), twRect(45, 90, 4185, 3510));
+    QCOMPARE(controls(w).ListView1->geometry(), twRect(60, 3690, 11805, 4590));
+    QCOMPARE(controls(w).lstRemind->geometry(), twRect(4320, 300, 4830, 780));
+    QCOMPARE(controls(w).lstHistory->geometry(), twRect(4320, 1395, 4815, 1860));
+    QCOMPARE(controls(w).lstStatus->geometry(), twRect(9210, 300, 2655, 3300));
+    QCOMPARE(controls(w).lstHistory->toolTip(), u"双击鼠标显示详细内容"_qs);
+    QCOMPARE(controls(w).cmdAddHistory->text(), u"加入历史"_qs);
+    QVERIFY(controls(w).txtTemp0->isHidden());
     // Each box is known by its label's text.
     struct Expect {
         const char* box;
@@ -94,11 +95,11 @@ void TestFrmMain::windowLayout() {
         {"HomePhone_Text", u"宅 电：", twRect(660, 3045, 1950, 255)},
     };
     for (const Expect& e : boxes) {
-        auto* box = w.panel->findChild<QLineEdit*>(QString::fromLatin1(e.box));
+        auto* box = controls(w).panel->findChild<QLineEdit*>(QString::fromLatin1(e.box));
         QVERIFY(box);
         QCOMPARE(box->geometry(), e.geometry);
         bool found = false;
-        for (QLabel* l : w.panel->findChildren<QLabel*>())
+        for (QLabel* l : controls(w).panel->findChildren<QLabel*>())
             found = found || (l->buddy() == box && l->text() == QString::fromUtf16(e.label));
         QVERIFY2(found, e.box);
     }
@@ -110,9 +111,9 @@ void TestFrmMain::windowLayout() {
         QVERIFY2(labelled, name);
     }
     // Save, Search and Cancel are hidden at first; Search covers Save's place.
-    QVERIFY(w.panel->cmdSave->isHidden() && w.panel->cmdSearch->isHidden() && w.panel->cmdCancel->isHidden());
-    QVERIFY(w.panel->cmdSearch->geometry().contains(w.panel->cmdSave->geometry()));
-    QCOMPARE(w.panel->Command1->text(), u"全国邮编、电话区号查询"_qs);
+    QVERIFY(controls(w).panel->cmdSave->isHidden() && controls(w).panel->cmdSearch->isHidden() && controls(w).panel->cmdCancel->isHidden());
+    QVERIFY(controls(w).panel->cmdSearch->geometry().contains(controls(w).panel->cmdSave->geometry()));
+    QCOMPARE(controls(w).panel->Command1->text(), u"全国邮编、电话区号查询"_qs);
 }
 
 void TestFrmMain::menus() {
@@ -128,20 +129,20 @@ void TestFrmMain::menus() {
     for (QAction* a : w.menuBar()->actions())
         bar << a->text();
     QCOMPARE(bar, (QStringList{u"&M客戶管理"_qs, u"&P参数设置"_qs, u"&R提醒"_qs, u"&H帮助"_qs}));
-    QCOMPARE(texts(w.mnuCustomer),
+    QCOMPARE(texts(controls(w).mnuCustomer),
              (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"-"_qs,
                           u"&I导入"_qs, u"&O导出"_qs, u"导入 vCard…"_qs, u"导出 vCard…"_qs, u"-"_qs,
                           u"&E群发邮件"_qs}));
-    QCOMPARE(texts(w.mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs,
+    QCOMPARE(texts(controls(w).mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs,
                                                 u"随系统启动"_qs, u"-"_qs, u"邮件服务器设置…"_qs}));
-    QCOMPARE(texts(w.mnuRemind),
+    QCOMPARE(texts(controls(w).mnuRemind),
              (QStringList{u"&T查看提醒"_qs, u"-"_qs, u"&A增加提醒"_qs, u"&D删除提醒"_qs}));
-    QCOMPARE(texts(w.mnuHelp),
+    QCOMPARE(texts(controls(w).mnuHelp),
              (QStringList{u"&A关于Velmora"_qs, u"&I功能简介"_qs, u"-"_qs, u"数据备份与恢复"_qs}));
-    QCOMPARE(texts(w.mnuSubMenu), (QStringList{u"修改"_qs, u"删除"_qs}));
-    QCOMPARE(texts(w.mnuReminder), (QStringList{u"增加提醒"_qs, u"删除提醒"_qs}));
-    QCOMPARE(texts(w.mnuCallList), (QStringList{u"回拨"_qs, u"-"_qs, u"打印列表"_qs, u"以往记录"_qs}));
-    QVERIFY(!w.mnuStartUp->isChecked());
+    QCOMPARE(texts(controls(w).mnuSubMenu), (QStringList{u"修改"_qs, u"删除"_qs}));
+    QCOMPARE(texts(controls(w).mnuReminder), (QStringList{u"增加提醒"_qs, u"删除提醒"_qs}));
+    QCOMPARE(texts(controls(w).mnuCallList), (QStringList{u"回拨"_qs, u"-"_qs, u"打印列表"_qs, u"以往记录"_qs}));
+    QVERIFY(!controls(w).mnuStartUp->isChecked());
 }
 
 void TestFrmMain::listColumnsAndRows() {
@@ -154,13 +155,13 @@ void TestFrmMain::listColumnsAndRows() {
                                u"Email"_qs, u"邮编"_qs, u"电话"_qs, u"手机"_qs, u"传真"_qs, u"宅电"_qs};
     const int widths[] = {1000, 1500, 800, 800, 2000, 1500, 1800, 1200, 1200, 1500, 1200, 1200};
     for (int k = 0; k < 12; ++k) {
-        QCOMPARE(w.ListView1->headerText(k), captions[k]);
-        QCOMPARE(w.ListView1->columnWidth(k), tw(widths[k]));
+        QCOMPARE(controls(w).ListView1->headerText(k), captions[k]);
+        QCOMPARE(controls(w).ListView1->columnWidth(k), tw(widths[k]));
     }
-    QCOMPARE(w.ListView1->rowCount(), 2);
-    QCOMPARE(w.ListView1->rowText(1), u"张三"_qs);
-    QCOMPARE(w.ListView1->subItem(1, 9), u"13901234567"_qs);
-    QCOMPARE(w.ListView1->subItem(2, 1), QString());
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowText(1), u"张三"_qs);
+    QCOMPARE(controls(w).ListView1->subItem(1, 9), u"13901234567"_qs);
+    QCOMPARE(controls(w).ListView1->subItem(2, 1), QString());
 }
 
 void TestFrmMain::rowClickFillsAndLocksPanel() {
@@ -171,20 +172,20 @@ void TestFrmMain::rowClickFillsAndLocksPanel() {
     QVERIFY(w.Form_Load());
     QStringList shown;
     connect(&w.contacts(), &ContactCommands::customerShown, this, [&](const QString& n) { shown << n; });
-    w.panel->UnlockPanel();
-    w.ListView1->show();
+    controls(w).panel->UnlockPanel();
+    controls(w).ListView1->show();
     QApplication::processEvents();
-    const QRect r = w.ListView1->rowRect(1);
-    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
-    QCOMPARE(w.panel->texts(),
+    const QRect r = controls(w).ListView1->rowRect(1);
+    QTest::mouseClick(controls(w).ListView1->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(controls(w).panel->texts(),
              (QStringList{u"张三"_qs, u"华远"_qs, u"销售"_qs, u"经理"_qs, u"北京"_qs, u"w"_qs, u"z@h.cn"_qs,
                           u"100022"_qs, u"01065881234"_qs, u"13901234567"_qs, u"f"_qs, u"h"_qs}));
-    QVERIFY(w.panel->isLocked());
-    QVERIFY(w.panel->cmdSave->isHidden() && w.panel->cmdCancel->isHidden());
-    QVERIFY(w.panel->nameBox()->isReadOnly());
+    QVERIFY(controls(w).panel->isLocked());
+    QVERIFY(controls(w).panel->cmdSave->isHidden() && controls(w).panel->cmdCancel->isHidden());
+    QVERIFY(controls(w).panel->nameBox()->isReadOnly());
     // A row with only a name empties the other eleven boxes.
     w.contacts().ListView1_ItemClick(2);
-    QCOMPARE(w.panel->texts(), (QStringList{u"李四"_qs} << QStringList(11)));
+    QCOMPARE(controls(w).panel->texts(), (QStringList{u"李四"_qs} << QStringList(11)));
     QCOMPARE(shown, (QStringList{u"张三"_qs, u"李四"_qs}));
 }
 
@@ -194,11 +195,11 @@ void TestFrmMain::rightButtonPopsUpCustomerMenu() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Over an empty part of the list the menu comes all the same; the left button does nothing.
-    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
-    QVERIFY(!w.mnuCustomer->isVisible());
-    QTest::mouseClick(w.ListView1->viewport(), Qt::RightButton, {}, QPoint(50, 50));
-    QTRY_VERIFY(w.mnuCustomer->isVisible());
-    w.mnuCustomer->close();
+    QTest::mouseClick(controls(w).ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QVERIFY(!controls(w).mnuCustomer->isVisible());
+    QTest::mouseClick(controls(w).ListView1->viewport(), Qt::RightButton, {}, QPoint(50, 50));
+    QTRY_VERIFY(controls(w).mnuCustomer->isVisible());
+    controls(w).mnuCustomer->close();
 }
 
 void TestFrmMain::keyboardShowsTheCurrentRow() {
@@ -214,7 +215,7 @@ void TestFrmMain::keyboardShowsTheCurrentRow() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QStringList shown;
     connect(&w.contacts(), &ContactCommands::customerShown, this, [&](const QString& n) { shown << n; });
-    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, w.ListView1->rowRect(1).center());
+    QTest::mouseClick(controls(w).ListView1->viewport(), Qt::LeftButton, {}, controls(w).ListView1->rowRect(1).center());
     QCOMPARE(shown, QStringList{u"客户1"_qs});
 
     // Each key that moves the current row shows that row, with its history, as a click does;
@@ -228,33 +229,33 @@ void TestFrmMain::keyboardShowsTheCurrentRow() {
     int previous = 1;
     for (const Step& s : steps) {
         shown.clear();
-        w.panel->UnlockPanel();
-        QTest::keyClick(w.ListView1, s.key);
-        const int row = w.ListView1->currentRow();
+        controls(w).panel->UnlockPanel();
+        QTest::keyClick(controls(w).ListView1, s.key);
+        const int row = controls(w).ListView1->currentRow();
         if (s.row > 0)
             QCOMPARE(row, s.row);
         QVERIFY(row != previous);
         previous = row;
-        QCOMPARE(shown, QStringList{w.ListView1->rowText(row)});
-        QCOMPARE(w.panel->nameBox()->text(), w.ListView1->rowText(row));
-        QCOMPARE(w.panel->texts().at(1), w.ListView1->subItem(row, 1));
-        QVERIFY(w.panel->isLocked());
-        QVERIFY(w.ListView1->isRowSelected(row));
-        QCOMPARE(w.ListView1->selectedCount(), 1);
+        QCOMPARE(shown, QStringList{controls(w).ListView1->rowText(row)});
+        QCOMPARE(controls(w).panel->nameBox()->text(), controls(w).ListView1->rowText(row));
+        QCOMPARE(controls(w).panel->texts().at(1), controls(w).ListView1->subItem(row, 1));
+        QVERIFY(controls(w).panel->isLocked());
+        QVERIFY(controls(w).ListView1->isRowSelected(row));
+        QCOMPARE(controls(w).ListView1->selectedCount(), 1);
         if (s.key == Qt::Key_Down)
-            QCOMPARE(w.lstHistory->count(), 1);
+            QCOMPARE(controls(w).lstHistory->count(), 1);
     }
     // A key that does not move the current row shows nothing anew.
     shown.clear();
-    QTest::keyClick(w.ListView1, Qt::Key_Right);
+    QTest::keyClick(controls(w).ListView1, Qt::Key_Right);
     QVERIFY(shown.isEmpty());
 }
 
 void TestFrmMain::mailServerWindowFromTheMenu() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    QVERIFY(w.mnuMailServer->isEnabled());
-    QCOMPARE(w.mnuSettings->actions().last(), w.mnuMailServer);
+    QVERIFY(controls(w).mnuMailServer->isEnabled());
+    QCOMPARE(controls(w).mnuSettings->actions().last(), controls(w).mnuMailServer);
     QString opened;
     QTimer::singleShot(0, this, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -264,7 +265,7 @@ void TestFrmMain::mailServerWindowFromTheMenu() {
         QCOMPARE(modal->parentWidget(), &w);
         modal->close();
     });
-    w.mnuMailServer->trigger();
+    controls(w).mnuMailServer->trigger();
     QCOMPARE(opened, u"frmMailServer|邮件服务器设置"_qs);
 }
 
@@ -278,7 +279,7 @@ void TestFrmMain::windowFitsTheScreen() {
     // Centred, and the client area whole: nothing scrolls on a screen that holds the window.
     QVERIFY((w.frameGeometry().center() - available.center()).manhattanLength() <= 2);
     QCOMPARE(w.centralWidget()->size(), QSize(tw(11910), tw(8340)));
-    QCOMPARE(w.ListView1->mapTo(&w, QPoint(0, 0)), QPoint(tw(60), w.menuBar()->height() + tw(3690)));
+    QCOMPARE(controls(w).ListView1->mapTo(&w, QPoint(0, 0)), QPoint(tw(60), w.menuBar()->height() + tw(3690)));
 }
 
 void TestFrmMain::exitRewritesOnlyWhenModified() {
@@ -298,7 +299,7 @@ void TestFrmMain::exitRewritesOnlyWhenModified() {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
         w.contacts().book().table().MarkContactDeleted(1);
-        w.ListView1->removeRow(1);
+        controls(w).ListView1->removeRow(1);
         w.contacts().book().setModified();
         w.show();
         w.close();

@@ -4,6 +4,7 @@
 //
 // The data folder lies on a small tmpfs of its own (mounting needs root, as in CI).
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
@@ -98,8 +99,8 @@ void TestFullDisk::cleanupTestCase() {
 }
 
 int TestFullDisk::rowOf(const QString& name) const {
-    for (int i = 1; i <= w_->ListView1->rowCount(); ++i)
-        if (w_->ListView1->rowText(i) == name)
+    for (int i = 1; i <= controls(w_).ListView1->rowCount(); ++i)
+        if (controls(w_).ListView1->rowText(i) == name)
             return i;
     return 0;
 }
@@ -110,24 +111,24 @@ QList<TestFullDisk::Action> TestFullDisk::actions() {
     return {
         {u"add"_qs,
          [this] {
-             w_->mnuAdd->trigger();
-             w_->panel->box(kName)->setText(QStringLiteral("新客户%1").arg(++added_));
-             w_->panel->cmdSave->click();
+             controls(w_).mnuAdd->trigger();
+             controls(w_).panel->box(kName)->setText(QStringLiteral("新客户%1").arg(++added_));
+             controls(w_).panel->cmdSave->click();
          },
          data.personFile(), true},
         {u"modify"_qs,
          [this] {
              w_->contacts().showListRow(rowOf(contactName(1)));
-             w_->mnuModify->trigger();
-             w_->panel->box(kCompany)->setText(QStringLiteral("公司%1").arg(++added_));
-             w_->panel->cmdSave->click();
+             controls(w_).mnuModify->trigger();
+             controls(w_).panel->box(kCompany)->setText(QStringLiteral("公司%1").arg(++added_));
+             controls(w_).panel->cmdSave->click();
          },
          data.personFile(), false},
         {u"delete"_qs,
          [this] {
-             w_->ListView1->clearSelection();
-             w_->ListView1->setRowSelected(rowOf(contactName(2 + added_++)), true);
-             w_->mnuDelete->trigger();
+             controls(w_).ListView1->clearSelection();
+             controls(w_).ListView1->setRowSelected(rowOf(contactName(2 + added_++)), true);
+             controls(w_).mnuDelete->trigger();
          },
          data.personFile(), true},
         {u"import"_qs,
@@ -136,7 +137,7 @@ QList<TestFullDisk::Action> TestFullDisk::actions() {
              QVERIFY(
                  TestData::writeFile(csv, Cp936::encode(QStringLiteral("h\r\n导入%1\r\n").arg(++added_))));
              dialogs_->fileAnswers.enqueue(csv);
-             w_->mnuImport->trigger();
+             controls(w_).mnuImport->trigger();
          },
          data.personFile(), true},
         {u"reminder"_qs,
@@ -224,8 +225,8 @@ void TestFullDisk::writesFailWithoutLosingData() {
     // refused, and the next start shows it.
     const QStringList shown = [this] {
         QStringList names;
-        for (int i = 1; i <= w_->ListView1->rowCount(); ++i)
-            names << w_->ListView1->rowText(i);
+        for (int i = 1; i <= controls(w_).ListView1->rowCount(); ++i)
+            names << controls(w_).ListView1->rowText(i);
         return names;
     }();
     const qsizetype messagesBefore = dialogs_->messages.size();
@@ -235,8 +236,8 @@ void TestFullDisk::writesFailWithoutLosingData() {
     FrmMain again(data);
     QVERIFY(again.Form_Load());
     QStringList loaded;
-    for (int i = 1; i <= again.ListView1->rowCount(); ++i)
-        loaded << again.ListView1->rowText(i);
+    for (int i = 1; i <= controls(again).ListView1->rowCount(); ++i)
+        loaded << controls(again).ListView1->rowText(i);
     QCOMPARE(loaded, shown);
     again.close();
 }

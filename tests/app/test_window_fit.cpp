@@ -2,6 +2,7 @@
 // 800 x 600 pixels holds 400 x 300 of the program's pixels.
 #include "gui/AppLook.h"
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
@@ -46,8 +47,8 @@ void TestWindowFit::mainWindowScrollsInsideTheScreen() {
     QCOMPARE(scroll->widget()->size(), QSize(794, 556));
     QVERIFY(scroll->horizontalScrollBar()->isVisible());
     QVERIFY(scroll->verticalScrollBar()->isVisible());
-    scroll->ensureWidgetVisible(w.lstStatus);
-    const QRect status(w.lstStatus->mapTo(scroll->viewport(), QPoint(0, 0)), w.lstStatus->size());
+    scroll->ensureWidgetVisible(controls(w).lstStatus);
+    const QRect status(controls(w).lstStatus->mapTo(scroll->viewport(), QPoint(0, 0)), controls(w).lstStatus->size());
     QVERIFY(scroll->viewport()->rect().intersects(status));
     scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -2,6 +2,7 @@
 // keyboard focus that shows on every control.
 #include "gui/AppLook.h"
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/InputBox.h"
 #include "gui/ListView.h"
 #include "gui/QtDialogs.h"
@@ -281,8 +282,8 @@ void TestWindowLook::focusShowsOnEveryControl() {
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     // The lists are empty: a new book, no history, no reminders, no calls.
-    QCOMPARE(main.lstStatus->count(), 0);
-    main.panel->nameBox()->setFocus();
+    QCOMPARE(controls(main).lstStatus->count(), 0);
+    controls(main).panel->nameBox()->setFocus();
     const QStringList plain = controlsWithoutVisibleFocus(&main);
     QVERIFY2(plain.isEmpty(), qPrintable(plain.join(u", "_qs)));
 
@@ -297,11 +298,11 @@ void TestWindowLook::focusShowsOnEveryControl() {
         const QStringList plain = controlsWithoutVisibleFocus(modal);
         QVERIFY2(plain.isEmpty(), qPrintable(nameOf(modal) + u": "_qs + plain.join(u", "_qs)));
     };
-    onModal([&] { main.mnuModem->trigger(); }, walk);
-    onModal([&] { main.mnuIP->trigger(); }, walk);
-    onModal([&] { main.panel->Command1->click(); }, walk);
-    onModal([&] { main.mnuEmail->trigger(); }, walk);
-    onModal([&] { main.mnuMailServer->trigger(); }, walk);
+    onModal([&] { controls(main).mnuModem->trigger(); }, walk);
+    onModal([&] { controls(main).mnuIP->trigger(); }, walk);
+    onModal([&] { controls(main).panel->Command1->click(); }, walk);
+    onModal([&] { controls(main).mnuEmail->trigger(); }, walk);
+    onModal([&] { controls(main).mnuMailServer->trigger(); }, walk);
     main.close();
 
     FrmPass pass;

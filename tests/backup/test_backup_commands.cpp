@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "backup/BackupCommands.h"
@@ -69,8 +70,8 @@ private:
         return files;
     }
     void selectAll(FrmMain& w) {
-        for (int i = 1; i <= w.ListView1->rowCount(); ++i)
-            w.ListView1->setRowSelected(i, true);
+        for (int i = 1; i <= controls(w).ListView1->rowCount(); ++i)
+            controls(w).ListView1->setRowSelected(i, true);
     }
     // Answers the snapshot list with the row at `row`, or cancels it when row < 0.
     void answerRestoreWindow(int row, QStringList* shown = nullptr) {
@@ -102,8 +103,8 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
     const QStringList snapshotsAtLoad = snapshotNames();
 
     selectAll(w);
-    w.mnuDelete->trigger();
-    QCOMPARE(w.ListView1->rowCount(), 0);
+    controls(w).mnuDelete->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), 0);
     QVERIFY(QDir(data().history()).isEmpty());
     QCOMPARE(snapshotNames().size(), snapshotsAtLoad.size() + 1);
     const QString beforeDelete = snapshotNames().constLast();
@@ -114,7 +115,7 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
     dialogs_->questionAnswers.enqueue(true);
     QStringList shown;
     answerRestoreWindow(0, &shown);
-    w.mnuBackup->trigger();
+    controls(w).mnuBackup->trigger();
 
     // The pointer's message and folder first, then the offer.
     QCOMPARE(dialogs_->messages.first().text,
@@ -130,14 +131,14 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
 
     // Every contact, reminder and history file is back, byte for byte, and in the window.
     QCOMPARE(storedFiles(), before);
-    QCOMPARE(w.ListView1->rowCount(), 3);
-    QCOMPARE(w.ListView1->rowText(2), u"客户2"_qs);
-    QCOMPARE(w.ListView1->subItem(3, 1), u"公司3"_qs);
+    QCOMPARE(controls(w).ListView1->rowCount(), 3);
+    QCOMPARE(controls(w).ListView1->rowText(2), u"客户2"_qs);
+    QCOMPARE(controls(w).ListView1->subItem(3, 1), u"公司3"_qs);
     QVERIFY(!w.contacts().book().modified());
-    w.ListView1->ItemClick(2);
-    QCOMPARE(w.lstRemind->count(), 1);
-    QCOMPARE(w.lstHistory->count(), 1);
-    QCOMPARE(w.lstHistory->item(0)->text(), u"26年01月02日-来访"_qs);
+    controls(w).ListView1->ItemClick(2);
+    QCOMPARE(controls(w).lstRemind->count(), 1);
+    QCOMPARE(controls(w).lstHistory->count(), 1);
+    QCOMPARE(controls(w).lstHistory->item(0)->text(), u"26年01月02日-来访"_qs);
     QCOMPARE(dialogs_->messages.constLast().icon, Dialogs::Icon::Information);
     QVERIFY2(dialogs_->messages.constLast().text.startsWith(u"已从备份 "_qs),
              qPrintable(dialogs_->messages.constLast().text));
@@ -146,7 +147,7 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
     // The state before the restore was kept too: restoring it deletes the three again.
     const QString beforeRestore = snapshotNames().constLast();
     QVERIFY(w.backup().restoreSnapshot(beforeRestore));
-    QCOMPARE(w.ListView1->rowCount(), 0);
+    QCOMPARE(controls(w).ListView1->rowCount(), 0);
     QVERIFY(QDir(data().history()).isEmpty());
 
     // Closed without a change: the contact file stays as restored.
@@ -158,21 +159,21 @@ void TestBackupCommands::restoreCanBeLeftAtEachStep() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     selectAll(w);
-    w.mnuDelete->trigger();
+    controls(w).mnuDelete->trigger();
     const QStringList snapshots = snapshotNames();
     // 关闭 on the offer, 取消 in the list, 否 to the question: nothing changes.
     dialogs_->choiceAnswers.enqueue(1);
-    w.mnuBackup->trigger();
+    controls(w).mnuBackup->trigger();
     dialogs_->choiceAnswers.enqueue(0);
     answerRestoreWindow(-1);
-    w.mnuBackup->trigger();
+    controls(w).mnuBackup->trigger();
     dialogs_->choiceAnswers.enqueue(0);
     dialogs_->questionAnswers.enqueue(false);
     answerRestoreWindow(0);
-    w.mnuBackup->trigger();
+    controls(w).mnuBackup->trigger();
     QCOMPARE(dialogs_->questions.size(), 1);
     QCOMPARE(snapshotNames(), snapshots);
-    QCOMPARE(w.ListView1->rowCount(), 0);
+    QCOMPARE(controls(w).ListView1->rowCount(), 0);
     QCOMPARE(TestData::readFile(data().personFile()), QByteArray());
 }
 
@@ -187,17 +188,17 @@ void TestBackupCommands::failedSnapshotLetsTheUserStopTheDelete() {
     QVERIFY(
         dialogs_->messages.constLast().text.startsWith(u"今天的自动备份没有完成：\n无法建立备份文件夹："_qs));
     const QByteArray person = TestData::readFile(data().personFile());
-    w.ListView1->setRowSelected(1, true);
-    w.mnuDelete->trigger(); // 否 (unanswered)
+    controls(w).ListView1->setRowSelected(1, true);
+    controls(w).mnuDelete->trigger(); // 否 (unanswered)
     QCOMPARE(dialogs_->questions.size(), 1);
     QVERIFY(dialogs_->questions[0].text.startsWith(u"删除之前的自动备份没有完成："_qs));
     QVERIFY(dialogs_->questions[0].text.endsWith(u"是否仍然继续删除？"_qs));
-    QCOMPARE(w.ListView1->rowCount(), 3);
+    QCOMPARE(controls(w).ListView1->rowCount(), 3);
     QCOMPARE(TestData::readFile(data().personFile()), person);
     QCOMPARE(QDir(data().history()).count(), 5u);
     dialogs_->questionAnswers.enqueue(true);
-    w.mnuDelete->trigger();
-    QCOMPARE(w.ListView1->rowCount(), 2);
+    controls(w).mnuDelete->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
 }
 
 void TestBackupCommands::firstChangeOfTheDayTakesOneSnapshot() {
@@ -207,17 +208,17 @@ void TestBackupCommands::firstChangeOfTheDayTakesOneSnapshot() {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
         selectAll(w);
-        w.mnuDelete->trigger();
+        controls(w).mnuDelete->trigger();
         QVERIFY(snapshotNames().isEmpty());
     }
     QVERIFY(Settings().SaveSetting(BackupSettings::kEnabled, u"1"_qs, BackupSettings::kGroup));
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     QVERIFY(snapshotNames().size() <= 1);
-    w.panel->nameBox()->setText(u"新客户"_qs);
+    controls(w).panel->nameBox()->setText(u"新客户"_qs);
     for (const QString& memo : {u"电话"_qs, u"来访"_qs}) {
-        w.txtMemo->setText(memo);
-        w.cmdAddHistory->click();
+        controls(w).txtMemo->setText(memo);
+        controls(w).cmdAddHistory->click();
     }
     QCOMPARE(TestData::readFile(data().history() + u"/新客户"_qs).count('\n'), 2);
     // One snapshot for the day, taken before its first change.

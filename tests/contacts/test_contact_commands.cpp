@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "gui/Twips.h"
@@ -110,7 +111,7 @@ private:
             return nullptr;
         return w;
     }
-    static QLineEdit* box(FrmMain& w, int field) { return w.panel->box(field); }
+    static QLineEdit* box(FrmMain& w, int field) { return controls(w).panel->box(field); }
     static void clickRow(ListView* list, int index) {
         const QRect r = list->rowRect(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -120,7 +121,7 @@ private:
         for (int i : rows)
             list->setRowSelected(i, true);
     }
-    static void save(FrmMain& w) { QTest::mouseClick(w.panel->cmdSave, Qt::LeftButton); }
+    static void save(FrmMain& w) { QTest::mouseClick(controls(w).panel->cmdSave, Qt::LeftButton); }
     // Runs a step of the main window's commands by name.
     static void step(FrmMain& w, const QString& s);
 
@@ -144,21 +145,21 @@ void TestContactCommands::cleanup() {
 
 void TestContactCommands::step(FrmMain& w, const QString& s) {
     if (s == u"add")
-        w.mnuAdd->trigger();
+        controls(w).mnuAdd->trigger();
     else if (s == u"modify")
-        w.mnuModify->trigger();
+        controls(w).mnuModify->trigger();
     else if (s == u"delete")
-        w.mnuDelete->trigger();
+        controls(w).mnuDelete->trigger();
     else if (s == u"find")
-        w.mnuFind->trigger();
+        controls(w).mnuFind->trigger();
     else if (s == u"save")
-        w.panel->cmdSave->click();
+        controls(w).panel->cmdSave->click();
     else if (s == u"cancel")
-        w.panel->cmdCancel->click();
+        controls(w).panel->cmdCancel->click();
     else if (s == u"search")
-        w.panel->cmdSearch->click();
+        controls(w).panel->cmdSearch->click();
     else if (s == u"click")
-        clickRow(w.ListView1, 1);
+        clickRow(controls(w).ListView1, 1);
     else
         QFAIL(qPrintable(QStringLiteral("unknown step ") + s));
 }
@@ -168,11 +169,11 @@ void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
     writeContacts({zhang});
     auto w = openMain();
     QVERIFY(w);
-    QVERIFY(w->mnuAdd->isEnabled() && w->mnuModify->isEnabled() && w->mnuDelete->isEnabled() &&
-            w->mnuFind->isEnabled());
+    QVERIFY(controls(w).mnuAdd->isEnabled() && controls(w).mnuModify->isEnabled() && controls(w).mnuDelete->isEnabled() &&
+            controls(w).mnuFind->isEnabled());
     QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
 
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     QCOMPARE(cleared.count(), 1);
     QVERIFY(box(*w, kName)->hasFocus());
     box(*w, kName)->setText(u" 王五 "_qs);
@@ -183,11 +184,11 @@ void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
     QStringList wang = contact(u"王五"_qs, u"丙公司"_qs);
     wang[kHomePhone] = u"222"_qs;
     QCOMPARE(TestData::readFile(personFile()), records({zhang, wang}));
-    QCOMPARE(w->ListView1->rowCells(2), wang);
-    QCOMPARE(w->ListView1->rowTag(2), 2);
+    QCOMPARE(controls(w).ListView1->rowCells(2), wang);
+    QCOMPARE(controls(w).ListView1->rowTag(2), 2);
     QCOMPARE(w->contacts().book().table().record(2)[kHomePhone], ContactTable::padField(u"222"_qs, 16));
-    QVERIFY(w->panel->isLocked());
-    QVERIFY(w->panel->texts().join(QString()).isEmpty());
+    QVERIFY(controls(w).panel->isLocked());
+    QVERIFY(controls(w).panel->texts().join(QString()).isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
     QVERIFY(!w->contacts().book().modified());
 
@@ -195,8 +196,8 @@ void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
     w.reset();
     auto again = openMain();
     QVERIFY(again);
-    QCOMPARE(again->ListView1->rowCount(), 2);
-    QCOMPARE(again->ListView1->rowCells(2), wang);
+    QCOMPARE(controls(again).ListView1->rowCount(), 2);
+    QCOMPARE(controls(again).ListView1->rowCells(2), wang);
 }
 
 void TestContactCommands::addWithoutName_data() {
@@ -211,7 +212,7 @@ void TestContactCommands::addWithoutName() {
     const QByteArray before = TestData::readFile(personFile());
     auto w = openMain();
     QVERIFY(w);
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     box(*w, kName)->setText(name);
     box(*w, kCompany)->setText(u"甲"_qs);
     save(*w);
@@ -220,9 +221,9 @@ void TestContactCommands::addWithoutName() {
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::None);
     QCOMPARE(dialogs_->messages[0].title, u"Velmora"_qs);
     QCOMPARE(TestData::readFile(personFile()), before);
-    QCOMPARE(w->ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QCOMPARE(w->contacts().editing().activity(), ContactEditing::Activity::Adding);
-    QVERIFY(!w->panel->isLocked());
+    QVERIFY(!controls(w).panel->isLocked());
     QCOMPARE(box(*w, kCompany)->text(), u"甲"_qs);
 }
 
@@ -232,8 +233,8 @@ void TestContactCommands::modifyChangesListTableAndRecordAtOnce() {
     writeContacts(rows);
     auto w = openMain();
     QVERIFY(w);
-    clickRow(w->ListView1, 2);
-    w->mnuModify->trigger();
+    clickRow(controls(w).ListView1, 2);
+    controls(w).mnuModify->trigger();
     QVERIFY(!box(*w, kName)->isEnabled());
     box(*w, kPhone)->setText(u" 010-5555 "_qs);
     box(*w, kAddress)->setText(u"北京市海淀区"_qs);
@@ -241,13 +242,13 @@ void TestContactCommands::modifyChangesListTableAndRecordAtOnce() {
 
     QStringList changed = contact(u"乙"_qs, u"B"_qs, u"010-5555"_qs);
     changed[kAddress] = u"北京市海淀区"_qs;
-    QCOMPARE(w->ListView1->rowCells(2), changed);
+    QCOMPARE(controls(w).ListView1->rowCells(2), changed);
     const ContactTable& table = w->contacts().book().table();
     QCOMPARE(table.field(2, kPhone), ContactTable::padField(u"010-5555"_qs, 16));
     QCOMPARE(table.field(2, kAddress), ContactTable::padField(u"北京市海淀区"_qs, 40));
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], changed, rows[2]}));
     QVERIFY(box(*w, kName)->isEnabled());
-    QVERIFY(w->panel->isLocked());
+    QVERIFY(controls(w).panel->isLocked());
     QCOMPARE(box(*w, kPhone)->text(), u" 010-5555 "_qs);
     QVERIFY(dialogs_->messages.isEmpty());
     QVERIFY(!w->contacts().book().modified());
@@ -259,7 +260,7 @@ void TestContactCommands::duplicateWarningOnLeavingTheNameBox() {
     writeContacts({contact(u"李四"_qs), full});
     auto w = openMain();
     QVERIFY(w);
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     QVERIFY(box(*w, kName)->hasFocus());
     box(*w, kName)->setText(u" 张三 "_qs);
     QTest::mouseClick(box(*w, kCompany), Qt::LeftButton);
@@ -281,7 +282,7 @@ void TestContactCommands::duplicateWarningOnLeavingTheNameBox() {
     // The warning changes nothing: saving anyway gives a second contact of that name.
     box(*w, kPhone)->setText(u"222"_qs);
     save(*w);
-    QCOMPARE(names(w->ListView1), (QStringList{u"李四"_qs, u"张三"_qs, u"张三"_qs}));
+    QCOMPARE(names(controls(w).ListView1), (QStringList{u"李四"_qs, u"张三"_qs, u"张三"_qs}));
     QCOMPARE(TestData::readFile(personFile()).size(), 3 * kContactRecordSize);
 }
 
@@ -324,8 +325,8 @@ void TestContactCommands::sameNameContactModifiedThroughItsOwnRow() {
     auto w = openMain();
     QVERIFY(w);
     if (throughSearch) {
-        clickRow(w->ListView1, 3); // the list's current row is another contact
-        w->mnuFind->trigger();
+        clickRow(controls(w).ListView1, 3); // the list's current row is another contact
+        controls(w).mnuFind->trigger();
         box(*w, kPhone)->setText(u"222"_qs);
         QTimer::singleShot(0, this, [] {
             if (auto* results = qobject_cast<FrmSearch*>(QApplication::activeModalWidget())) {
@@ -333,20 +334,20 @@ void TestContactCommands::sameNameContactModifiedThroughItsOwnRow() {
                 results->cmdExit->click();
             }
         });
-        w->panel->cmdSearch->click();
+        controls(w).panel->cmdSearch->click();
     } else {
-        clickRow(w->ListView1, 2);
+        clickRow(controls(w).ListView1, 2);
     }
     QCOMPARE(box(*w, kPhone)->text(), u"222"_qs);
-    w->mnuModify->trigger();
+    controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"丁"_qs);
     save(*w);
 
     const QStringList changed = contact(u"张三"_qs, u"丁"_qs, u"222"_qs);
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], changed, rows[2]}));
-    QCOMPARE(w->ListView1->rowCells(1), rows[0]);
-    QCOMPARE(w->ListView1->rowCells(2), changed);
-    QCOMPARE(w->ListView1->rowCells(3), rows[2]);
+    QCOMPARE(controls(w).ListView1->rowCells(1), rows[0]);
+    QCOMPARE(controls(w).ListView1->rowCells(2), changed);
+    QCOMPARE(controls(w).ListView1->rowCells(3), rows[2]);
     QCOMPARE(w->contacts().book().table().field(1, kCompany).trimmed(), u"甲"_qs);
 }
 
@@ -357,11 +358,11 @@ void TestContactCommands::sameNameContactDeletedThroughItsOwnRow() {
     auto w = openMain();
     QVERIFY(w);
     QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
-    selectRows(w->ListView1, {2});
-    w->mnuDelete->trigger();
+    selectRows(controls(w).ListView1, {2});
+    controls(w).mnuDelete->trigger();
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(deleted[0][0].toString(), u"张三"_qs);
-    QCOMPARE(w->ListView1->rowCells(1), rows[0]);
+    QCOMPARE(controls(w).ListView1->rowCells(1), rows[0]);
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[2]}));
 }
@@ -373,18 +374,18 @@ void TestContactCommands::rowWithoutTableRowActsOnFirstRowOfItsName() {
     QVERIFY(w);
     // A row appended to the list without its table row number, as an import could do.
     QVERIFY(w->contacts().book().AppendContactRow({u"乙"_qs, u"B"_qs}));
-    w->ListView1->addRow(u"乙"_qs);
-    w->ListView1->setSubItem(2, kCompany, u"B"_qs);
-    clickRow(w->ListView1, 2);
+    controls(w).ListView1->addRow(u"乙"_qs);
+    controls(w).ListView1->setSubItem(2, kCompany, u"B"_qs);
+    clickRow(controls(w).ListView1, 2);
     QCOMPARE(w->contacts().shownRow(), 2);
-    w->mnuModify->trigger();
+    controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"C"_qs);
     save(*w);
     QVERIFY(dialogs_->messages.isEmpty());
     QCOMPARE(TestData::readFile(personFile()), records({first, contact(u"乙"_qs, u"C"_qs)}));
-    QCOMPARE(w->ListView1->subItem(2, kCompany), u"C"_qs);
-    selectRows(w->ListView1, {2});
-    w->mnuDelete->trigger();
+    QCOMPARE(controls(w).ListView1->subItem(2, kCompany), u"C"_qs);
+    selectRows(controls(w).ListView1, {2});
+    controls(w).mnuDelete->trigger();
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({first}));
 }
@@ -406,11 +407,11 @@ void TestContactCommands::deleteRowsThenExit() {
     const QByteArray before = TestData::readFile(personFile());
     auto w = openMain();
     QVERIFY(w);
-    clickRow(w->ListView1, 4);
+    clickRow(controls(w).ListView1, 4);
     QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
     QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
-    selectRows(w->ListView1, selected);
-    w->mnuDelete->trigger();
+    selectRows(controls(w).ListView1, selected);
+    controls(w).mnuDelete->trigger();
 
     Rows kept;
     QStringList deletedNames;
@@ -424,9 +425,9 @@ void TestContactCommands::deleteRowsThenExit() {
     for (const auto& args : deleted)
         spied << args[0].toString();
     QCOMPARE(spied, deletedNames);
-    QCOMPARE(names(w->ListView1).size(), kept.size());
+    QCOMPARE(names(controls(w).ListView1).size(), kept.size());
     for (int i = 0; i < kept.size(); ++i)
-        QCOMPARE(w->ListView1->rowCells(i + 1), kept[i]);
+        QCOMPARE(controls(w).ListView1->rowCells(i + 1), kept[i]);
     QCOMPARE(cleared.count(), selected.isEmpty() ? 0 : 1);
     QCOMPARE(box(*w, kName)->text().isEmpty(), !selected.isEmpty());
     // What the list shows is on disk at once: a kill now loses nothing.
@@ -437,7 +438,7 @@ void TestContactCommands::deleteRowsThenExit() {
     w.reset();
     auto again = openMain();
     QVERIFY(again);
-    QCOMPARE(again->ListView1->rowCount(), kept.size());
+    QCOMPARE(controls(again).ListView1->rowCount(), kept.size());
 }
 
 void TestContactCommands::addAfterDeletingGoesPastTheRecordsInUse() {
@@ -445,12 +446,12 @@ void TestContactCommands::addAfterDeletingGoesPastTheRecordsInUse() {
     writeContacts(rows);
     auto w = openMain();
     QVERIFY(w);
-    selectRows(w->ListView1, {1});
-    w->mnuDelete->trigger();
-    w->mnuAdd->trigger();
+    selectRows(controls(w).ListView1, {1});
+    controls(w).mnuDelete->trigger();
+    controls(w).mnuAdd->trigger();
     box(*w, kName)->setText(u"丁"_qs);
     save(*w);
-    QCOMPARE(w->ListView1->rowTag(3), 4);
+    QCOMPARE(controls(w).ListView1->rowTag(3), 4);
     QCOMPARE(TestData::readFile(personFile()), records({rows[1], rows[2], contact(u"丁"_qs)}));
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), records({rows[1], rows[2], contact(u"丁"_qs)}));
@@ -478,9 +479,9 @@ void TestContactCommands::modifyWithoutContactWritesNothing() {
     QCOMPARE(TestData::readFile(personFile()), before);
     QCOMPARE(w->contacts().book().table().field(2, kCompany).trimmed(), u"无名"_qs);
     // Still modifying: the user can only cancel.
-    QVERIFY(!w->panel->isLocked());
+    QVERIFY(!controls(w).panel->isLocked());
     QVERIFY(!box(*w, kName)->isEnabled());
-    w->panel->cmdCancel->click();
+    controls(w).panel->cmdCancel->click();
     QVERIFY(box(*w, kName)->isEnabled());
 }
 
@@ -529,22 +530,22 @@ void TestContactCommands::nameBoxAndButtonsThroughEveryPath() {
     QCOMPARE(name->isEnabled(), nameEnabled);
     if (nameFocused)
         QVERIFY(name->hasFocus());
-    QCOMPARE(w->panel->isLocked(), locked);
+    QCOMPARE(controls(w).panel->isLocked(), locked);
     for (int k = 0; k < kContactFieldCount; ++k)
         QCOMPARE(box(*w, k)->isReadOnly(), locked);
     QString shown;
-    if (!w->panel->cmdSave->isHidden())
+    if (!controls(w).panel->cmdSave->isHidden())
         shown += u'S';
-    if (!w->panel->cmdCancel->isHidden())
+    if (!controls(w).panel->cmdCancel->isHidden())
         shown += u'C';
-    if (!w->panel->cmdSearch->isHidden())
+    if (!controls(w).panel->cmdSearch->isHidden())
         shown += u'F';
     QCOMPARE(shown, buttons);
     QCOMPARE(w->contacts().editing().EditMode(), editMode);
     // Save is never hidden under Search while adding or modifying.
-    const QPoint saveCentre = w->panel->cmdSave->geometry().center();
+    const QPoint saveCentre = controls(w).panel->cmdSave->geometry().center();
     if (buttons == u"SC")
-        QCOMPARE(w->panel->childAt(saveCentre), w->panel->cmdSave);
+        QCOMPARE(controls(w).panel->childAt(saveCentre), controls(w).panel->cmdSave);
 }
 
 void TestContactCommands::searchEntryResultsAndRowClick() {
@@ -554,17 +555,17 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     writeContacts(rows);
     auto w = openMain();
     QVERIFY(w);
-    clickRow(w->ListView1, 3);
+    clickRow(controls(w).ListView1, 3);
     QSignalSpy shown(&w->contacts(), &ContactCommands::customerShown);
     QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
 
-    w->mnuFind->trigger();
+    controls(w).mnuFind->trigger();
     QVERIFY(box(*w, kName)->text().isEmpty());
     QVERIFY(box(*w, kName)->hasFocus());
-    QVERIFY(!w->panel->isLocked());
-    QVERIFY(!w->panel->cmdSearch->isHidden() && !w->panel->cmdCancel->isHidden());
-    QCOMPARE(w->panel->childAt(w->panel->cmdSave->geometry().center()), w->panel->cmdSearch);
-    QCOMPARE(w->panel->cmdSearch->geometry(), twRect(2100, 60, 960, 270));
+    QVERIFY(!controls(w).panel->isLocked());
+    QVERIFY(!controls(w).panel->cmdSearch->isHidden() && !controls(w).panel->cmdCancel->isHidden());
+    QCOMPARE(controls(w).panel->childAt(controls(w).panel->cmdSave->geometry().center()), controls(w).panel->cmdSearch);
+    QCOMPARE(controls(w).panel->cmdSearch->geometry(), twRect(2100, 60, 960, 270));
     // The panel no longer shows the clicked customer: its reminders and history go with it.
     QCOMPARE(cleared.count(), 1);
 
@@ -608,11 +609,11 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
             seen.results << results->lvSearch->rowCells(i);
         const QRect r = results->lvSearch->rowRect(2);
         QTest::mouseClick(results->lvSearch->viewport(), Qt::LeftButton, {}, r.center());
-        seen.panelAfterClick = w->panel->texts();
-        seen.panelLockedAfterClick = w->panel->isLocked();
+        seen.panelAfterClick = controls(w).panel->texts();
+        seen.panelLockedAfterClick = controls(w).panel->isLocked();
         QTest::mouseClick(results->cmdExit, Qt::LeftButton);
     });
-    QTest::mouseClick(w->panel->cmdSearch, Qt::LeftButton);
+    QTest::mouseClick(controls(w).panel->cmdSearch, Qt::LeftButton);
 
     QVERIFY(seen.found);
     QCOMPARE(seen.objectName, u"frmSearch"_qs);
@@ -629,7 +630,7 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     QList<int> widths;
     for (int k = 0; k < kContactFieldCount; ++k) {
         captions << contactCaption(k);
-        widths << (k == kAddress ? tw(2500) : w->ListView1->columnWidth(k));
+        widths << (k == kAddress ? tw(2500) : controls(w).ListView1->columnWidth(k));
     }
     QCOMPARE(seen.headers, captions);
     QCOMPARE(seen.widths, widths);
@@ -641,13 +642,13 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     QVERIFY(dialogs_->messages.isEmpty());
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown[0][0].toString(), u"张四"_qs);
-    QCOMPARE(w->ListView1->selectedCount(), 1);
-    QVERIFY(w->ListView1->isRowSelected(3));
+    QCOMPARE(controls(w).ListView1->selectedCount(), 1);
+    QVERIFY(controls(w).ListView1->isRowSelected(3));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(w->panel->texts(), rows[3]);
-    QVERIFY(w->panel->isLocked());
-    QVERIFY(w->panel->cmdSearch->isHidden() && w->panel->cmdSave->isHidden() &&
-            w->panel->cmdCancel->isHidden());
+    QCOMPARE(controls(w).panel->texts(), rows[3]);
+    QVERIFY(controls(w).panel->isLocked());
+    QVERIFY(controls(w).panel->cmdSearch->isHidden() && controls(w).panel->cmdSave->isHidden() &&
+            controls(w).panel->cmdCancel->isHidden());
 }
 
 void TestContactCommands::searchMessages_data() {
@@ -672,16 +673,16 @@ void TestContactCommands::searchMessages() {
     writeContacts(rows);
     auto w = openMain();
     QVERIFY(w);
-    w->mnuFind->trigger();
+    controls(w).mnuFind->trigger();
     box(*w, kName)->setText(criterion);
-    w->panel->cmdSearch->click();
+    controls(w).panel->cmdSearch->click();
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(dialogs_->messages[0].text, message);
     QCOMPARE(dialogs_->messages[0].icon, icon);
     QCOMPARE(dialogs_->messages[0].title, u"Velmora"_qs);
-    QVERIFY(w->panel->isLocked());
-    QVERIFY(w->panel->cmdSearch->isHidden() && w->panel->cmdSave->isHidden() &&
-            w->panel->cmdCancel->isHidden());
+    QVERIFY(controls(w).panel->isLocked());
+    QVERIFY(controls(w).panel->cmdSearch->isHidden() && controls(w).panel->cmdSave->isHidden() &&
+            controls(w).panel->cmdCancel->isHidden());
     QCOMPARE(box(*w, kName)->text(), criterion);
 }
 
@@ -706,14 +707,14 @@ void TestContactCommands::tableLimit() {
     auto w = openMain();
     QVERIFY(w);
     if (deletedFirst > 0) {
-        selectRows(w->ListView1, {1});
-        w->mnuDelete->trigger();
+        selectRows(controls(w).ListView1, {1});
+        controls(w).mnuDelete->trigger();
         // The deleted contact leaves the file at once; its slot in the table stays taken.
         data.remove(0, kContactRecordSize);
         QCOMPARE(TestData::readFile(personFile()), data);
     }
-    const int listed = w->ListView1->rowCount();
-    w->mnuAdd->trigger();
+    const int listed = controls(w).ListView1->rowCount();
+    controls(w).mnuAdd->trigger();
     box(*w, kName)->setText(u"新客户"_qs);
     box(*w, kPhone)->setText(u"555"_qs);
     save(*w);
@@ -721,16 +722,16 @@ void TestContactCommands::tableLimit() {
         QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::tableFullMessage()});
         QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
         QCOMPARE(TestData::readFile(personFile()), data);
-        QCOMPARE(w->ListView1->rowCount(), listed);
+        QCOMPARE(controls(w).ListView1->rowCount(), listed);
         QCOMPARE(w->contacts().book().table().count(), ContactTable::kCapacity);
         QCOMPARE(box(*w, kName)->text(), u"新客户"_qs);
         QCOMPARE(box(*w, kPhone)->text(), u"555"_qs);
-        QVERIFY(!w->panel->isLocked());
+        QVERIFY(!controls(w).panel->isLocked());
     } else {
         QVERIFY(dialogs_->messages.isEmpty());
         QCOMPARE(TestData::readFile(personFile()),
                  data + TestData::contactRecord(contact(u"新客户"_qs, {}, u"555"_qs)));
-        QCOMPARE(w->ListView1->rowCount(), listed + 1);
+        QCOMPARE(controls(w).ListView1->rowCount(), listed + 1);
     }
 }
 
@@ -742,13 +743,13 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     // The file cannot be opened for writing while a folder stands in its place.
     QVERIFY(QFile::remove(personFile()));
     QVERIFY(QDir().mkdir(personFile()));
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     box(*w, kName)->setText(u"乙"_qs);
     save(*w);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages[0].text.startsWith(ContactBook::writeError(personFile())));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
-    QCOMPARE(names(w->ListView1), (QStringList{u"甲"_qs, u"乙"_qs}));
+    QCOMPARE(names(controls(w).ListView1), (QStringList{u"甲"_qs, u"乙"_qs}));
 
     // Once the file can be written again, the exit rewrite carries the contact there.
     QVERIFY(QDir().rmdir(personFile()));
@@ -764,23 +765,23 @@ void TestContactCommands::deleteKeepsEveryRowOnItsRecord() {
     QVERIFY(TestData::writeFile(personFile(), QByteArray(kContactRecordSize, '\0') + records(rows)));
     auto w = openMain();
     QVERIFY(w);
-    selectRows(w->ListView1, {2});
-    w->mnuDelete->trigger();
+    selectRows(controls(w).ListView1, {2});
+    controls(w).mnuDelete->trigger();
     const Rows kept{rows[0], rows[2], rows[3]};
     QCOMPARE(TestData::readFile(personFile()), records(kept));
 
     // Every later single-record write lands on its own contact's new record.
-    clickRow(w->ListView1, 3);
-    w->mnuModify->trigger();
+    clickRow(controls(w).ListView1, 3);
+    controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"D2"_qs);
     save(*w);
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     box(*w, kName)->setText(u"戊"_qs);
     save(*w);
-    selectRows(w->ListView1, {1});
-    w->mnuDelete->trigger();
-    clickRow(w->ListView1, 1);
-    w->mnuModify->trigger();
+    selectRows(controls(w).ListView1, {1});
+    controls(w).mnuDelete->trigger();
+    clickRow(controls(w).ListView1, 1);
+    controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"C2"_qs);
     save(*w);
     QVERIFY(dialogs_->messages.isEmpty());
@@ -799,18 +800,18 @@ void TestContactCommands::failedRewriteAfterDeleteIsReportedAndRetriedAtExit() {
     // A folder where the new file would go blocks the rename, and leaves the old file whole.
     QVERIFY(QFile::rename(personFile(), personFile() + u".old"_qs));
     QVERIFY(QDir().mkdir(personFile()));
-    selectRows(w->ListView1, {2});
-    w->mnuDelete->trigger();
+    selectRows(controls(w).ListView1, {2});
+    controls(w).mnuDelete->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{ContactBook::writeError(personFile())});
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
-    QCOMPARE(names(w->ListView1), (QStringList{u"甲"_qs, u"丙"_qs}));
+    QCOMPARE(names(controls(w).ListView1), (QStringList{u"甲"_qs, u"丙"_qs}));
     QVERIFY(QDir().rmdir(personFile()));
     QVERIFY(QFile::rename(personFile() + u".old"_qs, personFile()));
     QCOMPARE(TestData::readFile(personFile()), before);
 
     // The rows kept their records: a modify still lands on its own contact.
-    clickRow(w->ListView1, 2);
-    w->mnuModify->trigger();
+    clickRow(controls(w).ListView1, 2);
+    controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"C"_qs);
     save(*w);
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[1], contact(u"丙"_qs, u"C"_qs)}));
@@ -835,19 +836,19 @@ void TestContactCommands::overCapacityBookRefusesDeleteAndImport() {
     const QString refusal = w->contacts().book().readOnlyMessage();
     QVERIFY(refusal.contains(QDir::toNativeSeparators(personFile())));
 
-    selectRows(w->ListView1, {1, 2});
-    w->mnuDelete->trigger();
+    selectRows(controls(w).ListView1, {1, 2});
+    controls(w).mnuDelete->trigger();
     QCOMPARE(dialogs_->messages.size(), 2);
     QCOMPARE(dialogs_->messages[1].text, refusal);
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
-    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+    QCOMPARE(controls(w).ListView1->rowCount(), ContactTable::kCapacity);
     QVERIFY(QFileInfo::exists(history));
     QVERIFY(!w->contacts().book().modified());
 
-    w->mnuImport->trigger();
+    controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->messageTexts().mid(2), QStringList{refusal});
     QVERIFY(dialogs_->fileRequests.isEmpty());
-    QCOMPARE(w->ListView1->rowCount(), ContactTable::kCapacity);
+    QCOMPARE(controls(w).ListView1->rowCount(), ContactTable::kCapacity);
 
     QVERIFY(w->close());
     QCOMPARE(TestData::readFile(personFile()), data);
@@ -874,7 +875,7 @@ void TestContactCommands::unstorableCharactersAreNamedBeforeSaving() {
     writeContacts({zhang});
     auto w = openMain();
     QVERIFY(w);
-    clickRow(w->ListView1, 1);
+    clickRow(controls(w).ListView1, 1);
     step(*w, command);
     if (command == u"add")
         box(*w, kCompany)->setText(u"乙公司"_qs);
@@ -883,16 +884,16 @@ void TestContactCommands::unstorableCharactersAreNamedBeforeSaving() {
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages[0].text.contains(named), qPrintable(dialogs_->messages[0].text));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
-    QVERIFY(!w->panel->isLocked());
+    QVERIFY(!controls(w).panel->isLocked());
     QCOMPARE(box(*w, field)->text(), typed);
-    QCOMPARE(w->ListView1->rowCount(), 1);
-    QCOMPARE(w->ListView1->rowCells(1), zhang);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCells(1), zhang);
     QCOMPARE(TestData::readFile(personFile()), records({zhang}));
 
     box(*w, field)->setText(u"好"_qs);
     save(*w);
     QCOMPARE(dialogs_->messages.size(), 1);
-    QVERIFY(w->panel->isLocked());
+    QVERIFY(controls(w).panel->isLocked());
     QCOMPARE(TestData::readFile(personFile()).size(), (command == u"add" ? 2 : 1) * kContactRecordSize);
 }
 
@@ -936,7 +937,7 @@ void TestContactCommands::boxesHoldTheirFieldsBytes() {
     writeContacts({});
     auto w = openMain();
     QVERIFY(w);
-    w->mnuAdd->trigger();
+    controls(w).mnuAdd->trigger();
     QLineEdit* b = box(*w, field);
     b->setText(before);
     b->setFocus();
@@ -970,8 +971,8 @@ void TestContactCommands::boxesHoldTheirFieldsBytes() {
     if (field != kName)
         box(*w, kName)->setText(u"王五"_qs);
     save(*w);
-    QCOMPARE(w->ListView1->rowCount(), 1);
-    QCOMPARE(w->ListView1->rowCells(1).at(field), expected);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCells(1).at(field), expected);
     QCOMPARE(TestData::readFile(personFile()).mid(kContactFields[field].offset, kContactFields[field].width),
              Cp936::fixedField(expected, kContactFields[field].width));
 }

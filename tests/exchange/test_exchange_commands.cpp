@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
@@ -43,8 +44,8 @@ private:
 void TestExchangeCommands::cancelledDialogsDoNothing() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    QVERIFY(w.mnuImport->isEnabled() && w.mnuOutport->isEnabled());
-    w.mnuImport->trigger();
+    QVERIFY(controls(w).mnuImport->isEnabled() && controls(w).mnuOutport->isEnabled());
+    controls(w).mnuImport->trigger();
     // The notice always comes first, then the dialog; cancelling ends the import silently.
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(
@@ -58,11 +59,11 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
     QCOMPARE(dialogs_->fileRequests[0].filters[0].pattern, u"*.csv"_qs);
     QCOMPARE(dialogs_->fileRequests[0].filters[1].pattern, u"*.txt"_qs);
     QCOMPARE(dialogs_->fileRequests[0].folder, data().parentFolder());
-    w.mnuOutport->trigger();
+    controls(w).mnuOutport->trigger();
     QCOMPARE(dialogs_->fileRequests.size(), 2);
     QCOMPARE(dialogs_->fileRequests[1].title, u"Please select a file"_qs);
     QCOMPARE(dialogs_->messages.size(), 1);
-    QCOMPARE(w.ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!w.contacts().book().modified());
 }
 
@@ -79,33 +80,33 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
     {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
-        w.panel->nameBox()->setText(u"panel stays"_qs);
+        controls(w).panel->nameBox()->setText(u"panel stays"_qs);
         dialogs_->fileAnswers.enqueue(csv);
-        w.mnuImport->trigger();
+        controls(w).mnuImport->trigger();
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
-        QCOMPARE(w.ListView1->rowCount(), 3);
+        QCOMPARE(controls(w).ListView1->rowCount(), 3);
         // The list shows what the contact file keeps: the address cut to its 40 bytes.
         const QStringList zhang{u"张三"_qs,        u"华远"_qs,        u"销售部"_qs,      u"经理"_qs,
                                 address40,         u"www.x.cn"_qs,    u"z@x.cn"_qs,      u"100022"_qs,
                                 u"01065881234"_qs, u"13901234567"_qs, u"01065881235"_qs, u"01084561234"_qs};
-        QCOMPARE(w.ListView1->rowCells(2), zhang);
+        QCOMPARE(controls(w).ListView1->rowCells(2), zhang);
         // A second contact of an existing name is a contact of its own.
-        QCOMPARE(w.ListView1->rowText(3), u"老客户"_qs);
-        QCOMPARE(w.ListView1->rowTag(3), 3);
+        QCOMPARE(controls(w).ListView1->rowText(3), u"老客户"_qs);
+        QCOMPARE(controls(w).ListView1->rowTag(3), 3);
         QVERIFY(w.contacts().book().modified());
-        QCOMPARE(w.panel->nameBox()->text(), u"panel stays"_qs);
+        QCOMPARE(controls(w).panel->nameBox()->text(), u"panel stays"_qs);
         // On disk at once, so the imported contacts survive a kill.
         const ContactTable& table = w.contacts().book().table();
         QCOMPARE(TestData::readFile(data().personFile()),
                  table.recordBytes(1) + table.recordBytes(2) + table.recordBytes(3));
         w.contacts().ListView1_ItemClick(2);
-        QCOMPARE(w.panel->texts(), zhang);
+        QCOMPARE(controls(w).panel->texts(), zhang);
         w.close();
     }
     FrmMain again(data());
     QVERIFY(again.Form_Load());
-    QCOMPARE(again.ListView1->rowCount(), 3);
-    QCOMPARE(again.ListView1->subItem(2, kAddress), address40);
+    QCOMPARE(controls(again).ListView1->rowCount(), 3);
+    QCOMPARE(controls(again).ListView1->subItem(2, kAddress), address40);
 }
 
 // A value the contact file cannot hold would be stored as "?": the characters and their lines
@@ -120,14 +121,14 @@ void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     dialogs_->fileAnswers.enqueue(csv);
-    w.mnuImport->trigger();
+    controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->messages.size(), 2);
     const QString text = dialogs_->messages[1].text;
     QVERIFY2(text.contains(u"😀、䶮"_qs) && text.contains(u"第 3、4 行"_qs) &&
                  text.contains(QDir::toNativeSeparators(csv)),
              qPrintable(text));
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
-    QCOMPARE(w.ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!w.contacts().book().modified());
 }
 
@@ -135,11 +136,11 @@ void TestExchangeCommands::importOfMissingFileChangesNothing() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"nowhere.csv"_qs));
-    w.mnuImport->trigger();
+    controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->messages.size(), 2);
     QVERIFY(dialogs_->messages[1].text.contains(u"nowhere.csv"_qs));
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
-    QCOMPARE(w.ListView1->rowCount(), 1);
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!w.contacts().book().modified());
 }
 
@@ -148,9 +149,9 @@ void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
     QVERIFY(w.Form_Load());
     w.contacts().book().AppendContactRow({u"李四"_qs, u"公司"_qs});
     w.contacts().appendListRow({u"李四"_qs, u"公司"_qs}, 2);
-    w.ListView1->setRowSelected(1, true); // the selection does not limit the export
+    controls(w).ListView1->setRowSelected(1, true); // the selection does not limit the export
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book"_qs));
-    w.mnuOutport->trigger();
+    controls(w).mnuOutport->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{u"客户资料导出完毕"_qs});
     const QByteArray written = TestData::readFile(tmp_->filePath(u"book.csv"_qs));
     // The user chose where it goes: the file gets what the umask gives, not the data's privacy.
@@ -159,9 +160,9 @@ void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
                                      u"业务网页,业务电话,业务传真,公司,职务,部门\r\n"
                                      u"老客户,,,,,,,,,,,\r\n李四,,,,,,,,,公司,,\r\n"_qs);
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book.csv"_qs));
-    w.mnuImport->trigger();
-    QCOMPARE(w.ListView1->rowCount(), 4);
-    QCOMPARE(w.ListView1->rowCells(4), w.ListView1->rowCells(2));
+    controls(w).mnuImport->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), 4);
+    QCOMPARE(controls(w).ListView1->rowCells(4), controls(w).ListView1->rowCells(2));
 }
 
 QTEST_MAIN(TestExchangeCommands)

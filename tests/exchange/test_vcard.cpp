@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "contacts/ContactCommands.h"
@@ -255,27 +256,27 @@ void TestVCard::menuCommandsImportAndExport() {
     FrmMain w(data);
     QVERIFY(w.Form_Load());
     // Right after the CSV import and export.
-    const QList<QAction*> items = w.mnuCustomer->actions();
-    const qsizetype at = items.indexOf(w.mnuOutport);
+    const QList<QAction*> items = controls(w).mnuCustomer->actions();
+    const qsizetype at = items.indexOf(controls(w).mnuOutport);
     QCOMPARE(items.value(at + 1)->text(), u"导入 vCard…"_qs);
     QCOMPARE(items.value(at + 2)->text(), u"导出 vCard…"_qs);
-    QVERIFY(w.mnuImportVCard->isEnabled() && w.mnuOutportVCard->isEnabled());
+    QVERIFY(controls(w).mnuImportVCard->isEnabled() && controls(w).mnuOutportVCard->isEnabled());
 
     const QString phone = tmp_->filePath(u"phone.vcf"_qs);
     QVERIFY(TestData::writeFile(phone,
                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:赵六\r\nTEL;TYPE=CELL:13600000000\r\n"
                                 "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"));
     dialogs.fileAnswers.enqueue(phone);
-    w.mnuImportVCard->trigger();
+    controls(w).mnuImportVCard->trigger();
     QCOMPARE(dialogs.fileRequests.constLast().title, u"请选择准备导入的 vCard 文件"_qs);
     QCOMPARE(dialogs.messages.constLast().text, u"客户资料导入完毕\n导入了 1 张名片，1 张未能导入。"_qs);
-    QCOMPARE(w.ListView1->rowCount(), 2);
-    QCOMPARE(w.ListView1->subItem(2, kCellPhone), u"13600000000"_qs);
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->subItem(2, kCellPhone), u"13600000000"_qs);
     // Written at once, as the CSV import writes.
     QCOMPARE(TestData::readFile(data.personFile()).size(), 500);
 
     dialogs.fileAnswers.enqueue(tmp_->filePath(u"out"_qs));
-    w.mnuOutportVCard->trigger();
+    controls(w).mnuOutportVCard->trigger();
     QCOMPARE(dialogs.messages.constLast().text, u"客户资料导出完毕"_qs);
     const QList<VCard::Card> cards = VCard::Parse(TestData::readFile(tmp_->filePath(u"out.vcf"_qs)));
     QCOMPARE(cards.size(), 2);
@@ -285,10 +286,10 @@ void TestVCard::menuCommandsImportAndExport() {
     QVERIFY(TestData::writeFile(phone,
                                 "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B😀\r\nEND:VCARD\r\n"));
     dialogs.fileAnswers.enqueue(phone);
-    w.mnuImportVCard->trigger();
+    controls(w).mnuImportVCard->trigger();
     QVERIFY2(dialogs.messages.constLast().text.contains(u"的第 2 张名片含有这些字符"_qs),
              qPrintable(dialogs.messages.constLast().text));
-    QCOMPARE(w.ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
 
     // The command line writes the same cards.
     QProcess cli;

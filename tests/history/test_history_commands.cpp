@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
 #include "history/HistoryCommands.h"
@@ -131,21 +132,21 @@ void TestHistoryCommands::cleanup() {
 
 void TestHistoryCommands::rowClickShowsTheCustomersHistory() {
     show(1);
-    QCOMPARE(frm_->panel->nameBox()->text(), kZhang);
-    QCOMPARE(frm_->lstHistory->count(), 2);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[0]);
-    QCOMPARE(frm_->lstHistory->item(1)->text(), kZhangEntries[1]);
+    QCOMPARE(controls(frm_).panel->nameBox()->text(), kZhang);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), kZhangEntries[0]);
+    QCOMPARE(controls(frm_).lstHistory->item(1)->text(), kZhangEntries[1]);
     show(2);
-    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
     show(1);
     emit frm_->contacts().panelCleared();
-    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
 void TestHistoryCommands::commandsAreEnabled() {
-    QVERIFY(frm_->mnuSModify->isEnabled());
-    QVERIFY(frm_->mnuSDelete->isEnabled());
+    QVERIFY(controls(frm_).mnuSModify->isEnabled());
+    QVERIFY(controls(frm_).mnuSDelete->isEnabled());
 }
 
 void TestHistoryCommands::add_data() {
@@ -169,33 +170,33 @@ void TestHistoryCommands::add() {
     QFETCH(bool, viaEnter);
     QFETCH(QString, entryText);
     show(1);
-    frm_->panel->nameBox()->setText(name);
-    frm_->txtMemo->setText(memo);
+    controls(frm_).panel->nameBox()->setText(name);
+    controls(frm_).txtMemo->setText(memo);
     const bool refused = entryText.isNull();
     const QDate before = QDate::currentDate();
     if (viaEnter)
-        QTest::keyClick(frm_->txtMemo, Qt::Key_Return);
+        QTest::keyClick(controls(frm_).txtMemo, Qt::Key_Return);
     else
-        frm_->cmdAddHistory->click();
+        controls(frm_).cmdAddHistory->click();
     const QDate after = QDate::currentDate();
 
     if (refused) {
         QCOMPARE(dialogs_->messageTexts(), QStringList{u"请输入历史描述或选择对应的客户记录"_qs});
         QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
         QCOMPARE(dialogs_->messages.first().title, u"Velmora"_qs);
-        QCOMPARE(frm_->lstHistory->count(), 2);
+        QCOMPARE(controls(frm_).lstHistory->count(), 2);
         QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
-        QCOMPARE(frm_->txtMemo->text(), memo);
+        QCOMPARE(controls(frm_).txtMemo->text(), memo);
         return;
     }
     QVERIFY(dialogs_->messages.isEmpty());
-    QCOMPARE(frm_->lstHistory->count(), 3);
-    const QString entry = frm_->lstHistory->item(2)->text();
+    QCOMPARE(controls(frm_).lstHistory->count(), 3);
+    const QString entry = controls(frm_).lstHistory->item(2)->text();
     QVERIFY2(entry == HistoryStore::makeEntry(before, memo) || entry == HistoryStore::makeEntry(after, memo),
              qPrintable(entry));
     QVERIFY(entry.endsWith(u'-' + entryText));
     QCOMPARE(readFile(historyFile(kZhang)), kZhangFile + gbk(entry) + "\r\n");
-    QVERIFY(frm_->txtMemo->text().isEmpty());
+    QVERIFY(controls(frm_).txtMemo->text().isEmpty());
 }
 
 void TestHistoryCommands::modify_data() {
@@ -213,15 +214,15 @@ void TestHistoryCommands::modify() {
     QFETCH(std::optional<QString>, answer);
     QFETCH(QString, expected);
     show(1);
-    frm_->lstHistory->setCurrentRow(0);
+    controls(frm_).lstHistory->setCurrentRow(0);
     dialogs_->inputAnswers.enqueue(answer);
-    frm_->mnuSModify->trigger();
+    controls(frm_).mnuSModify->trigger();
     QCOMPARE(dialogs_->inputs.size(), 1);
     QCOMPARE(dialogs_->inputs[0].prompt, u"请输入更改内容"_qs);
     QCOMPARE(dialogs_->inputs[0].title, u"更改历史明细"_qs);
     QCOMPARE(dialogs_->inputs[0].defaultText, kZhangEntries[0]);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), expected);
-    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), expected);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
     // Rewritten in every case: the fixture's LF line ends become CR LF.
     QCOMPARE(readFile(historyFile(kZhang)), crlf({expected, kZhangEntries[1]}));
     QVERIFY(dialogs_->messages.isEmpty());
@@ -229,30 +230,30 @@ void TestHistoryCommands::modify() {
 
 void TestHistoryCommands::modifyAndDeleteNeedASelection() {
     show(1);
-    frm_->mnuSModify->trigger();
-    frm_->mnuSDelete->trigger();
+    controls(frm_).mnuSModify->trigger();
+    controls(frm_).mnuSDelete->trigger();
     QCOMPARE(dialogs_->messageTexts(), (QStringList{u"请选择有效记录"_qs, u"请选择将要删除的记录"_qs}));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QVERIFY(dialogs_->inputs.isEmpty());
-    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
     QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
 }
 
 void TestHistoryCommands::deleteRewritesAndTheLastOneRemovesTheFile() {
     show(1);
-    frm_->lstHistory->setCurrentRow(0);
-    frm_->mnuSDelete->trigger();
-    QCOMPARE(frm_->lstHistory->count(), 1);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[1]);
+    controls(frm_).lstHistory->setCurrentRow(0);
+    controls(frm_).mnuSDelete->trigger();
+    QCOMPARE(controls(frm_).lstHistory->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), kZhangEntries[1]);
     QCOMPARE(readFile(historyFile(kZhang)), crlf({kZhangEntries[1]}));
-    frm_->lstHistory->setCurrentRow(0);
-    frm_->mnuSDelete->trigger();
-    QCOMPARE(frm_->lstHistory->count(), 0);
+    controls(frm_).lstHistory->setCurrentRow(0);
+    controls(frm_).mnuSDelete->trigger();
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
     QVERIFY(!QFileInfo::exists(historyFile(kZhang)));
     show(2);
     show(1);
-    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -264,44 +265,44 @@ void TestHistoryCommands::doubleClickShowsTheEntry() {
     QCOMPARE(dialogs_->messages[0].title, u"历史纪录"_qs);
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Information);
 
-    const QRect second = frm_->lstHistory->visualItemRect(frm_->lstHistory->item(1));
+    const QRect second = controls(frm_).lstHistory->visualItemRect(controls(frm_).lstHistory->item(1));
     // A real double-click: the first click selects, the second arrives as a double-click.
-    QTest::mouseClick(frm_->lstHistory->viewport(), Qt::LeftButton, {}, second.center());
-    QTest::mouseDClick(frm_->lstHistory->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseClick(controls(frm_).lstHistory->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(controls(frm_).lstHistory->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(dialogs_->messages.size(), 2);
     QCOMPARE(dialogs_->messages[1].text, kZhangEntries[1]);
     QCOMPARE(dialogs_->messages[1].title, u"历史纪录"_qs);
-    QCOMPARE(frm_->lstHistory->toolTip(), u"双击鼠标显示详细内容"_qs);
+    QCOMPARE(controls(frm_).lstHistory->toolTip(), u"双击鼠标显示详细内容"_qs);
 }
 
 void TestHistoryCommands::rightClickKeepsTheSelection() {
     show(1);
-    frm_->lstHistory->setCurrentRow(0);
-    const QRect second = frm_->lstHistory->visualItemRect(frm_->lstHistory->item(1));
-    QTest::mousePress(frm_->lstHistory->viewport(), Qt::RightButton, {}, second.center());
-    QTest::mouseRelease(frm_->lstHistory->viewport(), Qt::RightButton, {}, second.center());
-    QTRY_VERIFY(frm_->mnuSubMenu->isVisible());
-    frm_->mnuSubMenu->hide();
-    QCOMPARE(frm_->lstHistory->currentRow(), 0);
-    QVERIFY(frm_->lstHistory->item(0)->isSelected());
-    QVERIFY(!frm_->lstHistory->item(1)->isSelected());
-    frm_->mnuSDelete->trigger();
-    QCOMPARE(frm_->lstHistory->count(), 1);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[1]);
+    controls(frm_).lstHistory->setCurrentRow(0);
+    const QRect second = controls(frm_).lstHistory->visualItemRect(controls(frm_).lstHistory->item(1));
+    QTest::mousePress(controls(frm_).lstHistory->viewport(), Qt::RightButton, {}, second.center());
+    QTest::mouseRelease(controls(frm_).lstHistory->viewport(), Qt::RightButton, {}, second.center());
+    QTRY_VERIFY(controls(frm_).mnuSubMenu->isVisible());
+    controls(frm_).mnuSubMenu->hide();
+    QCOMPARE(controls(frm_).lstHistory->currentRow(), 0);
+    QVERIFY(controls(frm_).lstHistory->item(0)->isSelected());
+    QVERIFY(!controls(frm_).lstHistory->item(1)->isSelected());
+    controls(frm_).mnuSDelete->trigger();
+    QCOMPARE(controls(frm_).lstHistory->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), kZhangEntries[1]);
 }
 
 void TestHistoryCommands::hostileNameKeepsItsFileInsideHistory() {
     show(3);
-    QCOMPARE(frm_->panel->nameBox()->text(), kEvil);
-    frm_->txtMemo->setText(u"x"_qs);
-    frm_->cmdAddHistory->click();
+    QCOMPARE(controls(frm_).panel->nameBox()->text(), kEvil);
+    controls(frm_).txtMemo->setText(u"x"_qs);
+    controls(frm_).cmdAddHistory->click();
     QVERIFY(dialogs_->messages.isEmpty());
     QVERIFY(QFileInfo(historyFile(u":..%002Fevil"_qs)).isFile());
     QVERIFY(!QFileInfo::exists(dir_->path() + u"/evil"_qs));
     QVERIFY(!QFileInfo::exists(data_ + u"/evil"_qs));
     show(1);
     show(3);
-    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->count(), 1);
     emit frm_->contacts().customerDeleted(kEvil);
     QVERIFY(!QFileInfo::exists(historyFile(u":..%002Fevil"_qs)));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
@@ -310,32 +311,32 @@ void TestHistoryCommands::hostileNameKeepsItsFileInsideHistory() {
 void TestHistoryCommands::addThatCannotBeWrittenKeepsTheMemo() {
     show(2);
     QVERIFY(QDir().mkpath(historyFile(kLi)));
-    frm_->txtMemo->setText(u"备注"_qs);
-    frm_->cmdAddHistory->click();
+    controls(frm_).txtMemo->setText(u"备注"_qs);
+    controls(frm_).cmdAddHistory->click();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages[0].text.contains(QDir::toNativeSeparators(historyFile(kLi))));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
-    QCOMPARE(frm_->lstHistory->count(), 0);
-    QCOMPARE(frm_->txtMemo->text(), u"备注"_qs);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).txtMemo->text(), u"备注"_qs);
 }
 
 // Characters a history file cannot hold are named once and never stored as "?".
 void TestHistoryCommands::unstorableCharactersAreNamedAndCorrected() {
     show(1);
-    frm_->txtMemo->setText(u"送样品😀"_qs);
-    frm_->cmdAddHistory->click();
+    controls(frm_).txtMemo->setText(u"送样品😀"_qs);
+    controls(frm_).cmdAddHistory->click();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages[0].text.contains(u"😀"_qs), qPrintable(dialogs_->messages[0].text));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
-    QCOMPARE(frm_->txtMemo->text(), u"送样品😀"_qs);
-    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).txtMemo->text(), u"送样品😀"_qs);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
     QCOMPARE(readFile(historyFile(kZhang)), kZhangFile);
 
     // Modifying: the input box comes back with the answer until it can be stored.
-    frm_->lstHistory->setCurrentRow(0);
+    controls(frm_).lstHistory->setCurrentRow(0);
     dialogs_->inputAnswers.enqueue(u"改为𠀀"_qs);
     dialogs_->inputAnswers.enqueue(u"改为好"_qs);
-    frm_->mnuSModify->trigger();
+    controls(frm_).mnuSModify->trigger();
     QCOMPARE(dialogs_->inputs.size(), 2);
     QCOMPARE(dialogs_->inputs[1].defaultText, u"改为𠀀"_qs);
     QCOMPARE(dialogs_->messages.size(), 2);
@@ -343,10 +344,10 @@ void TestHistoryCommands::unstorableCharactersAreNamedAndCorrected() {
     QCOMPARE(readFile(historyFile(kZhang)), crlf({u"改为好"_qs, kZhangEntries[1]}));
 
     // A new contact's name with such a character gets no history file of its own.
-    frm_->mnuAdd->trigger();
-    frm_->panel->nameBox()->setText(u"王😀"_qs);
-    frm_->txtMemo->setText(u"拜访"_qs);
-    frm_->cmdAddHistory->click();
+    controls(frm_).mnuAdd->trigger();
+    controls(frm_).panel->nameBox()->setText(u"王😀"_qs);
+    controls(frm_).txtMemo->setText(u"拜访"_qs);
+    controls(frm_).cmdAddHistory->click();
     QCOMPARE(dialogs_->messages.size(), 3);
     QVERIFY(dialogs_->messages[2].text.contains(u"😀"_qs));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
@@ -365,20 +366,20 @@ void TestHistoryCommands::gbkNamedFilesFromWindows() {
     QVERIFY(!existsNative(QFile::encodeName(historyFile(kLi))));
 
     show(2);
-    QCOMPARE(frm_->lstHistory->count(), 1);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), u"05年01月02日-旧事"_qs);
-    frm_->txtMemo->setText(u"新事"_qs);
-    frm_->cmdAddHistory->click();
+    QCOMPARE(controls(frm_).lstHistory->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), u"05年01月02日-旧事"_qs);
+    controls(frm_).txtMemo->setText(u"新事"_qs);
+    controls(frm_).cmdAddHistory->click();
     QVERIFY(dialogs_->messages.isEmpty());
-    QCOMPARE(frm_->lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
     QVERIFY(!existsNative(liGbk));
-    QCOMPARE(readFile(historyFile(kLi)), liOld + gbk(frm_->lstHistory->item(1)->text()) + "\r\n");
+    QCOMPARE(readFile(historyFile(kLi)), liOld + gbk(controls(frm_).lstHistory->item(1)->text()) + "\r\n");
 
     show(1);
-    QCOMPARE(frm_->lstHistory->count(), 2);
-    QCOMPARE(frm_->lstHistory->item(0)->text(), kZhangEntries[0]);
-    frm_->lstHistory->setCurrentRow(0);
-    frm_->mnuSDelete->trigger();
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstHistory->item(0)->text(), kZhangEntries[0]);
+    controls(frm_).lstHistory->setCurrentRow(0);
+    controls(frm_).mnuSDelete->trigger();
     QCOMPARE(readFile(historyFile(kZhang)), crlf({kZhangEntries[1]}));
     QCOMPARE(readNative(zhangGbk), QByteArray("stale\r\n"));
 
@@ -402,16 +403,16 @@ void TestHistoryCommands::listsFollowThePanelsCustomer_data() {
 void TestHistoryCommands::listsFollowThePanelsCustomer() {
     QFETCH(QStringList, steps);
     show(1);
-    QCOMPARE(frm_->lstHistory->count(), 2);
-    QCOMPARE(frm_->lstRemind->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->count(), 2);
+    QCOMPARE(controls(frm_).lstRemind->count(), 1);
     for (const QString& step : steps) {
         if (step == u"find") {
-            frm_->mnuFind->trigger();
-            frm_->panel->nameBox()->setText(kLi);
+            controls(frm_).mnuFind->trigger();
+            controls(frm_).panel->nameBox()->setText(kLi);
         } else if (step == u"modify") {
-            frm_->mnuModify->trigger();
+            controls(frm_).mnuModify->trigger();
         } else if (step == u"cancel") {
-            frm_->panel->cmdCancel->click();
+            controls(frm_).panel->cmdCancel->click();
         } else if (step == u"search") {
             bool resultsShown = false;
             QTimer::singleShot(0, this, [&resultsShown] {
@@ -420,19 +421,19 @@ void TestHistoryCommands::listsFollowThePanelsCustomer() {
                     results->close();
                 }
             });
-            frm_->panel->cmdSearch->click();
+            controls(frm_).panel->cmdSearch->click();
             QVERIFY(resultsShown);
         }
     }
-    QCOMPARE(frm_->lstHistory->count(), 0);
-    QCOMPARE(frm_->lstRemind->count(), 0);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).lstRemind->count(), 0);
 
-    frm_->lstHistory->setCurrentRow(0);
-    frm_->lstRemind->setCurrentRow(0);
+    controls(frm_).lstHistory->setCurrentRow(0);
+    controls(frm_).lstRemind->setCurrentRow(0);
     dialogs_->inputAnswers.enqueue(u"改"_qs);
-    frm_->mnuSModify->trigger();
-    frm_->mnuSDelete->trigger();
-    frm_->mnuDeleteR->trigger();
+    controls(frm_).mnuSModify->trigger();
+    controls(frm_).mnuSDelete->trigger();
+    controls(frm_).mnuDeleteR->trigger();
     QCOMPARE(dialogs_->messageTexts(),
              (QStringList{u"请选择有效记录"_qs, u"请选择将要删除的记录"_qs, u"请先选择提醒纪录"_qs}));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files | QDir::Hidden | QDir::System),

@@ -8,6 +8,7 @@
 #include "BuildConfig.h"
 #include "core/DataDir.h"
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "mail/FrmMailServer.h"
@@ -679,7 +680,7 @@ private slots:
         ScriptedDialogs dialogs;
         FrmMain main(data);
         QVERIFY(main.Form_Load());
-        QVERIFY(main.mnuEmail->isEnabled());
+        QVERIFY(controls(main).mnuEmail->isEnabled());
         QString modalName;
         bool ownedModal = false;
         QTimer::singleShot(0, &main, [&] {
@@ -695,7 +696,7 @@ private slots:
             if (auto* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 stuck->reject();
         });
-        main.mnuEmail->trigger();
+        controls(main).mnuEmail->trigger();
         QCOMPARE(modalName, QStringLiteral("frmMailto"));
         QVERIFY(ownedModal);
         QCOMPARE(dialogs.messageTexts(), QStringList{kDone});

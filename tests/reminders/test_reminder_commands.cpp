@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
 #include "contacts/ContactCommands.h"
@@ -127,8 +128,8 @@ bool TestReminderCommands::start(const QByteArray& reminders) {
 
 QStringList TestReminderCommands::remindLines() const {
     QStringList lines;
-    for (int i = 0; i < frm_->lstRemind->count(); ++i)
-        lines << frm_->lstRemind->item(i)->text();
+    for (int i = 0; i < controls(frm_).lstRemind->count(); ++i)
+        lines << controls(frm_).lstRemind->item(i)->text();
     return lines;
 }
 
@@ -163,7 +164,7 @@ void TestReminderCommands::loadCompactsAndRowClickShows() {
 void TestReminderCommands::commandsAreEnabled() {
     QVERIFY(start(QByteArray()));
     for (QAction* a :
-         {frm_->mnuToday, frm_->mnuAddR, frm_->mnuDeleteR, frm_->mnuAddDate, frm_->mnudeletedate})
+         {controls(frm_).mnuToday, controls(frm_).mnuAddR, controls(frm_).mnuDeleteR, controls(frm_).mnuAddDate, controls(frm_).mnudeletedate})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 }
 
@@ -241,19 +242,19 @@ void TestReminderCommands::addDateWindow() {
 
 void TestReminderCommands::addNeedsACustomer() {
     QVERIFY(start(kFixture));
-    frm_->mnuAddR->trigger();
+    controls(frm_).mnuAddR->trigger();
     QCOMPARE(dialogs_->messageTexts(), QStringList{u"请先选择客户资料"_qs});
     QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
     // Blanks pass: the name box is tested untrimmed.
-    frm_->panel->nameBox()->setText(u"  "_qs);
-    withAddDate(frm_->mnuAddDate, [](FrmAddDate*) {});
+    controls(frm_).panel->nameBox()->setText(u"  "_qs);
+    withAddDate(controls(frm_).mnuAddDate, [](FrmAddDate*) {});
     QCOMPARE(readFile(file_), kCompacted);
 }
 
 void TestReminderCommands::closeBoxDiscards() {
     QVERIFY(start(kFixture));
     show(1);
-    withAddDate(frm_->mnuAddDate, [](FrmAddDate* w) {
+    withAddDate(controls(frm_).mnuAddDate, [](FrmAddDate* w) {
         w->comMonth->setCurrentIndex(0);
         w->comDate->setCurrentIndex(0);
         w->txtMemo->setText(u"x"_qs);
@@ -271,7 +272,7 @@ void TestReminderCommands::unstorableCharactersAreCorrectedInTheWindow() {
     bool stayedOpen = false;
     bool closedAfterCorrection = false;
     QStringList messagesWhileOpen;
-    withAddDate(frm_->mnuAddDate, [&](FrmAddDate* w) {
+    withAddDate(controls(frm_).mnuAddDate, [&](FrmAddDate* w) {
         w->comMonth->setCurrentIndex(0);
         w->comDate->setCurrentIndex(1);
         w->txtMemo->setText(u"生日😀䶮😀"_qs);
@@ -319,7 +320,7 @@ void TestReminderCommands::deleteFlagsTheDate() {
     QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
     QCOMPARE(readFile(file_), kCompacted);
 
-    frm_->lstRemind->setCurrentRow(1);
+    controls(frm_).lstRemind->setCurrentRow(1);
     action->trigger();
     // Only the selected line leaves at once; the other of that date goes at the next refill.
     QCOMPARE(remindLines(), (QStringList{u"13月01日\t生日"_qs, u"13月02日\t签约"_qs}));
@@ -347,8 +348,8 @@ void TestReminderCommands::deleteAJustAddedLine() {
     QVERIFY(frm_->reminders().AddReminder(month, day, u"x"_qs));
     const QByteArray added = readFile(file_).mid(kCompacted.size());
     QCOMPARE(added.size(), 60);
-    frm_->lstRemind->setCurrentRow(frm_->lstRemind->count() - 1);
-    frm_->mnudeletedate->trigger();
+    controls(frm_).lstRemind->setCurrentRow(controls(frm_).lstRemind->count() - 1);
+    controls(frm_).mnudeletedate->trigger();
     QCOMPARE(readFile(file_), kCompacted + flagged(added));
     QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -358,15 +359,15 @@ void TestReminderCommands::rightClickKeepsTheSelection() {
     frm_->show();
     QVERIFY(QTest::qWaitForWindowExposed(frm_.get()));
     show(1);
-    frm_->lstRemind->setCurrentRow(0);
-    const QRect third = frm_->lstRemind->visualItemRect(frm_->lstRemind->item(2));
+    controls(frm_).lstRemind->setCurrentRow(0);
+    const QRect third = controls(frm_).lstRemind->visualItemRect(controls(frm_).lstRemind->item(2));
     QVERIFY(third.isValid());
-    QTest::mousePress(frm_->lstRemind->viewport(), Qt::RightButton, {}, third.center());
-    QTest::mouseRelease(frm_->lstRemind->viewport(), Qt::RightButton, {}, third.center());
-    QTRY_VERIFY(frm_->mnuReminder->isVisible());
-    frm_->mnuReminder->hide();
-    QCOMPARE(frm_->lstRemind->currentRow(), 0);
-    QVERIFY(!frm_->lstRemind->item(2)->isSelected());
+    QTest::mousePress(controls(frm_).lstRemind->viewport(), Qt::RightButton, {}, third.center());
+    QTest::mouseRelease(controls(frm_).lstRemind->viewport(), Qt::RightButton, {}, third.center());
+    QTRY_VERIFY(controls(frm_).mnuReminder->isVisible());
+    controls(frm_).mnuReminder->hide();
+    QCOMPARE(controls(frm_).lstRemind->currentRow(), 0);
+    QVERIFY(!controls(frm_).lstRemind->item(2)->isSelected());
 }
 
 void TestReminderCommands::fullTableRefusesWithAMessage() {
@@ -392,13 +393,13 @@ void TestReminderCommands::deletingAContactTakesRemindersAndHistory() {
     QVERIFY(writeFile(history, gbk(u"05年01月02日-x\r\n"_qs)));
     QVERIFY(start(kFixture));
     show(1);
-    QCOMPARE(frm_->lstHistory->count(), 1);
+    QCOMPARE(controls(frm_).lstHistory->count(), 1);
     emit frm_->contacts().customerDeleted(kZhang);
     emit frm_->contacts().panelCleared();
     QCOMPARE(readFile(file_), flagged(kZhang1) + flagged(kZhang2) + flagged(kZhang3) + kLi1);
     QVERIFY(!QFileInfo::exists(history));
     QVERIFY(remindLines().isEmpty());
-    QCOMPARE(frm_->lstHistory->count(), 0);
+    QCOMPARE(controls(frm_).lstHistory->count(), 0);
     show(2);
     QCOMPARE(remindLines(), QStringList{u"13月01日\t回访"_qs});
     QVERIFY(dialogs_->messages.isEmpty());
@@ -443,7 +444,7 @@ void TestReminderCommands::viewCommand() {
     const QString list = data_ + u"/今日提醒.txt"_qs;
     QCOMPARE(QFileInfo::exists(list), listExists);
     const QDate before = QDate::currentDate();
-    frm_->mnuToday->trigger();
+    controls(frm_).mnuToday->trigger();
     const QDate after = QDate::currentDate();
     QCOMPARE(Settings().GetSetting(Settings::kViewRemind), u"Y"_qs);
     const QString stored = Settings().GetSetting(Settings::kRemindDate);
@@ -509,7 +510,7 @@ void TestReminderCommands::promptOnEveryNormalShowing() {
         QCOMPARE(m.title, u"Velmora"_qs);
     }
     // Viewing the list ends the prompting.
-    frm_->mnuToday->trigger();
+    controls(frm_).mnuToday->trigger();
     dialogs_->messages.clear();
     emit frm_->shownNormal();
     QVERIFY(dialogs_->messages.isEmpty());

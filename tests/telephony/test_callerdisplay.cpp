@@ -1,6 +1,7 @@
 #include "CallerBook.h"
 
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "contacts/ContactCommands.h"
@@ -53,10 +54,10 @@ private:
         return QString::fromLatin1(
             TestData::readFile(data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate())));
     }
-    QPushButton* button(const QString& name) const { return w_->panel->findChild<QPushButton*>(name); }
+    QPushButton* button(const QString& name) const { return controls(w_).panel->findChild<QPushButton*>(name); }
     QList<QPushButton*> dialButtons() const {
-        return {w_->panel->cmdDialPhone, w_->panel->cmdDialCellPhone, w_->panel->cmdDialFax,
-                w_->panel->cmdDialHomePhone};
+        return {controls(w_).panel->cmdDialPhone, controls(w_).panel->cmdDialCellPhone, controls(w_).panel->cmdDialFax,
+                controls(w_).panel->cmdDialHomePhone};
     }
     bool allAtRest() const {
         for (QPushButton* b : dialButtons())
@@ -105,9 +106,9 @@ bool TestCallerDisplay::load(bool openLine) {
 }
 
 bool TestCallerDisplay::ring(const QString& number) {
-    const int before = w_->lstStatus->count();
+    const int before = controls(w_).lstStatus->count();
     return line_->ring(number, 1).isEmpty() &&
-           QTest::qWaitFor([&] { return w_->lstStatus->count() == before + 1; }, 3000);
+           QTest::qWaitFor([&] { return controls(w_).lstStatus->count() == before + 1; }, 3000);
 }
 
 void TestCallerDisplay::identifyCaller_data() {
@@ -142,25 +143,25 @@ void TestCallerDisplay::identifyCaller() {
     QFETCH(QString, notice);
     QVERIFY(load());
     // 李四 is on show (his history listed) and his row stays selected.
-    w_->ListView1->setRowSelected(2, true);
+    controls(w_).ListView1->setRowSelected(2, true);
     w_->contacts().ListView1_ItemClick(2);
     if (modifying)
         w_->contacts().editing().mnuModify_Click();
-    QCOMPARE(w_->lstHistory->count(), 1);
-    const bool lockedBefore = w_->panel->isLocked();
+    QCOMPARE(controls(w_).lstHistory->count(), 1);
+    const bool lockedBefore = controls(w_).panel->isLocked();
     const int modeBefore = w_->contacts().editing().EditMode();
 
     QVERIFY(ring(number));
-    QCOMPARE(w_->panel->texts(), panel);
-    QCOMPARE(w_->lstRemind->count(), reminders);
-    QCOMPARE(w_->lstHistory->count(), history);
+    QCOMPARE(controls(w_).panel->texts(), panel);
+    QCOMPARE(controls(w_).lstRemind->count(), reminders);
+    QCOMPARE(controls(w_).lstHistory->count(), history);
     const bool matched = !panel[kName].isEmpty();
-    QCOMPARE(w_->panel->isLocked(), matched ? lockedBefore : false);
+    QCOMPARE(controls(w_).panel->isLocked(), matched ? lockedBefore : false);
     QCOMPARE(w_->contacts().editing().EditMode(), matched ? modeBefore : int(ContactEditing::Add));
-    QVERIFY(w_->ListView1->isRowSelected(2));
-    QVERIFY(!w_->ListView1->isRowSelected(1));
+    QVERIFY(controls(w_).ListView1->isRowSelected(2));
+    QVERIFY(!controls(w_).ListView1->isRowSelected(1));
 
-    const QString entry = w_->lstStatus->item(0)->text();
+    const QString entry = controls(w_).lstStatus->item(0)->text();
     QVERIFY2(entry.startsWith(u"L-"_qs + number + u' '), qPrintable(entry));
     QCOMPARE(log(), entry + u"\r\n"_qs);
     // The window was never shown: the desktop notice names the caller.
@@ -176,7 +177,7 @@ void TestCallerDisplay::focusAndNoticeFollowTheWindow() {
     w_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w_.get()));
     QVERIFY(ring(u"075512345678"_qs));
-    QTRY_VERIFY(w_->panel->nameBox()->hasFocus());
+    QTRY_VERIFY(controls(w_).panel->nameBox()->hasFocus());
     QVERIFY(notices_.isEmpty());
     QVERIFY(line_->hangup().isEmpty());
     QTRY_COMPARE(w_->telephony().lines().slot(0).hCall, 0u);
@@ -184,15 +185,15 @@ void TestCallerDisplay::focusAndNoticeFollowTheWindow() {
     w_->showMinimized();
     QTRY_VERIFY(w_->isMinimized());
     QVERIFY(ring(u"13812345678"_qs));
-    QCOMPARE(w_->panel->box(kName)->text(), u"张三"_qs);
+    QCOMPARE(controls(w_).panel->box(kName)->text(), u"张三"_qs);
     QCOMPARE(notices_.size(), 1);
     QCOMPARE(notices_[0].text, u"张三　星河公司\n13812345678"_qs);
 }
 
 void TestCallerDisplay::ringsStopCallDroppedAndButtonsReset() {
     QVERIFY(load());
-    w_->panel->cmdDialPhone->setText(DialButtons::cancelCaption());
-    w_->panel->cmdDialFax->setEnabled(false);
+    controls(w_).panel->cmdDialPhone->setText(DialButtons::cancelCaption());
+    controls(w_).panel->cmdDialFax->setEnabled(false);
     QVERIFY(ring(u"01065881234"_qs));
     const auto& slot = w_->telephony().lines().slot(0);
     QVERIFY(slot.hCall != 0);
@@ -237,7 +238,7 @@ void TestCallerDisplay::dial() {
     QFETCH(QString, entry);
     QFETCH(QString, message);
     QVERIFY(load(lineOpen));
-    w_->panel->box(box)->setText(text);
+    controls(w_).panel->box(box)->setText(text);
     QPushButton* pressed = button(buttonName);
     pressed->click();
 
@@ -246,11 +247,11 @@ void TestCallerDisplay::dial() {
         QCOMPARE(b->isEnabled(), b == pressed);
     QCOMPARE(line_->dialled(), dialled);
     if (entry.isEmpty()) {
-        QCOMPARE(w_->lstStatus->count(), 0);
+        QCOMPARE(controls(w_).lstStatus->count(), 0);
     } else {
-        QCOMPARE(w_->lstStatus->count(), 1);
-        QVERIFY2(w_->lstStatus->item(0)->text().startsWith(entry + u' '),
-                 qPrintable(w_->lstStatus->item(0)->text()));
+        QCOMPARE(controls(w_).lstStatus->count(), 1);
+        QVERIFY2(controls(w_).lstStatus->item(0)->text().startsWith(entry + u' '),
+                 qPrintable(controls(w_).lstStatus->item(0)->text()));
     }
     QVERIFY(!log().contains(u"62124"_qs));
     if (message.isEmpty()) {
@@ -263,14 +264,14 @@ void TestCallerDisplay::dial() {
 
 void TestCallerDisplay::cancelDropsTheCallLater() {
     QVERIFY(load());
-    w_->panel->box(kPhone)->setText(u"01065881234"_qs);
-    w_->panel->cmdDialPhone->click();
+    controls(w_).panel->box(kPhone)->setText(u"01065881234"_qs);
+    controls(w_).panel->cmdDialPhone->click();
     const auto& slot = w_->telephony().lines().slot(0);
     QVERIFY(slot.hCall != 0);
 
-    w_->panel->cmdDialPhone->click();
-    QCOMPARE(w_->panel->cmdDialPhone->text(), DialButtons::dialCaption());
-    QVERIFY(!w_->panel->cmdDialFax->isEnabled()); // until the call is idle
+    controls(w_).panel->cmdDialPhone->click();
+    QCOMPARE(controls(w_).panel->cmdDialPhone->text(), DialButtons::dialCaption());
+    QVERIFY(!controls(w_).panel->cmdDialFax->isEnabled()); // until the call is idle
     QVERIFY(slot.timDropCall->isActive());
     QCOMPARE(slot.timDropCall->interval(), 300);
     QVERIFY(slot.hCall != 0);
@@ -281,14 +282,14 @@ void TestCallerDisplay::cancelDropsTheCallLater() {
 
 void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
     QVERIFY(load());
-    QPushButton* fax = w_->panel->cmdDialFax;
-    w_->panel->box(kFax)->setText(u"(0571)87650000"_qs);
+    QPushButton* fax = controls(w_).panel->cmdDialFax;
+    controls(w_).panel->box(kFax)->setText(u"(0571)87650000"_qs);
     fax->click();
     QCOMPARE(fax->text(), DialButtons::cancelCaption());
     fax->click();
     QCOMPARE(fax->text(), DialButtons::dialCaption());
-    QVERIFY(!w_->panel->cmdDialPhone->isEnabled());
-    w_->panel->box(kFax)->setText(u"057187650000"_qs);
+    QVERIFY(!controls(w_).panel->cmdDialPhone->isEnabled());
+    controls(w_).panel->box(kFax)->setText(u"057187650000"_qs);
     fax->click();
     QCOMPARE(line_->dialled(), QStringList{u"62124057187650000"_qs});
     QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::wrongNumberText()});
@@ -298,15 +299,15 @@ void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
 // The whole road from the command line: velmora-cli reaches the running program's simulated line.
 void TestCallerDisplay::phoneCommandRingsTheRunningProgram() {
     QVERIFY(load());
-    const int before = w_->lstStatus->count();
+    const int before = controls(w_).lstStatus->count();
     QProcess cli;
     cli.start(qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs,
               {u"phone"_qs, u"ring"_qs, u"01065881234"_qs, u"--rings"_qs, u"1"_qs});
     QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 10000);
     QCOMPARE(cli.exitCode(), 0);
-    QTRY_COMPARE(w_->lstStatus->count(), before + 1);
-    QVERIFY(w_->lstStatus->item(before)->text().startsWith(u"L-01065881234 "_qs));
-    QCOMPARE(w_->panel->texts(), CallerBook::kZhang);
+    QTRY_COMPARE(controls(w_).lstStatus->count(), before + 1);
+    QVERIFY(controls(w_).lstStatus->item(before)->text().startsWith(u"L-01065881234 "_qs));
+    QCOMPARE(controls(w_).panel->texts(), CallerBook::kZhang);
     QVERIFY(log().contains(u"L-01065881234 "_qs));
 }
 

@@ -2,6 +2,7 @@
 #include "ModemEmulator.h"
 
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
@@ -54,40 +55,40 @@ void TestDiallingModem::callerShownThenDialledBusyAndCancelled() {
     modem.sendLine("RING");
     QTest::qWait(60);
     modem.sendLine("NMBR = 01065881234");
-    QTRY_COMPARE(w.lstStatus->count(), 1);
-    QVERIFY(w.lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
-    QCOMPARE(w.panel->texts(), CallerBook::kZhang);
-    QCOMPARE(w.lstRemind->count(), 1);
-    QCOMPARE(w.lstHistory->count(), 1);
+    QTRY_COMPARE(controls(w).lstStatus->count(), 1);
+    QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
+    QCOMPARE(controls(w).panel->texts(), CallerBook::kZhang);
+    QCOMPARE(controls(w).lstRemind->count(), 1);
+    QCOMPARE(controls(w).lstHistory->count(), 1);
     QVERIFY(slot.hCall != 0);
 
     // Dialling the shown customer drops the ringing call (never answered: no ATH0) and dials
     // through the prefix; the line answers busy.
     modem.clearCommands();
     modem.dialAnswers.enqueue("BUSY");
-    w.panel->cmdDialPhone->click();
-    QCOMPARE(w.panel->cmdDialPhone->text(), DialButtons::cancelCaption());
-    QVERIFY(!w.panel->cmdDialCellPhone->isEnabled());
+    controls(w).panel->cmdDialPhone->click();
+    QCOMPARE(controls(w).panel->cmdDialPhone->text(), DialButtons::cancelCaption());
+    QVERIFY(!controls(w).panel->cmdDialCellPhone->isEnabled());
     QTRY_VERIFY(modem.commands().contains("ATDT6212401065881234;"));
     QCOMPARE(modem.commands().first(), QByteArray("ATDT6212401065881234;"));
-    QCOMPARE(w.lstStatus->count(), 2);
-    QVERIFY(w.lstStatus->item(1)->text().startsWith(u"B-01065881234 "_qs));
+    QCOMPARE(controls(w).lstStatus->count(), 2);
+    QVERIFY(controls(w).lstStatus->item(1)->text().startsWith(u"B-01065881234 "_qs));
     // Busy: disconnected, dropped, idle, and the idle call puts the buttons back at rest.
     QTRY_COMPARE(slot.hCall, 0u);
-    QTRY_COMPARE(w.panel->cmdDialPhone->text(), DialButtons::dialCaption());
-    QVERIFY(w.panel->cmdDialCellPhone->isEnabled());
+    QTRY_COMPARE(controls(w).panel->cmdDialPhone->text(), DialButtons::dialCaption());
+    QVERIFY(controls(w).panel->cmdDialCellPhone->isEnabled());
 
     // A call that goes through is hung up by the same button, 300 ms after the click.
     modem.clearCommands();
-    w.panel->cmdDialPhone->click();
+    controls(w).panel->cmdDialPhone->click();
     QTRY_VERIFY(modem.offHook());
     QVERIFY(slot.hCall != 0);
-    w.panel->cmdDialPhone->click();
+    controls(w).panel->cmdDialPhone->click();
     QVERIFY(slot.timDropCall->isActive());
     QVERIFY(!modem.commands().contains("ATH0"));
     QTRY_VERIFY(modem.commands().contains("ATH0"));
     QTRY_COMPARE(slot.hCall, 0u);
-    QTRY_VERIFY(w.panel->cmdDialCellPhone->isEnabled());
+    QTRY_VERIFY(controls(w).panel->cmdDialCellPhone->isEnabled());
     QVERIFY(dialogs.messages.isEmpty());
     w.close();
 }

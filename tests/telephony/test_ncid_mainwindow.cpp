@@ -2,6 +2,7 @@
 #include "ScriptedNcidServer.h"
 
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
@@ -76,19 +77,19 @@ void TestNcidMainWindow::commandLineLineShowsTheCallerAndDoesNotDial() {
 
     server_.sendLine("CIDINFO: *LINE*POTS*RING*1*");
     server_.sendLine(kZhangCall);
-    QTRY_COMPARE(w.lstStatus->count(), 1);
-    QVERIFY(w.lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
-    QCOMPARE(w.panel->texts(), CallerBook::kZhang);
-    QVERIFY(log().startsWith(w.lstStatus->item(0)->text() + u"\r\n"_qs));
+    QTRY_COMPARE(controls(w).lstStatus->count(), 1);
+    QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
+    QCOMPARE(controls(w).panel->texts(), CallerBook::kZhang);
+    QVERIFY(log().startsWith(controls(w).lstStatus->item(0)->text() + u"\r\n"_qs));
     server_.sendLine("CIDINFO: *LINE*POTS*RING*-1*");
     QTRY_COMPARE(w.telephony().lines().slot(0).hCall, 0u);
 
     // The line watches calls only: dialling on it is refused as on a line without voice.
-    w.panel->box(kPhone)->setText(u"5551234"_qs);
-    w.panel->cmdDialPhone->click();
+    controls(w).panel->box(kPhone)->setText(u"5551234"_qs);
+    controls(w).panel->cmdDialPhone->click();
     QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::noVoiceLineText()});
-    QCOMPARE(w.lstStatus->count(), 2);
-    QVERIFY(w.lstStatus->item(1)->text().startsWith(u"B-5551234 "_qs));
+    QCOMPARE(controls(w).lstStatus->count(), 2);
+    QVERIFY(controls(w).lstStatus->item(1)->text().startsWith(u"B-5551234 "_qs));
     w.close();
     QTRY_COMPARE(server_.clientCount(), 0);
 }
@@ -115,9 +116,9 @@ void TestNcidMainWindow::settingListsTheLineFirstAndTheSavedChoiceOpensIt() {
     QVERIFY(w.Form_Load());
     QTRY_COMPARE(server_.clientCount(), 1);
     server_.sendLine("CID: *NMBR*PRIVATE*NAME*PRIVATE*");
-    QTRY_COMPARE(w.lstStatus->count(), 1);
-    QVERIFY(w.lstStatus->item(0)->text().startsWith(u"L-UNKNOWN "_qs));
-    QCOMPARE(w.panel->box(kPhone)->text(), u"UNKNOWN"_qs);
+    QTRY_COMPARE(controls(w).lstStatus->count(), 1);
+    QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-UNKNOWN "_qs));
+    QCOMPARE(controls(w).panel->box(kPhone)->text(), u"UNKNOWN"_qs);
     QVERIFY(dialogs_->messages.isEmpty());
     w.close();
 }

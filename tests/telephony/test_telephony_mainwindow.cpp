@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/MainWindowControls.h"
 #include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
@@ -64,10 +65,10 @@ void TestTelephonyMainWindow::incomingCallReachesTheCallListAndTheLog() {
     QSignalSpy reset(&w.telephony(), &Telephony::resetDialButtons);
 
     QCOMPARE(line->ring(u"13800138000"_qs, 1), QString());
-    QTRY_COMPARE(w.lstStatus->count(), 1);
+    QTRY_COMPARE(controls(w).lstStatus->count(), 1);
     QCOMPARE(identified.size(), 1);
     QCOMPARE(identified[0][0].toString(), u"13800138000"_qs);
-    const QString entry = w.lstStatus->item(0)->text();
+    const QString entry = controls(w).lstStatus->item(0)->text();
     QVERIFY(entry.startsWith(u"L-13800138000 "_qs));
     const QString log = data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate());
     QCOMPARE(TestData::readFile(log), entry.toLatin1() + "\r\n");
@@ -91,8 +92,8 @@ void TestTelephonyMainWindow::secondStartSameDayReplays() {
         FrmMain w(data());
         w.setTelephonyOptions(simulated());
         QVERIFY(w.Form_Load());
-        QCOMPARE(w.lstStatus->count(), 2);
-        QCOMPARE(w.lstStatus->item(1)->text(), u"B-110 8:30:00"_qs);
+        QCOMPARE(controls(w).lstStatus->count(), 2);
+        QCOMPARE(controls(w).lstStatus->item(1)->text(), u"B-110 8:30:00"_qs);
         w.telephony().AppendCallEntry(u"B-120"_qs);
         w.close();
     }
@@ -117,17 +118,17 @@ void TestTelephonyMainWindow::menuItemsAndDialBack() {
     FrmMain w(data());
     w.setTelephonyOptions(simulated());
     QVERIFY(w.Form_Load());
-    for (QAction* a : {w.mnuModem, w.mnuIP, w.mnuDialBack, w.mnuPrint, w.mnuOldRecords})
+    for (QAction* a : {controls(w).mnuModem, controls(w).mnuIP, controls(w).mnuDialBack, controls(w).mnuPrint, controls(w).mnuOldRecords})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-    QCOMPARE(w.telephony().callList()->mnuCallList(), w.mnuCallList);
+    QCOMPARE(w.telephony().callList()->mnuCallList(), controls(w).mnuCallList);
     // Dial back puts the number into the phone box and clicks its dial button.
-    QSignalSpy clicked(w.panel->cmdDialPhone, &QPushButton::clicked);
-    w.lstStatus->addItem(u"B-0105551234 9:10:00"_qs);
-    w.lstStatus->setCurrentRow(0);
-    w.mnuDialBack->trigger();
-    QCOMPARE(w.panel->box(kPhone)->text(), u"0105551234"_qs);
+    QSignalSpy clicked(controls(w).panel->cmdDialPhone, &QPushButton::clicked);
+    controls(w).lstStatus->addItem(u"B-0105551234 9:10:00"_qs);
+    controls(w).lstStatus->setCurrentRow(0);
+    controls(w).mnuDialBack->trigger();
+    QCOMPARE(controls(w).panel->box(kPhone)->text(), u"0105551234"_qs);
     QCOMPARE(clicked.size(), 1);
-    w.mnuOldRecords->trigger();
+    controls(w).mnuOldRecords->trigger();
     QCOMPARE(dialogs_->openedUrls, QList<QUrl>{QUrl::fromLocalFile(data().logFiles())});
     w.close();
 }
