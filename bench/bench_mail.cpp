@@ -2,7 +2,7 @@
 // with a handler that discards what it accepts), over one connection as the group mail window
 // sends them, and with a connection per mail as MapiSend alone does.
 
-#include "SmtpServer.h"
+#include "support/SmtpServer.h"
 
 #include "mail/MailSession.h"
 #include "mail/MapiSend.h"

@@ -1,7 +1,7 @@
 // From a caller-ID line arriving on the modem's port, or from an NCID server, to the "L-" entry
 // in the call list, with 5000 contacts to look the caller up in.
-#include "ModemEmulator.h"
-#include "ScriptedNcidServer.h"
+#include "support/ModemEmulator.h"
+#include "support/ScriptedNcidServer.h"
 
 #include "contacts/ContactRecord.h"
 #include "support/ScriptedDialogs.h"

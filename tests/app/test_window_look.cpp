@@ -295,8 +295,8 @@ void TestWindowLook::focusShowsOnEveryControl() {
             QApplication::setActiveWindow(modal);
         QTRY_VERIFY(modal->isActiveWindow() && QApplication::focusWidget() &&
                     QApplication::focusWidget()->window() == modal);
-        const QStringList plain = controlsWithoutVisibleFocus(modal);
-        QVERIFY2(plain.isEmpty(), qPrintable(nameOf(modal) + u": "_qs + plain.join(u", "_qs)));
+        const QStringList unmarked = controlsWithoutVisibleFocus(modal);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(nameOf(modal) + u": "_qs + unmarked.join(u", "_qs)));
     };
     onModal([&] { controls(main).mnuModem->trigger(); }, walk);
     onModal([&] { controls(main).mnuIP->trigger(); }, walk);

@@ -18,8 +18,8 @@
 
 struct Entry {
     enum Kind { File, Folder, Symlink };
-    Entry(QByteArray name = {}, QByteArray content = {}, Kind kind = File, QByteArray target = {})
-        : name(std::move(name)), content(std::move(content)), kind(kind), target(std::move(target)) {}
+    Entry(QByteArray entryName = {}, QByteArray entryContent = {}, Kind entryKind = File, QByteArray linkTarget = {})
+        : name(std::move(entryName)), content(std::move(entryContent)), kind(entryKind), target(std::move(linkTarget)) {}
     QByteArray name;
     QByteArray content;
     Kind kind;

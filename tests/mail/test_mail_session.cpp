@@ -2,7 +2,7 @@
 // the SMTP server, msmtp as the sendmail program. What arrives is read back by Python's
 // mail parser, so the checks see the mails as a mail reader would.
 
-#include "SmtpServer.h"
+#include "support/SmtpServer.h"
 #include "support/TestData.h"
 
 #include "core/Settings.h"

@@ -1,7 +1,7 @@
 // The group mail window and the mail server settings window, driven through ScriptedDialogs,
 // sending to a real SMTP server (aiosmtpd) or through msmtp as the sendmail program.
 
-#include "SmtpServer.h"
+#include "support/SmtpServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 

@@ -452,18 +452,18 @@ void TestReminderCommands::viewCommand() {
     if (listExists) {
         // The stored list stays code page 936; the desktop's editor opens a UTF-8 copy in the
         // user's runtime folder that only the user can read.
-        const QByteArray stored = readFile(list);
-        QCOMPARE(stored,
+        const QByteArray storedList = readFile(list);
+        QCOMPARE(storedList,
                  gbk(TodayList::lines(frm_->reminders().book().table(), QDate::currentDate()).first()) +
                      "\r\n");
         const QString copy =
             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/velmora/今日提醒.txt"_qs;
         QCOMPARE(dialogs_->openedUrls, QList<QUrl>{QUrl::fromLocalFile(copy)});
-        QCOMPARE(readFile(copy), Cp936::decode(stored).replace(u"\r\n"_qs, u"\n"_qs).toUtf8());
+        QCOMPARE(readFile(copy), Cp936::decode(storedList).replace(u"\r\n"_qs, u"\n"_qs).toUtf8());
         QVERIFY(readFile(copy).contains(kZhang.toUtf8()));
         QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(readFile(list), stored);
+        QCOMPARE(readFile(list), storedList);
         QVERIFY(dialogs_->messages.isEmpty());
     } else {
         QVERIFY(dialogs_->openedUrls.isEmpty());

@@ -1,5 +1,5 @@
 #include "CallerBook.h"
-#include "ModemEmulator.h"
+#include "support/ModemEmulator.h"
 
 #include "app/FrmMain.h"
 #include "support/MainWindowControls.h"

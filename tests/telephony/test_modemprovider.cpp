@@ -1,4 +1,4 @@
-#include "ModemEmulator.h"
+#include "support/ModemEmulator.h"
 
 #include "TelephonyTestSupport.h"
 #include "core/Settings.h"

@@ -1,5 +1,5 @@
 #include "CallerBook.h"
-#include "ScriptedNcidServer.h"
+#include "support/ScriptedNcidServer.h"
 
 #include "app/FrmMain.h"
 #include "support/MainWindowControls.h"

@@ -3,7 +3,7 @@
 // record panel and the "L-" entry in the call list and the day's log.
 #include "BuildConfig.h"
 #include "CallerBook.h"
-#include "ScriptedNcidServer.h"
+#include "support/ScriptedNcidServer.h"
 
 #include "gui/DataPrivacy.h"
 #include "core/Settings.h"

@@ -1,4 +1,4 @@
-#include "ScriptedNcidServer.h"
+#include "support/ScriptedNcidServer.h"
 #include "TelephonyTestSupport.h"
 
 #include "support/ScriptedDialogs.h"
