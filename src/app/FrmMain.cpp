@@ -323,15 +323,8 @@ void FrmMain::reloadAfterRestore() {
 }
 
 void FrmMain::mnuEmail_Click() {
-    // The e-mail column is read when the user sends, as the list is then.
-    FrmMailto mail(
-        [this] {
-            QStringList cells;
-            for (int i = 1; i <= ListView1->rowCount(); ++i)
-                cells << ListView1->subItem(i, kEMail);
-            return cells;
-        },
-        this);
+    // The addresses are read when the user sends, from the contacts the list shows then.
+    FrmMailto mail([this] { return book_->listColumn(kEMail); }, this);
     mail.setAttachmentFolder(data_.parentFolder());
     mail.exec();
 }

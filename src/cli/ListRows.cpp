@@ -5,24 +5,44 @@
 #include <QDir>
 #include <QFileInfo>
 
-std::optional<QList<QStringList>> LoadListRows(const DataDir& data, QTextStream& err) {
+BookRows ReadListRows(const DataDir& data) {
+    BookRows read;
     if (!QFileInfo(data.root()).isDir()) {
-        err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(data.root()) << '\n';
-        return std::nullopt;
+        read.outcome = BookRows::Outcome::NoDataFolder;
+        read.path = data.root();
+        return read;
     }
     ContactBook book(data.personFile());
+    read.path = book.path();
+    // Loading would create a missing file, and commands only read.
     if (!QFileInfo::exists(book.path())) {
-        err << "velmora-cli: contact file not found: " << QDir::toNativeSeparators(book.path()) << '\n';
-        return std::nullopt;
+        read.outcome = BookRows::Outcome::NoContactFile;
+        return read;
     }
-    const ContactBook::LoadResult result = book.LoadContacts();
-    if (!result.ok) {
-        err << "velmora-cli: " << result.error << '\n';
-        return std::nullopt;
+    const ContactBook::LoadResult loaded = book.LoadContacts();
+    if (!loaded.ok) {
+        read.outcome = BookRows::Outcome::Unreadable;
+        read.error = loaded.error;
+        return read;
     }
-    QList<QStringList> rows;
-    rows.reserve(book.table().count());
-    for (int n = 1; n <= book.table().count(); ++n)
-        rows.append(book.listRow(n));
-    return rows;
+    read.rows = book.listRows();
+    return read;
+}
+
+std::optional<QList<QStringList>> LoadListRows(const DataDir& data, QTextStream& err) {
+    BookRows read = ReadListRows(data);
+    switch (read.outcome) {
+    case BookRows::Outcome::Read:
+        return std::move(read.rows);
+    case BookRows::Outcome::NoDataFolder:
+        err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(read.path) << '\n';
+        break;
+    case BookRows::Outcome::NoContactFile:
+        err << "velmora-cli: contact file not found: " << QDir::toNativeSeparators(read.path) << '\n';
+        break;
+    case BookRows::Outcome::Unreadable:
+        err << "velmora-cli: " << read.error << '\n';
+        break;
+    }
+    return std::nullopt;
 }

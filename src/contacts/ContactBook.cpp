@@ -77,6 +77,24 @@ QStringList ContactBook::listRow(int row) const {
     return cells;
 }
 
+QList<QStringList> ContactBook::listRows() const {
+    QList<QStringList> rows;
+    const QList<int> listed = table_.listedRows();
+    rows.reserve(listed.size());
+    for (const int n : listed)
+        rows.append(listRow(n));
+    return rows;
+}
+
+QStringList ContactBook::listColumn(int field) const {
+    QStringList cells;
+    const QList<int> listed = table_.listedRows();
+    cells.reserve(listed.size());
+    for (const int n : listed)
+        cells.append(listRow(n).at(field));
+    return cells;
+}
+
 bool ContactBook::saveDue(int listRowCount) const {
     if (dropped_ > 0)
         return false; // records beyond the capacity are in the file only: never rewrite it

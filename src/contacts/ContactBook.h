@@ -67,6 +67,10 @@ public:
     // The list row shown for table row n: the name (TrimTrailing, then leading blanks removed),
     // then fields 1 to 11 with TrimTrailing.
     QStringList listRow(int row) const;
+    // The whole contact list as the main window shows it: listRow() of every listed row.
+    QList<QStringList> listRows() const;
+    // One column of that list (a field of kContactFields), row by row.
+    QStringList listColumn(int field) const;
 
     // "无法读取文件 …" style messages.
     static QString readError(const QString& path);

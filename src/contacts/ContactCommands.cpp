@@ -48,11 +48,8 @@ bool ContactCommands::LoadContacts() {
         return false;
     }
     // The rows are decoded as they are drawn: the window shows as fast with thousands of contacts.
-    QList<int> tags;
-    tags.reserve(book_->table().count());
-    for (int n = 1; n <= book_->table().count(); ++n)
-        tags.append(n);
-    list_->addPendingRows(tags, [book = book_](int tableRow) { return book->listRow(tableRow); });
+    list_->addPendingRows(book_->table().listedRows(),
+                          [book = book_](int tableRow) { return book->listRow(tableRow); });
     if (result.droppedRecords > 0)
         Dialogs::instance().message(
             window_,

@@ -65,6 +65,15 @@ bool ContactTable::isDeleted(int row) const {
     return name(row) == kDeletedMark;
 }
 
+QList<int> ContactTable::listedRows() const {
+    QList<int> rows;
+    rows.reserve(count());
+    for (int n = 1; n <= count(); ++n)
+        if (!rows_[n - 1].unlisted)
+            rows.append(n);
+    return rows;
+}
+
 int ContactTable::recordNumber(int row) const {
     if (row < 1 || row > count())
         return 0;
@@ -117,7 +126,10 @@ void ContactTable::setField(int row, int k, const QString& text) {
 }
 
 void ContactTable::MarkContactDeleted(int row) {
+    if (row < 1 || row > count())
+        return;
     setField(row, kName, kDeletedMark);
+    rows_[row - 1].unlisted = true;
 }
 
 QByteArray ContactTable::recordBytes(int row) const {

@@ -26,6 +26,10 @@ public:
     // The row's name with trailing blanks and NULs removed.
     QString name(int row) const;
     bool isDeleted(int row) const;
+    // The rows the contact list shows, in its order: every row but those deleted while the
+    // program runs. A row read from the file with the deleted mark as its name is shown like any
+    // other, until it is deleted itself.
+    QList<int> listedRows() const;
     // The 1-based number of the file record that holds row n; 0 for a deleted row once the file
     // was rewritten without it.
     int recordNumber(int row) const;
@@ -42,6 +46,7 @@ public:
     bool AppendLoadedRow(int recordNumber, const QByteArray& source, qsizetype sourceOffset);
     void reserve(int rows) { rows_.reserve(rows); }
     void setField(int row, int k, const QString& text);
+    // Marks the row deleted: its name becomes the deleted mark and the list no longer shows it.
     void MarkContactDeleted(int row);
 
     // The 250 bytes that represent row n in the file. A field that is unchanged since it was read
@@ -60,7 +65,8 @@ private:
         mutable ContactRecord fields;
         mutable bool decoded = true; // false until a loaded row's fields are first read
         int recordNumber = 0;
-        QByteArray source; // the file as read (shared by all loaded rows); empty for rows added since
+        bool unlisted = false; // deleted while the program runs
+        QByteArray source;     // the file as read (shared by all loaded rows); empty for rows added since
         qsizetype sourceOffset = 0;
     };
     static QString stored(const QString& text, int width);

@@ -15,13 +15,13 @@ class QPushButton;
 class MailSession;
 
 // The group mail window: one subject, content and list of attachments, sent as a separate
-// mail to every address the recipient source gives (the e-mail cells of the contact list,
-// in row order). The send runs one recipient per event-loop turn, so the window repaints and
-// shows its progress while both buttons stay disabled.
+// mail to every address the recipient source gives (the e-mail field of every contact the
+// contact list shows, in list order). The send runs one recipient per event-loop turn, so the
+// window repaints and shows its progress while both buttons stay disabled.
 class FrmMailto : public QDialog {
     Q_OBJECT
 public:
-    // Returns the e-mail cell of every row of the contact list, as the list holds it.
+    // Returns the e-mail field of every contact the list shows, in list order.
     using RecipientSource = std::function<QStringList()>;
 
     explicit FrmMailto(RecipientSource emailCells, QWidget* parent = nullptr);

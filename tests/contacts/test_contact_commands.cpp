@@ -93,6 +93,7 @@ private slots:
     void unstorableCharactersAreNamedBeforeSaving();
     void boxesHoldTheirFieldsBytes_data();
     void boxesHoldTheirFieldsBytes();
+    void bookListsWhatTheListShows();
 
 private:
     QString dataRoot() const { return tmp_->path() + QStringLiteral("/Data"); }
@@ -975,6 +976,73 @@ void TestContactCommands::boxesHoldTheirFieldsBytes() {
     QCOMPARE(controls(w).ListView1->rowCells(1).at(field), expected);
     QCOMPARE(TestData::readFile(personFile()).mid(kContactFields[field].offset, kContactFields[field].width),
              Cp936::fixedField(expected, kContactFields[field].width));
+}
+
+// The book's own list (read by the command line and by group mail) is the window's list, through
+// loading, deleting, adding and modifying, with a record named "#" among them.
+void TestContactCommands::bookListsWhatTheListShows() {
+    QStringList marked = contact(u"#"_qs, u"旧公司"_qs);
+    marked[kEMail] = u"old@a.cn"_qs;
+    QStringList zhang = contact(u"张三"_qs, u"甲公司"_qs);
+    zhang[kEMail] = u"z@a.cn"_qs;
+    writeContacts({zhang, marked, contact(u"李四"_qs), contact(u"王五"_qs, {}, u"333"_qs)});
+    auto w = openMain();
+    QVERIFY(w);
+    auto* list = w->findChild<ListView*>(u"ListView1"_qs);
+    QVERIFY(list);
+    const ContactBook& book = w->contacts().book();
+    const auto listedOnScreen = [list] {
+        Rows rows;
+        for (int i = 1; i <= list->rowCount(); ++i)
+            rows << list->rowCells(i);
+        return rows;
+    };
+    const auto emailColumn = [list] {
+        QStringList cells;
+        for (int i = 1; i <= list->rowCount(); ++i)
+            cells << list->subItem(i, kEMail);
+        return cells;
+    };
+    const auto action = [&w](const char* name) { return w->findChild<QAction*>(QString::fromLatin1(name)); };
+    auto* panel = w->findChild<QWidget*>(u"RecordPanel"_qs);
+    QVERIFY(panel);
+    const auto panelBox = [panel](const char* name) {
+        return panel->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    auto* cmdSave = panel->findChild<QPushButton*>(u"cmdSave"_qs);
+    QVERIFY(cmdSave);
+
+    QCOMPARE(list->rowCount(), 4);
+    QCOMPARE(book.listRows(), listedOnScreen());
+
+    selectRows(list, {3});
+    action("mnuDelete")->trigger();
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(book.listRows(), listedOnScreen());
+    QCOMPARE(book.listColumn(kEMail), emailColumn());
+
+    action("mnuAdd")->trigger();
+    panelBox("FamilyName_Text")->setText(u"赵六"_qs);
+    panelBox("EMail_Text")->setText(u" six@a.cn "_qs);
+    cmdSave->click();
+    QCOMPARE(list->rowCount(), 4);
+    QCOMPARE(book.listRows(), listedOnScreen());
+
+    clickRow(list, 1);
+    action("mnuModify")->trigger();
+    panelBox("EMail_Text")->setText(u"new@a.cn"_qs);
+    cmdSave->click();
+    QCOMPARE(list->subItem(1, kEMail), u"new@a.cn"_qs);
+    QCOMPARE(book.listRows(), listedOnScreen());
+    QCOMPARE(book.listColumn(kEMail), emailColumn());
+    QCOMPARE(book.listColumn(kEMail),
+             (QStringList{u"new@a.cn"_qs, u"old@a.cn"_qs, QString(), u"six@a.cn"_qs}));
+
+    selectRows(list, {2});
+    action("mnuDelete")->trigger();
+    QCOMPARE(book.listRows(), listedOnScreen());
+    QCOMPARE(book.listColumn(kEMail), (QStringList{u"new@a.cn"_qs, QString(), u"six@a.cn"_qs}));
+    QVERIFY(dialogs_->messages.isEmpty());
 }
 
 QTEST_MAIN(TestContactCommands)

@@ -1,4 +1,4 @@
-#include "CallerBook.h"
+#include "support/CallerBook.h"
 #include "support/ScriptedNcidServer.h"
 
 #include "app/FrmMain.h"

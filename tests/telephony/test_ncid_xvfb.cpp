@@ -2,7 +2,7 @@
 // past the password window, a call from the scripted server shows the matched customer in the
 // record panel and the "L-" entry in the call list and the day's log.
 #include "BuildConfig.h"
-#include "CallerBook.h"
+#include "support/CallerBook.h"
 #include "support/ScriptedNcidServer.h"
 
 #include "gui/DataPrivacy.h"

@@ -1,4 +1,4 @@
-#include "CallerBook.h"
+#include "support/CallerBook.h"
 
 #include "cli/DialCommands.h"
 
@@ -6,7 +6,7 @@
 #include <QtTest>
 
 // velmora-cli match and dialstring.
-class TestDialCommands : public QObject {
+class TestCliMatch : public QObject {
     Q_OBJECT
 private slots:
     void match_data();
@@ -15,7 +15,7 @@ private slots:
     void dialString();
 };
 
-void TestDialCommands::match_data() {
+void TestCliMatch::match_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("out");
@@ -32,7 +32,7 @@ void TestDialCommands::match_data() {
     QTest::newRow("unknown mobile") << u"013900000000"_qs << 1 << u"mobile\nno match\n"_qs;
 }
 
-void TestDialCommands::match() {
+void TestCliMatch::match() {
     QFETCH(QString, number);
     QFETCH(int, exit);
     QFETCH(QString, out);
@@ -50,7 +50,7 @@ void TestDialCommands::match() {
     QVERIFY(!QFileInfo::exists(missing.root()));
 }
 
-void TestDialCommands::dialString_data() {
+void TestCliMatch::dialString_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("out");
@@ -64,7 +64,7 @@ void TestDialCommands::dialString_data() {
     QTest::newRow("no prefix given") << QStringList{u"65881234"_qs} << 2 << QString() << QString();
 }
 
-void TestDialCommands::dialString() {
+void TestCliMatch::dialString() {
     QFETCH(QStringList, args);
     QFETCH(int, exit);
     QFETCH(QString, out);
@@ -81,5 +81,5 @@ void TestDialCommands::dialString() {
         QVERIFY(e.startsWith(u"usage:"_qs));
 }
 
-QTEST_MAIN(TestDialCommands)
-#include "test_dialcommands.moc"
+QTEST_MAIN(TestCliMatch)
+#include "test_cli_match.moc"

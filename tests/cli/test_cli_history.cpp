@@ -20,7 +20,7 @@ QByteArray raw(const QString& name, const QString& date, const QString& memo, bo
 
 } // namespace
 
-class TestHistoryCli : public QObject {
+class TestCliHistory : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -42,7 +42,7 @@ private:
     QByteArray reminders_;
 };
 
-void TestHistoryCli::initTestCase() {
+void TestCliHistory::initTestCase() {
     QVERIFY(dir_.isValid());
     data_ = dir_.path() + u"/Data"_qs;
     QVERIFY(QDir().mkpath(data_ + u"/History"_qs));
@@ -55,7 +55,7 @@ void TestHistoryCli::initTestCase() {
     QVERIFY(writeFile(data_ + u"/Reminder"_qs, reminders_));
 }
 
-TestHistoryCli::Run TestHistoryCli::run(const QStringList& args) const {
+TestCliHistory::Run TestCliHistory::run(const QStringList& args) const {
     QProcess p;
     p.start(qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs,
             QStringList{u"--data"_qs, data_} + args);
@@ -68,7 +68,7 @@ TestHistoryCli::Run TestHistoryCli::run(const QStringList& args) const {
     return r;
 }
 
-void TestHistoryCli::commands_data() {
+void TestCliHistory::commands_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("history") << QStringList{u"history"_qs, u"张三"_qs}
@@ -86,7 +86,7 @@ void TestHistoryCli::commands_data() {
     QTest::newRow("today none") << QStringList{u"today"_qs, u"--date"_qs, u"2005-03-08"_qs} << QByteArray();
 }
 
-void TestHistoryCli::commands() {
+void TestCliHistory::commands() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, out);
     const Run r = run(args);
@@ -95,7 +95,7 @@ void TestHistoryCli::commands() {
     QVERIFY(r.err.isEmpty());
 }
 
-void TestHistoryCli::nothingIsWritten() {
+void TestCliHistory::nothingIsWritten() {
     QVERIFY(run({u"today"_qs}).status == 0);
     QVERIFY(run({u"reminders"_qs, u"张三"_qs}).status == 0);
     QCOMPARE(readFile(data_ + u"/Reminder"_qs), reminders_);
@@ -104,14 +104,14 @@ void TestHistoryCli::nothingIsWritten() {
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files).size(), 2);
 }
 
-void TestHistoryCli::errors_data() {
+void TestCliHistory::errors_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("bad date") << QStringList{u"today"_qs, u"--date"_qs, u"2005-02-30"_qs};
     QTest::newRow("history without a name") << QStringList{u"history"_qs};
     QTest::newRow("reminders with two names") << QStringList{u"reminders"_qs, u"a"_qs, u"b"_qs};
 }
 
-void TestHistoryCli::errors() {
+void TestCliHistory::errors() {
     QFETCH(QStringList, args);
     const Run r = run(args);
     QCOMPARE(r.status, 2);
@@ -119,5 +119,5 @@ void TestHistoryCli::errors() {
     QVERIFY(!r.err.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestHistoryCli)
-#include "test_history_cli.moc"
+QTEST_GUILESS_MAIN(TestCliHistory)
+#include "test_cli_history.moc"
