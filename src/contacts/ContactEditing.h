@@ -21,7 +21,7 @@ public:
 
     // Add or Modify: set by the commands of that name only, and outliving the editing it was
     // set for.
-    int EditMode() const { return editMode_; }
+    int editMode() const { return editMode_; }
     Activity activity() const { return activity_; }
 
     void mnuAdd_Click();

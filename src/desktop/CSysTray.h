@@ -12,9 +12,9 @@ class QWidget;
 // middle button gives none). Id is the icon's identifier, always 0.
 class CSysTray : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool InTray READ InTray WRITE setInTray)
-    Q_PROPERTY(QIcon TrayIcon READ TrayIcon WRITE setTrayIcon)
-    Q_PROPERTY(QString TrayTip READ TrayTip WRITE setTrayTip)
+    Q_PROPERTY(bool InTray READ inTray WRITE setInTray)
+    Q_PROPERTY(QIcon TrayIcon READ trayIcon WRITE setTrayIcon)
+    Q_PROPERTY(QString TrayTip READ trayTip WRITE setTrayTip)
 public:
     // The tool tip and its terminating NUL fit in 64 bytes of code page 936.
     static constexpr int kTipBytes = 63;
@@ -22,9 +22,9 @@ public:
     explicit CSysTray(QObject* parent = nullptr);
     ~CSysTray() override;
 
-    bool InTray() const { return inTray_; }
-    QIcon TrayIcon() const { return trayIcon_; }
-    QString TrayTip() const { return trayTip_; }
+    bool inTray() const { return inTray_; }
+    QIcon trayIcon() const { return trayIcon_; }
+    QString trayTip() const { return trayTip_; }
 
     // Adds the icon (true) or takes it out (false); the value it already has does nothing.
     void setInTray(bool inTray);
@@ -38,7 +38,7 @@ public:
     // The tip as the notification area shows it (cut to kTipBytes).
     QString shownTip() const;
     // The icon in the notification area; null while not added.
-    QSystemTrayIcon* trayIcon() const { return icon_; }
+    QSystemTrayIcon* systemTrayIcon() const { return icon_; }
 
     // Delivers the mouse events a widget receives as the icon's. The notification area's own
     // icon window is attached when the icon is added; tests attach a stand-in.

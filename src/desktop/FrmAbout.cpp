@@ -4,7 +4,8 @@
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
 #include "gui/ProgramIcon.h"
-#include "desktop/WindowLook.h"
+#include "gui/AppLook.h"
+#include "gui/Twips.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -12,8 +13,6 @@
 #include <QScreen>
 #include <QShowEvent>
 
-using WindowLook::tw;
-using WindowLook::twRect;
 
 namespace {
 
@@ -34,12 +33,12 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(ProgramIcon::icon());
-    setFont(WindowLook::songTi(font()));
+    setFont(AppLook::songTi(font()));
     setFixedSize(tw(6150), tw(4260));
 
     lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Velmora 维摩通系统"), twRect(0, 150, 6150, 540));
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setFont(WindowLook::songTi(font(), 16));
+    lblTitle->setFont(AppLook::songTi(font(), 16));
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));

@@ -4,7 +4,8 @@
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
 #include "gui/ProgramIcon.h"
-#include "desktop/WindowLook.h"
+#include "gui/AppLook.h"
+#include "gui/Twips.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -132,7 +133,7 @@ FrmIntroduction::FrmIntroduction(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(ProgramIcon::icon());
-    setFont(WindowLook::songTi(font()));
+    setFont(AppLook::songTi(font()));
 
     lblIntro = new QLabel(QStringLiteral("Velmora 是一个简单的客户通讯录软件，它不使用数据库，数据越多，"
                                          "运行越慢，建议在客户数量不超过 500 个时使用。软件功能如下："),

@@ -3,7 +3,8 @@
 #include "gui/Dialogs.h"
 #include "gui/PasswordBox.h"
 #include "gui/ProgramIcon.h"
-#include "desktop/WindowLook.h"
+#include "gui/AppLook.h"
+#include "gui/Twips.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -12,9 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-
-using WindowLook::tw;
-using WindowLook::twRect;
 
 namespace {
 
@@ -51,7 +49,7 @@ FrmPass::FrmPass(QWidget* parent) : QWidget(parent, Qt::Window) {
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Velmora 请输入密码"));
     setWindowIcon(ProgramIcon::icon());
-    setFont(WindowLook::songTi(font()));
+    setFont(AppLook::songTi(font()));
     setFixedSize(tw(4680), tw(1830));
     buildControls();
     Form_Load();

@@ -32,7 +32,7 @@ QLabel* buddyLabel(const QString& text, QWidget* box, QWidget* parent) {
 
 } // namespace
 
-FrmMailServer::FrmMailServer(QWidget* parent) : QDialog(parent) {
+FrmMailServer::FrmMailServer(QWidget* parent) : WorkingDialog(parent) {
     setObjectName(QStringLiteral("frmMailServer"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -175,14 +175,14 @@ std::optional<MailSettings> FrmMailServer::typedSettings(bool forTestMail) {
 }
 
 void FrmMailServer::setBusy(bool busy) {
-    busy_ = busy;
+    setWorking(busy);
     cmdTest_->setEnabled(!busy);
     cmdSave_->setEnabled(!busy);
     cmdCancel_->setEnabled(!busy);
 }
 
 void FrmMailServer::cmdTest_Click() {
-    if (busy_)
+    if (isWorking())
         return;
     const auto typed = typedSettings(true);
     if (!typed)
@@ -217,7 +217,7 @@ void FrmMailServer::cmdTest_Click() {
 }
 
 void FrmMailServer::cmdSave_Click() {
-    if (busy_)
+    if (isWorking())
         return;
     const auto typed = typedSettings(false);
     if (!typed)
@@ -233,18 +233,4 @@ void FrmMailServer::cmdSave_Click() {
 
 void FrmMailServer::cmdCancel_Click() {
     reject();
-}
-
-void FrmMailServer::reject() {
-    if (busy_)
-        return;
-    QDialog::reject();
-}
-
-void FrmMailServer::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

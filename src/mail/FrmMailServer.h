@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/WorkingDialog.h"
 #include "mail/MailSettings.h"
 
-#include <QDialog>
 #include <optional>
 
 class QComboBox;
@@ -12,7 +12,7 @@ class QPushButton;
 // Settings of the mail system used by group mail: the SMTP server with its port, security,
 // log-on and the sender address. Without a server, mail goes through the local sendmail
 // program. The password is stored sealed (SecretStore).
-class FrmMailServer : public QDialog {
+class FrmMailServer : public WorkingDialog {
     Q_OBJECT
 public:
     explicit FrmMailServer(QWidget* parent = nullptr);
@@ -22,12 +22,6 @@ public:
     void cmdCancel_Click();
     void comSecurity_Click();
 
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     // The settings as typed; nullopt (after telling the user) when something is wrong.
     std::optional<MailSettings> typedSettings(bool forTestMail);
@@ -35,7 +29,6 @@ private:
 
     MailSettings stored_;
     MailSettings::Security shownSecurity_ = MailSettings::Security::None;
-    bool busy_ = false;
     QLineEdit* txtServer_ = nullptr;
     QLineEdit* txtPort_ = nullptr;
     QComboBox* comSecurity_ = nullptr;

@@ -40,7 +40,7 @@ QString homePage() {
 } // namespace
 
 FrmMailto::FrmMailto(RecipientSource emailCells, QWidget* parent)
-    : QDialog(parent), emailCells_(std::move(emailCells)) {
+    : WorkingDialog(parent), emailCells_(std::move(emailCells)) {
     setObjectName(QStringLiteral("frmMailto"));
     setWindowTitle(QStringLiteral("群发邮件"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -132,12 +132,12 @@ bool FrmMailto::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmMailto::lstAttachment_MouseUp(Qt::MouseButton button, const QPoint& globalPos) {
     // The attachments are fixed once sending has begun.
-    if (button == Qt::RightButton && !sending_)
+    if (button == Qt::RightButton && !isWorking())
         mnuAttach_->popup(globalPos);
 }
 
 void FrmMailto::mnuAddAttach_Click() {
-    if (sending_)
+    if (isWorking())
         return;
     static const QList<Dialogs::FileFilter> filters{
         {QStringLiteral("所有文件 (*.*)"), QStringLiteral("*.*")},
@@ -159,7 +159,7 @@ void FrmMailto::mnuAddAttach_Click() {
 }
 
 void FrmMailto::mnuDelAttach_Click() {
-    if (sending_)
+    if (isWorking())
         return;
     const int row = lstAttachment_->currentRow();
     if (row < 0 || !lstAttachment_->item(row)->isSelected())
@@ -168,7 +168,7 @@ void FrmMailto::mnuDelAttach_Click() {
 }
 
 void FrmMailto::cmdCancel_Click() {
-    if (sending_)
+    if (isWorking())
         return;
     QDialog::reject();
 }
@@ -179,32 +179,26 @@ bool FrmMailto::hasWrittenMail() const {
 }
 
 void FrmMailto::reject() {
-    if (sending_)
-        return;
     // Esc and the close box: a written mail is not dropped without asking.
-    if (hasWrittenMail() &&
+    if (!isWorking() && hasWrittenMail() &&
         !Dialogs::instance().question(
             this, QStringLiteral("邮件还没有发送。关闭窗口将放弃已写的邮件，确定要关闭吗？"), windowTitle()))
         return;
-    QDialog::reject();
+    WorkingDialog::reject();
 }
 
 void FrmMailto::closeEvent(QCloseEvent* event) {
-    if (sending_) {
-        event->ignore();
-        return;
-    }
-    if (!event->spontaneous()) {
+    if (!isWorking() && !event->spontaneous()) {
         // Closed by the program itself (the main window shutting down): nothing to ask.
         QDialog::reject();
         event->accept();
         return;
     }
-    QDialog::closeEvent(event);
+    WorkingDialog::closeEvent(event);
 }
 
 void FrmMailto::setSending(bool sending) {
-    sending_ = sending;
+    setWorking(sending);
     cmdSend_->setEnabled(!sending);
     cmdCancel_->setEnabled(!sending);
     txtSubject_->setReadOnly(sending);
@@ -220,7 +214,7 @@ void FrmMailto::offerMailSettings(const QString& text) {
 }
 
 void FrmMailto::cmdSend_Click() {
-    if (sending_)
+    if (isWorking())
         return;
     if (txtSubject_->text().isEmpty()) {
         Dialogs::instance().message(this, QStringLiteral("请输入邮件标题"), Dialogs::Icon::Stop);
@@ -331,7 +325,7 @@ void FrmMailto::finishSending() {
     lblProgress_->clear();
     Dialogs::instance().message(this, QStringLiteral("邮件发送完毕"), Dialogs::Icon::Information,
                                 QStringLiteral("邮件群发"));
-    sending_ = false;
+    setWorking(false);
     cmdCancel_->setEnabled(true);
     cmdCancel_Click();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/WorkingDialog.h"
+
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class MailSession;
 // mail to every address the recipient source gives (the e-mail field of every contact the
 // contact list shows, in list order). The send runs one recipient per event-loop turn, so the
 // window repaints and shows its progress while both buttons stay disabled.
-class FrmMailto : public QDialog {
+class FrmMailto : public WorkingDialog {
     Q_OBJECT
 public:
     // Returns the e-mail field of every contact the list shows, in list order.
@@ -30,7 +31,7 @@ public:
     // Where the attachment dialog opens (the data folder's parent, as import and export do).
     void setAttachmentFolder(const QString& folder) { attachmentFolder_ = folder; }
 
-    bool isSending() const { return sending_; }
+    bool isSending() const { return isWorking(); }
 
     void lstAttachment_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     void mnuAddAttach_Click();
@@ -67,7 +68,6 @@ private:
 
     static constexpr int kMaxSystemFailures = 3;
 
-    bool sending_ = false;
     int systemFailures_ = 0;
     std::unique_ptr<MailSession> session_;
     QStringList recipients_;

@@ -542,7 +542,7 @@ void TestContactCommands::nameBoxAndButtonsThroughEveryPath() {
     if (!controls(w).panel->cmdSearch->isHidden())
         shown += u'F';
     QCOMPARE(shown, buttons);
-    QCOMPARE(w->contacts().editing().EditMode(), editMode);
+    QCOMPARE(w->contacts().editing().editMode(), editMode);
     // Save is never hidden under Search while adding or modifying.
     const QPoint saveCentre = controls(w).panel->cmdSave->geometry().center();
     if (buttons == u"SC")

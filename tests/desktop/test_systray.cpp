@@ -107,12 +107,12 @@ void TestSysTray::activations() {
 
 void TestSysTray::defaults() {
     CSysTray tray;
-    QCOMPARE(tray.InTray(), false);
-    QCOMPARE(tray.TrayTip(), CSysTray::defaultTip());
-    QVERIFY(tray.TrayTip().contains(QStringLiteral("cSysTray")));
-    QVERIFY(!tray.TrayIcon().isNull());
+    QCOMPARE(tray.inTray(), false);
+    QCOMPARE(tray.trayTip(), CSysTray::defaultTip());
+    QVERIFY(tray.trayTip().contains(QStringLiteral("cSysTray")));
+    QVERIFY(!tray.trayIcon().isNull());
     QVERIFY(!tray.isAdded());
-    QVERIFY(!tray.trayIcon());
+    QVERIFY(!tray.systemTrayIcon());
     // Properties under their names, as a window designer would persist them.
     QCOMPARE(tray.property("InTray").toBool(), false);
     QCOMPARE(tray.property("TrayTip").toString(), CSysTray::defaultTip());
@@ -129,12 +129,12 @@ void TestSysTray::inTray() {
     tray.setInTray(true); // added once
     QVERIFY(tray.isAdded());
     QCOMPARE(tray.findChildren<QSystemTrayIcon*>().size(), 1);
-    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("Velmora维摩通软件"));
-    QVERIFY(tray.trayIcon()->isVisible());
+    QCOMPARE(tray.systemTrayIcon()->toolTip(), QStringLiteral("Velmora维摩通软件"));
+    QVERIFY(tray.systemTrayIcon()->isVisible());
 
     tray.setInTray(false);
     QVERIFY(!tray.isAdded());
-    QVERIFY(!tray.InTray());
+    QVERIFY(!tray.inTray());
     QVERIFY(tray.findChildren<QSystemTrayIcon*>().isEmpty());
 }
 
@@ -156,10 +156,10 @@ void TestSysTray::tip() {
     CSysTray tray;
     tray.setInTray(true);
     tray.setTrayTip(tip);
-    QCOMPARE(tray.TrayTip(), tip); // the property keeps what was set
+    QCOMPARE(tray.trayTip(), tip); // the property keeps what was set
     QCOMPARE(tray.shownTip(), shown);
-    QCOMPARE(tray.trayIcon()->toolTip(), shown);
-    QVERIFY(Cp936::encode(tray.trayIcon()->toolTip()).size() <= 63);
+    QCOMPARE(tray.systemTrayIcon()->toolTip(), shown);
+    QVERIFY(Cp936::encode(tray.systemTrayIcon()->toolTip()).size() <= 63);
 }
 
 void TestSysTray::icon() {
@@ -169,15 +169,15 @@ void TestSysTray::icon() {
     const QIcon first(red);
     tray.setTrayIcon(first);
     tray.setInTray(true);
-    QCOMPARE(tray.trayIcon()->icon().cacheKey(), first.cacheKey());
+    QCOMPARE(tray.systemTrayIcon()->icon().cacheKey(), first.cacheKey());
     tray.setTrayIcon(QIcon()); // no picture: ignored, the previous icon stays shown and stored
-    QCOMPARE(tray.TrayIcon().cacheKey(), first.cacheKey());
-    QCOMPARE(tray.trayIcon()->icon().cacheKey(), first.cacheKey());
+    QCOMPARE(tray.trayIcon().cacheKey(), first.cacheKey());
+    QCOMPARE(tray.systemTrayIcon()->icon().cacheKey(), first.cacheKey());
     QPixmap blue(16, 16);
     blue.fill(Qt::blue);
     const QIcon second(blue);
     tray.setTrayIcon(second);
-    QCOMPARE(tray.trayIcon()->icon().cacheKey(), second.cacheKey());
+    QCOMPARE(tray.systemTrayIcon()->icon().cacheKey(), second.cacheKey());
 }
 
 void TestSysTray::eventsFromTheIconWindow() {

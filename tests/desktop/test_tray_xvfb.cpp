@@ -22,7 +22,7 @@ bool xdotool(const QStringList& arguments) {
 }
 
 bool clickIcon(const CSysTray& tray, const QStringList& click) {
-    const QPoint centre = tray.trayIcon()->geometry().center();
+    const QPoint centre = tray.systemTrayIcon()->geometry().center();
     return xdotool(QStringList{QStringLiteral("mousemove"), QString::number(centre.x()),
                                QString::number(centre.y()), QStringLiteral("click")} +
                    click);
@@ -39,7 +39,7 @@ void record(CSysTray& tray, QStringList& log) {
 
 // The icon has been embedded into the panel, which sits at the bottom right of the screen.
 bool iconShown(const CSysTray& tray) {
-    const QRect g = tray.trayIcon() ? tray.trayIcon()->geometry() : QRect();
+    const QRect g = tray.systemTrayIcon() ? tray.systemTrayIcon()->geometry() : QRect();
     return g.isValid() && g.top() > QGuiApplication::primaryScreen()->geometry().height() / 2;
 }
 
@@ -92,7 +92,7 @@ void TestTrayXvfb::iconEvents() {
     QTRY_COMPARE(log, (QStringList{QStringLiteral("Down 2"), QStringLiteral("Up 2")}));
 
     tray.setInTray(false);
-    QVERIFY(!tray.trayIcon());
+    QVERIFY(!tray.systemTrayIcon());
 }
 
 void TestTrayXvfb::restoreThroughPasswordWindow() {

@@ -339,12 +339,12 @@ void TestWindowGate::noticeClickComesBackThroughPassword() {
     QVERIFY(gate_->start());
     QTRY_COMPARE(gate_->mainWindowState(), MainWindow::MinimisedHidden);
     tray.setInTray(true);
-    QVERIFY(tray.trayIcon());
+    QVERIFY(tray.systemTrayIcon());
     // No notification area here: no notice is shown, and nothing else changes.
     QVERIFY(!tray.showMessage(QStringLiteral("Velmora 来电"), QStringLiteral("01065881234")));
     QVERIFY(!gate_->passwordWindow());
 
-    emit tray.trayIcon()->messageClicked();
+    emit tray.systemTrayIcon()->messageClicked();
     QPointer<FrmPass> pass = gate_->passwordWindow();
     QVERIFY(pass && pass->isVisible());
     QVERIFY(!main_->isVisible());

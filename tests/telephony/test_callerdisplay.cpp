@@ -149,7 +149,7 @@ void TestCallerDisplay::identifyCaller() {
         w_->contacts().editing().mnuModify_Click();
     QCOMPARE(controls(w_).lstHistory->count(), 1);
     const bool lockedBefore = controls(w_).panel->isLocked();
-    const int modeBefore = w_->contacts().editing().EditMode();
+    const int modeBefore = w_->contacts().editing().editMode();
 
     QVERIFY(ring(number));
     QCOMPARE(controls(w_).panel->texts(), panel);
@@ -157,7 +157,7 @@ void TestCallerDisplay::identifyCaller() {
     QCOMPARE(controls(w_).lstHistory->count(), history);
     const bool matched = !panel[kName].isEmpty();
     QCOMPARE(controls(w_).panel->isLocked(), matched ? lockedBefore : false);
-    QCOMPARE(w_->contacts().editing().EditMode(), matched ? modeBefore : int(ContactEditing::Add));
+    QCOMPARE(w_->contacts().editing().editMode(), matched ? modeBefore : int(ContactEditing::Add));
     QVERIFY(controls(w_).ListView1->isRowSelected(2));
     QVERIFY(!controls(w_).ListView1->isRowSelected(1));
 
