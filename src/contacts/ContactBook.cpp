@@ -77,6 +77,15 @@ QStringList ContactBook::listRow(int row) const {
     return cells;
 }
 
+QList<int> ContactBook::listedRows() const {
+    QList<int> rows;
+    rows.reserve(table_.count());
+    for (int n = 1; n <= table_.count(); ++n)
+        if (!table_.isRemoved(n))
+            rows.append(n);
+    return rows;
+}
+
 bool ContactBook::saveDue(int listRowCount) const {
     if (dropped_ > 0)
         return false; // records beyond the capacity are in the file only: never rewrite it

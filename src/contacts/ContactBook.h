@@ -67,6 +67,9 @@ public:
     // The list row shown for table row n: the name (TrimTrailing, then leading blanks removed),
     // then fields 1 to 11 with TrimTrailing.
     QStringList listRow(int row) const;
+    // The table rows the contact list shows, in its order: every row loaded or added, less those
+    // deleted since (a record named "#" in the file is listed as it was read).
+    QList<int> listedRows() const;
 
     // "无法读取文件 …" style messages.
     static QString readError(const QString& path);

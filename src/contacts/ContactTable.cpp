@@ -65,6 +65,10 @@ bool ContactTable::isDeleted(int row) const {
     return name(row) == kDeletedMark;
 }
 
+bool ContactTable::isRemoved(int row) const {
+    return row >= 1 && row <= count() && rows_[row - 1].removed;
+}
+
 int ContactTable::recordNumber(int row) const {
     if (row < 1 || row > count())
         return 0;
@@ -118,6 +122,8 @@ void ContactTable::setField(int row, int k, const QString& text) {
 
 void ContactTable::MarkContactDeleted(int row) {
     setField(row, kName, kDeletedMark);
+    if (row >= 1 && row <= count())
+        rows_[row - 1].removed = true;
 }
 
 QByteArray ContactTable::recordBytes(int row) const {

@@ -26,6 +26,9 @@ public:
     // The row's name with trailing blanks and NULs removed.
     QString name(int row) const;
     bool isDeleted(int row) const;
+    // Row n was deleted while the program runs (MarkContactDeleted). A record the file holds
+    // named "#" reads as deleted too, but was never removed from the contact list.
+    bool isRemoved(int row) const;
     // The 1-based number of the file record that holds row n; 0 for a deleted row once the file
     // was rewritten without it.
     int recordNumber(int row) const;
@@ -59,6 +62,7 @@ private:
     struct Row {
         mutable ContactRecord fields;
         mutable bool decoded = true; // false until a loaded row's fields are first read
+        bool removed = false;
         int recordNumber = 0;
         QByteArray source; // the file as read (shared by all loaded rows); empty for rows added since
         qsizetype sourceOffset = 0;
