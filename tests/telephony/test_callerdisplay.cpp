@@ -319,7 +319,8 @@ void TestCallerDisplay::dialOverARingingCallWaitsForItsEnd() {
     const Tapi::HCall ringing = slot.hCall;
     QVERIFY(ringing != 0);
     QStringList steps;
-    connect(&w_->telephony(), &Telephony::lineIdle, this, [&](int line) {
+    const QObject watching; // the connection ends with this test, before the window goes
+    connect(&w_->telephony(), &Telephony::lineIdle, &watching, [&](int line) {
         steps << u"idle %1, dialled %2, %3"_qs.arg(line).arg(line_->dialled().size()).arg(phone->text());
     });
 
