@@ -1,6 +1,5 @@
 #include "app/CallerDisplay.h"
 
-#include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
@@ -40,16 +39,19 @@ bool CallerDisplay::windowOutOfSight() const {
 }
 
 void CallerDisplay::IdentifyCaller(const QString& number) {
-    ListView& list = contacts_.list();
+    // The contacts as the list shows them and in its order: the first match is the first row
+    // of the list that matches.
+    const ContactBook& book = contacts_.book();
+    const QList<int> listed = book.listedRows();
     QList<QStringList> rows;
-    rows.reserve(list.rowCount());
-    for (int i = 1; i <= list.rowCount(); ++i)
-        rows.append(list.rowCells(i));
+    rows.reserve(listed.size());
+    for (int n : listed)
+        rows.append(book.listRow(n));
     const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
 
     if (match.row) {
         // The lock state, EditMode and the list's selection stay as they are.
-        contacts_.showListRow(*match.row + 1);
+        contacts_.showCustomer(rows[*match.row], listed[*match.row]);
     } else {
         contacts_.editing().startAdding(window_->isVisible());
         const int box = match.numberClass == NumberClass::Mobile ? kCellPhone : kPhone;

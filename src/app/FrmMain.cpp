@@ -218,6 +218,7 @@ bool FrmMain::Form_Load() {
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
     telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
+    connect(telephony_.get(), &Telephony::endProgramRequested, this, &FrmMain::endProgramRequested);
     telephony_->OpenCallLog(lstStatus, data_.logFiles());
     telephony_->useCallListMenu(mnuCallList, mnuDialBack, mnuPrint, mnuOldRecords);
 
@@ -277,7 +278,7 @@ bool FrmMain::Form_Load() {
         });
     if (!telephony_->StartLines())
         return false;
-    telephony_->callList()->setDialBackHandler([this](const QString& number) {
+    connect(telephony_->callList(), &CallList::dialBackRequested, this, [this](const QString& number) {
         // A disabled button ignores a click: the user is told why nothing is dialled.
         if (!panel->cmdDialPhone->isEnabled()) {
             Dialogs::instance().message(

@@ -61,6 +61,8 @@ signals:
     void shownNormal();
     // The window was minimised.
     void minimised();
+    // Telephony cannot start: the program is to end at once, without its shutdown steps.
+    void endProgramRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

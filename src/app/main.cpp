@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QSessionManager>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -70,6 +71,10 @@ int main(int argc, char* argv[]) {
 
     WindowGate gate([&data, &app, &telephony]() -> QWidget* {
         auto* window = new FrmMain(data);
+        // Telephony cannot start: the program ends at once. Nothing has been changed yet that
+        // would need saving: the day's log holds what it has (each entry is flushed), and the
+        // contact file is left as it is.
+        QObject::connect(window, &FrmMain::endProgramRequested, window, [] { std::exit(EXIT_FAILURE); });
         window->setTelephonyOptions(*telephony);
         if (!window->Form_Load()) {
             delete window;

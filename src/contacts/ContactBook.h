@@ -71,6 +71,8 @@ public:
     QList<QStringList> listRows() const;
     // One column of that list (a field of kContactFields), row by row.
     QStringList listColumn(int field) const;
+    // The table rows the contact list shows, in its order (ContactTable::listedRows).
+    QList<int> listedRows() const { return table_.listedRows(); }
 
     // "无法读取文件 …" style messages.
     static QString readError(const QString& path);

@@ -116,8 +116,7 @@ void CallList::mnuDialBack_Click() {
         Dialogs::instance().message(window(), QStringLiteral("请选择记录"), Dialogs::Icon::Stop);
         return;
     }
-    if (dialBack_)
-        dialBack_(*number);
+    emit dialBackRequested(*number);
 }
 
 void CallList::mnuPrint_Click() {

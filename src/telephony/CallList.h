@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -42,14 +41,14 @@ public:
     void mnuPrint_Click();
     void mnuOldRecords_Click();
 
-    // Where dial back hands its number: put into Phone_Text, then a click on cmdDialPhone.
-    void setDialBackHandler(std::function<void(const QString& number)> handler) {
-        dialBack_ = std::move(handler);
-    }
-
     // The number of a call entry ("L-" or "B-", the number, a blank, the time): the text before
     // the first blank without its first two characters; nullopt when there is no blank.
     static std::optional<QString> entryNumber(const QString& entry);
+
+signals:
+    // Dial back on the selected entry's number: the main window puts it into Phone_Text and
+    // clicks cmdDialPhone.
+    void dialBackRequested(const QString& number);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +65,5 @@ private:
     CallLog log_;
     QMenu* mnuCallList_;
     QMenu* ownMenu_; // the list's own menu until the window gives its own
-    std::function<void(const QString&)> dialBack_;
     bool writeFailureShown_ = false;
 };

@@ -1,17 +1,13 @@
 #include "telephony/DialButtons.h"
 
-#include "gui/Dialogs.h"
-#include "core/Cp936.h"
 #include "contacts/RecordPanel.h"
+#include "gui/Dialogs.h"
 #include "telephony/DialString.h"
 #include "telephony/LineManager.h"
 #include "telephony/Telephony.h"
-#include "telephony/TelephonyService.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 DialButtons::DialButtons(Telephony& telephony, RecordPanel& panel, QWidget* window)
     : QObject(window), telephony_(telephony),
@@ -25,9 +21,14 @@ DialButtons::DialButtons(Telephony& telephony, RecordPanel& panel, QWidget* wind
     connect(panel.cmdDialFax, &QPushButton::clicked, this, &DialButtons::cmdDialFax_Click);
     connect(panel.cmdDialHomePhone, &QPushButton::clicked, this, &DialButtons::cmdDialHomePhone_Click);
     connect(&telephony_, &Telephony::resetDialButtons, this, &DialButtons::ResetDialButtons);
+    // Queued: the new call is placed from the event loop, not from inside the service's
+    // notification of the old call's end.
+    connect(&telephony_, &Telephony::lineIdle, this, &DialButtons::lineIdle, Qt::QueuedConnection);
 }
 
 void DialButtons::ResetDialButtons() {
+    state_ = DialState::Idle;
+    dialling_ = -1;
     for (const Button& b : buttons_) {
         b.button->setEnabled(true);
         b.button->setText(dialCaption());
@@ -50,36 +51,52 @@ void DialButtons::cmdDialHomePhone_Click() {
     click(3);
 }
 
+void DialButtons::startDialling(int which) {
+    state_ = DialState::Dialling;
+    dialling_ = which;
+    for (int i = 0; i < static_cast<int>(buttons_.size()); ++i)
+        if (i != which)
+            buttons_[static_cast<size_t>(i)].button->setEnabled(false);
+    buttons_[static_cast<size_t>(which)].button->setText(cancelCaption());
+}
+
 void DialButtons::click(int which) {
-    QPushButton* button = buttons_[static_cast<size_t>(which)].button;
     std::optional<int> line = telephony_.ChosenLine();
     if (line && (*line < 0 || *line >= LineManager::kSlotCount))
         line.reset(); // only devices 0 to 3 have a slot
-    if (button->text() != dialCaption()) {
+    // Whatever this click does, a call still waiting for the line is not placed any more.
+    waiting_.reset();
+    if (state_ == DialState::Dialling && dialling_ == which) {
         // Cancel: the drop timer hangs up 300 ms later; the other buttons wait for the idle call.
         if (line)
-            telephony_.lines().slot(*line).timDropCall->start();
-        button->setText(dialCaption());
+            telephony_.cancelDial(*line);
+        state_ = DialState::Idle;
+        dialling_ = -1;
+        buttons_[static_cast<size_t>(which)].button->setText(dialCaption());
         return;
     }
-    const auto startDialling = [this, button] {
-        for (const Button& b : buttons_)
-            if (b.button != button)
-                b.button->setEnabled(false);
-        button->setText(cancelCaption());
-    };
-    startDialling();
-    if (line)
-        telephony_.lines().DropCall(*line);
-    // The idle call the drop causes is handled here, before the new call is placed.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    startDialling(which);
+    const QString number = buttons_[static_cast<size_t>(which)].box->text();
+    if (line && telephony_.dropCall(*line)) {
+        waiting_ = WaitingCall{which, *line, number};
+        return;
+    }
+    dial(line, number);
+}
+
+void DialButtons::lineIdle(int line) {
+    if (!waiting_ || waiting_->line != line)
+        return;
+    const WaitingCall call = *waiting_;
+    waiting_.reset();
     // That idle call ended the dropped call, not this one: its reset must not leave this call
     // without its cancel button and the other buttons free to dial over it.
-    startDialling();
+    startDialling(call.which);
+    dial(call.line, call.number);
+}
 
-    const std::optional<DialString> dial =
-        BuildDialString(buttons_[static_cast<size_t>(which)].box->text(), telephony_.IpPrefix());
+void DialButtons::dial(std::optional<int> line, const QString& number) {
+    const std::optional<DialString> dial = BuildDialString(number, telephony_.IpPrefix());
     if (!dial) {
         Dialogs::instance().message(window_, wrongNumberText(), Dialogs::Icon::Stop);
         return;
@@ -89,12 +106,6 @@ void DialButtons::click(int which) {
 }
 
 void DialButtons::PlaceCall(std::optional<int> slot, const QString& dialString) {
-    if (!slot || telephony_.lines().slot(*slot).hLine == 0 || !telephony_.lines().placesCalls(*slot)) {
+    if (!slot || !telephony_.placeCall(*slot, dialString))
         Dialogs::instance().message(window_, noVoiceLineText(), Dialogs::Icon::Stop);
-        return;
-    }
-    if (dialString.isEmpty())
-        return;
-    LineManager::LineSlot& s = telephony_.lines().slot(*slot);
-    telephony_.service().lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
 }

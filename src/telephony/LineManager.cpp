@@ -125,10 +125,15 @@ bool LineManager::placesCalls(int i) const {
     return (caps.dwLineFeatures() & LINEFEATURE_MAKECALL) != 0;
 }
 
-void LineManager::DropCall(int i) {
+bool LineManager::DropCall(int i) {
     if (i < 0 || i >= kSlotCount)
-        return;
-    service_.lineDrop(slot(i).hCall, nullptr, 0);
+        return false;
+    const HCall call = slot(i).hCall;
+    service_.lineDrop(call, nullptr, 0);
+    // A call the service knows ends in an idle notification, even when it was idle already and
+    // the drop was refused: that notification is still on its way.
+    LineCallInfo info;
+    return call != 0 && service_.lineGetCallInfo(call, &info) == kSuccess;
 }
 
 void LineManager::CloseLines() {
@@ -191,7 +196,8 @@ void LineManager::callStateChanged(HCall call, quint32 state) {
         return;
     case LINECALLSTATE_IDLE:
         host_.ResetDialButtons();
-        for (LineSlot& s : slots_) {
+        for (int i = 0; i < kSlotCount; ++i) {
+            LineSlot& s = slot(i);
             if (s.hCall == call) {
                 service_.lineDeallocateCall(call);
                 s.hCall = 0;
@@ -199,6 +205,7 @@ void LineManager::callStateChanged(HCall call, quint32 state) {
                 // next call placed on this line.
                 s.timRing->stop();
                 s.timDropCall->stop();
+                emit lineIdle(i);
                 return;
             }
         }

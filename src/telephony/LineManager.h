@@ -63,8 +63,9 @@ public:
     // The device chosen in the modem window: the saved device path where the provider still
     // knows it (its position may have moved), else the setting Modem.
     int ChosenDevice() const;
-    // Drops the slot's call (also when there is none: the service then refuses quietly).
-    void DropCall(int slot);
+    // Drops the slot's call (also when there is none: the service then refuses quietly). True
+    // when the slot held a call the service still knows: lineIdle(slot) follows once it has ended.
+    bool DropCall(int slot);
     // Closes every open line and shuts the telephony service down.
     void CloseLines();
 
@@ -79,6 +80,10 @@ public:
     static QString initializeFailedText();
     static QString openErrorText(int slot, qint32 result);
     static QString statusMessagesErrorText(int slot);
+
+signals:
+    // The slot's call has ended and the slot holds none; after the host's ResetDialButtons.
+    void lineIdle(int slot);
 
 private:
     void lineCallback(quint32 hDevice, quint32 message, quintptr instance, quintptr param1, quintptr param2,

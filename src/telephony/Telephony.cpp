@@ -1,8 +1,9 @@
 #include "telephony/Telephony.h"
 
-#include "gui/Dialogs.h"
+#include "core/Cp936.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "gui/Dialogs.h"
 #include "telephony/CallList.h"
 #include "telephony/CombinedProvider.h"
 #include "telephony/FrmIP.h"
@@ -19,8 +20,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 
 void TelephonyOptions::addTo(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(
@@ -113,9 +114,8 @@ public:
     void IdentifyCaller(const QString& number) override { emit telephony_.identifyCaller(number); }
     void AppendCallEntry(const QString& text) override { telephony_.AppendCallEntry(text); }
     void ResetDialButtons() override { emit telephony_.resetDialButtons(); }
-    // Nothing has been changed yet that would need saving: the day's log holds what it has
-    // (each entry is flushed), and the contact file is left as it is.
-    void EndProgramNow() override { std::exit(EXIT_FAILURE); }
+    // The program itself decides how it ends.
+    void EndProgramNow() override { emit telephony_.endProgramRequested(); }
     QWidget* dialogParent() override { return window_; }
 
 private:
@@ -126,6 +126,12 @@ private:
 Telephony::Telephony(const TelephonyOptions& options, QWidget* mainWindow)
     : mainWindow_(mainWindow), ownHost_(std::make_unique<WindowHost>(*this, mainWindow)) {
     init(createProvider(options), *ownHost_);
+}
+
+Telephony::Telephony(std::unique_ptr<TelephonyProvider> provider, QWidget* mainWindow)
+    : mainWindow_(mainWindow), ownHost_(std::make_unique<WindowHost>(*this, mainWindow)) {
+    simulated_ = dynamic_cast<SimulatedProvider*>(provider.get());
+    init(std::move(provider), *ownHost_);
 }
 
 Telephony::Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow)
@@ -172,6 +178,7 @@ std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOpti
 void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host) {
     service_ = std::make_unique<TelephonyService>(std::move(provider));
     lines_ = std::make_unique<LineManager>(*service_, host);
+    connect(lines_.get(), &LineManager::lineIdle, this, &Telephony::lineIdle);
     // Queued: a problem found while the main window loads is said once the window is up, and
     // never from inside the modem's own port handling.
     connect(
@@ -256,6 +263,26 @@ FrmModem* Telephony::frmModem() const {
 
 std::optional<int> Telephony::ChosenLine() {
     return loadModemWindow()->ChosenLine();
+}
+
+bool Telephony::dropCall(int line) {
+    return lines_->DropCall(line);
+}
+
+void Telephony::cancelDial(int line) {
+    if (line >= 0 && line < LineManager::kSlotCount)
+        lines_->slot(line).timDropCall->start();
+}
+
+bool Telephony::placeCall(int line, const QString& dialString) {
+    if (line < 0 || line >= LineManager::kSlotCount || lines_->slot(line).hLine == 0 ||
+        !lines_->placesCalls(line))
+        return false;
+    if (dialString.isEmpty())
+        return true;
+    LineManager::LineSlot& s = lines_->slot(line);
+    service_->lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
+    return true;
 }
 
 void Telephony::mnuModem_Click() {

@@ -51,10 +51,12 @@ struct TelephonyOptions {
 class Telephony : public QObject {
     Q_OBJECT
 public:
-    // For the main window: the call-list entries go to the call list, caller identification
-    // and the dial-button reset come out as the signals below, and when the telephony service
-    // cannot start the program ends at once.
+    // For the main window: the call-list entries go to the call list, and caller identification,
+    // the dial-button reset and the request to end the program when the telephony service cannot
+    // start come out as the signals below.
     Telephony(const TelephonyOptions& options, QWidget* mainWindow);
+    // The same over a provider of the caller's.
+    Telephony(std::unique_ptr<TelephonyProvider> provider, QWidget* mainWindow);
     // With a host of the caller's own.
     Telephony(const TelephonyOptions& options, LineManagerHost& host, QWidget* mainWindow = nullptr);
     Telephony(std::unique_ptr<TelephonyProvider> provider, LineManagerHost& host,
@@ -65,9 +67,9 @@ public:
     // pop-up menu.
     void OpenCallLog(QListWidget* lstStatus, const QString& logFolder,
                      const QDate& startDate = QDate::currentDate());
-    // Load steps: slots cleared, the service started (false: it could not start and the host
-    // has been asked to end the program), the modem window loaded hidden, and the chosen line
-    // opened when SetModem is "1".
+    // Load steps: slots cleared, the service started (false: it could not start, the user has
+    // been told and the host asked to end the program), the modem window loaded hidden, and the
+    // chosen line opened when SetModem is "1".
     bool StartLines();
     // Load step: the IP prefix in force from the setting IP.
     void ReadIpPrefix();
@@ -84,6 +86,16 @@ public:
     // The line the dial buttons use (loads the modem window when it is not loaded).
     std::optional<int> ChosenLine();
     const QString& IpPrefix() const { return ipPrefix_; }
+
+    // Line n (0 to 3) is a slot of the line manager. Drops the line's call at once; true when
+    // there was one, whose end lineIdle(line) then tells.
+    bool dropCall(int line);
+    // Cancels the call being dialled on the line: the line's call is dropped
+    // LineManager::kDropInterval ms later (lineIdle(line) once it has ended).
+    void cancelDial(int line);
+    // Places a call with the dial string on the line; false when the line is not open or its
+    // device places no calls. An empty dial string places nothing.
+    bool placeCall(int line, const QString& dialString);
 
     // Menu "M&odem设置" and "&IP电话拨号".
     void mnuModem_Click();
@@ -107,6 +119,11 @@ signals:
     void identifyCaller(const QString& number);
     // Every idle call: all four dial buttons enabled and captioned "拨 号".
     void resetDialButtons();
+    // The line's call has ended (after resetDialButtons) and the line is free for a new one.
+    void lineIdle(int line);
+    // The telephony service cannot start (the user has been told): the program is to end at
+    // once, without its shutdown steps. Nothing has been changed yet that would need saving.
+    void endProgramRequested();
 
 private:
     class WindowHost;

@@ -25,6 +25,7 @@ private slots:
     void fieldChangedBeforeRowIsReadKeepsTheOthers();
     void capacityLimitNeverRewrites();
     void rewriteOmitsDeletedRowsWithoutGaps();
+    void listedRowsLeaveOutOnlyRowsDeletedSinceTheLoad();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -202,6 +203,26 @@ void TestContactFile::fieldChangedBeforeRowIsReadKeepsTheOthers() {
     // A row never read is written back as it was read.
     QCOMPARE(book.table().recordBytes(1), contactRecord({u"张三"_qs, u"甲公司"_qs}));
     QCOMPARE(book.table().FindContactRow(u"李四"_qs), 2);
+}
+
+// The list shows every row loaded, a record named "#" in the file too, and every row added,
+// but no row deleted since; a rewrite moves no row out of it, a new load lists the new file.
+void TestContactFile::listedRowsLeaveOutOnlyRowsDeletedSinceTheLoad() {
+    QVERIFY(TestData::writeFile(path_, contactRecord({u"a"_qs}) + contactRecord({u"#"_qs}) +
+                                           contactRecord({u"b"_qs}) + contactRecord({u"c"_qs})));
+    ContactBook book(path_);
+    QVERIFY(book.LoadContacts().ok);
+    QCOMPARE(book.listedRows(), (QList<int>{1, 2, 3, 4}));
+    book.table().MarkContactDeleted(3);
+    QVERIFY(book.AppendContactRow({u"d"_qs}));
+    QCOMPARE(book.listedRows(), (QList<int>{1, 2, 4, 5}));
+    QVERIFY(book.table().isDeleted(2) && book.table().isDeleted(3)); // the same mark, listed or not
+    book.setModified();
+    QVERIFY(book.RewriteContacts().ok);
+    QCOMPARE(book.listedRows(), (QList<int>{1, 2, 4, 5}));
+    QVERIFY(book.LoadContacts().ok);
+    QCOMPARE(book.table().count(), 3); // a, c, d: the rewrite left out both deleted rows
+    QCOMPARE(book.listedRows(), (QList<int>{1, 2, 3}));
 }
 
 #include "test_contactfile.moc"

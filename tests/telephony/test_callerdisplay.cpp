@@ -39,6 +39,10 @@ private slots:
     void dial();
     void cancelDropsTheCallLater();
     void refusedButtonCancelsAndDialsAgain();
+    void dialOverARingingCallWaitsForItsEnd_data();
+    void dialOverARingingCallWaitsForItsEnd();
+    void callerSoughtAmongTheListedContacts_data();
+    void callerSoughtAmongTheListedContacts();
     void phoneCommandRingsTheRunningProgram();
 
 private:
@@ -295,6 +299,106 @@ void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
     QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::wrongNumberText()});
 }
 
+// A click while a call is on the line drops that call, and the new one is dialled only once the
+// line is idle; the idle call's reset does not free the buttons under the new call. A second
+// click before then cancels: nothing is dialled.
+void TestCallerDisplay::dialOverARingingCallWaitsForItsEnd_data() {
+    QTest::addColumn<bool>("cancelAtOnce");
+    QTest::newRow("dialled after the idle") << false;
+    QTest::newRow("cancelled before the idle") << true;
+}
+
+void TestCallerDisplay::dialOverARingingCallWaitsForItsEnd() {
+    QFETCH(bool, cancelAtOnce);
+    QVERIFY(load());
+    auto* phone = w_->findChild<QPushButton*>(u"cmdDialPhone"_qs);
+    auto* fax = w_->findChild<QPushButton*>(u"cmdDialFax"_qs);
+    auto* status = w_->findChild<QListWidget*>(u"lstStatus"_qs);
+    QVERIFY(phone && fax && status);
+    QVERIFY(ring(u"13812345678"_qs)); // 张三, whose phone box then holds 01065881234
+    const auto& slot = w_->telephony().lines().slot(0);
+    const Tapi::HCall ringing = slot.hCall;
+    QVERIFY(ringing != 0);
+    QStringList steps;
+    const QObject watching; // the connection ends with this test, before the window goes
+    connect(&w_->telephony(), &Telephony::lineIdle, &watching, [&](int line) {
+        steps << u"idle %1, dialled %2, %3"_qs.arg(line).arg(line_->dialled().size()).arg(phone->text());
+    });
+
+    phone->click();
+    QCOMPARE(phone->text(), DialButtons::cancelCaption());
+    QVERIFY(!fax->isEnabled());
+    QVERIFY(line_->dialled().isEmpty());
+    QCOMPARE(status->count(), 1);
+    if (cancelAtOnce) {
+        phone->click();
+        QCOMPARE(phone->text(), DialButtons::dialCaption());
+    }
+    QTRY_COMPARE(steps.size(), 1);
+    // Whatever the idle set going runs before an event posted after it.
+    bool settled = false;
+    QMetaObject::invokeMethod(
+        this, [&] { settled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(settled);
+    // The idle call reset the buttons before anything was dialled.
+    QCOMPARE(steps, QStringList{u"idle 0, dialled 0, "_qs + DialButtons::dialCaption()});
+    if (cancelAtOnce) {
+        QVERIFY(line_->dialled().isEmpty());
+        QCOMPARE(slot.hCall, 0u);
+        QVERIFY(allAtRest());
+        QCOMPARE(status->count(), 1);
+    } else {
+        QCOMPARE(line_->dialled(), QStringList{u"6212401065881234"_qs});
+        QVERIFY(slot.hCall != 0 && slot.hCall != ringing);
+        QCOMPARE(phone->text(), DialButtons::cancelCaption());
+        QVERIFY(!fax->isEnabled());
+        QCOMPARE(status->count(), 2);
+        QVERIFY2(status->item(1)->text().startsWith(u"B-01065881234 "_qs),
+                 qPrintable(status->item(1)->text()));
+    }
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+// The caller is sought among the contacts the list shows, in its order: not among contacts
+// deleted since the load, but among records named "#" in the file, which the list shows.
+void TestCallerDisplay::callerSoughtAmongTheListedContacts_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name"); // shown in the panel; empty: prepared for a new contact
+    QTest::newRow("deleted contact") << u"01065881234"_qs << QString();
+    QTest::newRow("number of a deleted contact and a listed one") << u"057187650000"_qs << u"王五"_qs;
+    QTest::newRow("record named #") << u"075587654321"_qs << u"#"_qs;
+}
+
+void TestCallerDisplay::callerSoughtAmongTheListedContacts() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QStringList wang(12), hash(12);
+    wang[kName] = u"王五"_qs;
+    wang[kFax] = u"057187650000"_qs;
+    hash[kName] = u"#"_qs;
+    hash[kPhone] = u"075587654321"_qs;
+    QByteArray book = TestData::readFile(data().personFile());
+    book += TestData::contactRecord(wang) + TestData::contactRecord(hash);
+    QVERIFY(TestData::writeFile(data().personFile(), book));
+    QVERIFY(load());
+    auto* list = w_->findChild<ListView*>(u"ListView1"_qs);
+    QVERIFY(list);
+    QCOMPARE(list->rowCount(), 4);
+    // 张三 and 李四 (who shares 王五's fax number) leave the list.
+    list->setRowSelected(1, true);
+    list->setRowSelected(2, true);
+    w_->contacts().mnuDelete_Click();
+    QCOMPARE(list->rowCount(), 2);
+
+    QVERIFY(ring(number));
+    auto* nameBox = w_->findChild<QLineEdit*>(u"FamilyName_Text"_qs);
+    QVERIFY(nameBox);
+    QCOMPARE(nameBox->text(), name);
+    auto* phoneBox = w_->findChild<QLineEdit*>(u"Phone_Text"_qs);
+    auto* faxBox = w_->findChild<QLineEdit*>(u"Fax_Text"_qs);
+    QVERIFY(phoneBox && faxBox);
+    QVERIFY(phoneBox->text() == number || faxBox->text() == number);
+}
 
 // The whole road from the command line: velmora-cli reaches the running program's simulated line.
 void TestCallerDisplay::phoneCommandRingsTheRunningProgram() {

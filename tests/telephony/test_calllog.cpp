@@ -189,7 +189,7 @@ void TestCallLog::dialBack() {
     QListWidget lstStatus;
     CallList list(&lstStatus, logFolder(dir), kDay);
     QStringList dialled;
-    list.setDialBackHandler([&](const QString& number) { dialled << number; });
+    QObject::connect(&list, &CallList::dialBackRequested, [&](const QString& number) { dialled << number; });
     lstStatus.addItems({u"B-0105551234 9:10:00"_qs, u"L-UNKNOWN 9:20:00"_qs});
     list.mnuDialBack_Click();
     QCOMPARE(dialogs.messageTexts(), QStringList{u"请选择记录"_qs});

@@ -75,6 +75,7 @@ private slots:
     void openMessages();
     void initializeFailureEndsTheProgram();
     void idleOfAnUnheldCallResetsDialButtons();
+    void droppedCallReportsItsLineIdle();
     void startCapsDevicesAndAgreesVersion();
     void closeLinesClosesInSlotOrderAndShutsDown();
 };
@@ -263,6 +264,37 @@ void TestLineManager::idleOfAnUnheldCallResetsDialButtons() {
     QVERIFY(f.service.lineDrop(other, nullptr, 0) > 0);
     QTRY_COMPARE(f.host.events, QStringList{u"reset"_qs});
     QCOMPARE(f.lines.slot(0).hCall, 0u);
+}
+
+// A drop says whether the slot held a call; that call's end comes as lineIdle after the host's
+// reset, with the slot already free. An idle call no slot holds is not a slot's idle.
+void TestLineManager::droppedCallReportsItsLineIdle() {
+    ScriptedDialogs dialogs;
+    Simulated s(2);
+    setModem(u"0"_qs);
+    s.lines.OpenLine();
+    const LineManager::LineSlot& slot = s.lines.slot(0);
+    connect(&s.lines, &LineManager::lineIdle, this,
+            [&](int i) { s.host.events << u"idle %1 call %2"_qs.arg(i).arg(s.lines.slot(i).hCall); });
+    for (int i : {-1, 0, 1, LineManager::kSlotCount})
+        QVERIFY2(!s.lines.DropCall(i), qPrintable(QString::number(i))); // no call anywhere
+
+    QCOMPARE(s.line->ring(u"13800138000"_qs, 1), QString());
+    QTRY_COMPARE(s.host.entries().size(), 1);
+    QVERIFY(slot.hCall != 0);
+    s.host.events.clear();
+    QVERIFY(s.lines.DropCall(0));
+    // Dropped again before the idle notification arrives: that notification is still on its way.
+    QVERIFY(s.lines.DropCall(0));
+    QVERIFY(s.host.events.isEmpty()); // notifications never arrive inside the drop
+    QTRY_COMPARE(s.host.events, (QStringList{u"reset"_qs, u"idle 0 call 0"_qs}));
+    QVERIFY(!s.lines.DropCall(0));
+
+    HCall other = 0;
+    QVERIFY(s.service.lineMakeCall(s.lines.slot(0).hLine, &other, "5551234", 0, nullptr) > 0);
+    QVERIFY(s.service.lineDrop(other, nullptr, 0) > 0);
+    QTRY_COMPARE(s.service.pendingNotifications(), 0);
+    QCOMPARE(s.host.events, (QStringList{u"reset"_qs, u"idle 0 call 0"_qs, u"reset"_qs}));
 }
 
 void TestLineManager::startCapsDevicesAndAgreesVersion() {
