@@ -11,14 +11,6 @@
 
 ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
 
-QString ContactBook::readError(const QString& path) {
-    return StoredFile::readError(path);
-}
-
-QString ContactBook::writeError(const QString& path) {
-    return StoredFile::writeError(path);
-}
-
 ContactBook::LoadResult ContactBook::LoadContacts() {
     LoadResult result;
     table_.clear();
@@ -27,7 +19,7 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     writeFailed_ = false;
     if (!QFileInfo::exists(path_)) {
         if (!StoredFile::createEmpty(path_)) {
-            result.error = writeError(path_);
+            result.error = StoredFile::writeError(path_);
             return result;
         }
         nextRecord_ = 1;
@@ -36,7 +28,7 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
     }
     const std::optional<QByteArray> read = StoredFile::readAll(path_);
     if (!read) {
-        result.error = readError(path_);
+        result.error = StoredFile::readError(path_);
         return result;
     }
     const QByteArray& data = *read;
@@ -124,7 +116,7 @@ ContactBook::WriteResult ContactBook::RewriteContacts() {
     }
     if (!StoredFile::replace(path_, data)) {
         result.ok = false;
-        result.error = writeError(path_);
+        result.error = StoredFile::writeError(path_);
         return result;
     }
     // The file now holds the live rows one after the other: later single-record writes must
@@ -146,7 +138,7 @@ ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, in
     if (recordNumber < 1 || record.size() != kContactRecordSize ||
         !StoredFile::writeAt(path, offset, record)) {
         result.ok = false;
-        result.error = writeError(path);
+        result.error = StoredFile::writeError(path);
     }
     return result;
 }
@@ -155,7 +147,7 @@ ContactBook::WriteResult ContactBook::WriteRow(int row) {
     WriteResult result;
     if (row < 1 || row > table_.count() || table_.recordNumber(row) < 1) {
         result.ok = false;
-        result.error = writeError(path_);
+        result.error = StoredFile::writeError(path_);
         return result;
     }
     result = WriteContactRecord(path_, table_.recordNumber(row), table_.recordBytes(row));

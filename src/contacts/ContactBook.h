@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileResult.h"
+
 #include "contacts/ContactTable.h"
 
 #include <QString>
@@ -15,10 +17,7 @@ public:
         int droppedRecords = 0; // records beyond the table's capacity (not loaded)
     };
 
-    struct WriteResult {
-        bool ok = true;
-        QString error;
-    };
+    using WriteResult = FileResult;
 
     explicit ContactBook(QString path);
 
@@ -73,10 +72,6 @@ public:
     QStringList listColumn(int field) const;
     // The table rows the contact list shows, in its order (ContactTable::listedRows).
     QList<int> listedRows() const { return table_.listedRows(); }
-
-    // "无法读取文件 …" style messages.
-    static QString readError(const QString& path);
-    static QString writeError(const QString& path);
 
 private:
     QString path_;

@@ -1,8 +1,9 @@
 #include "desktop/DesktopCommands.h"
 
-#include "gui/Dialogs.h"
+#include "core/StoredFile.h"
 #include "desktop/FrmAbout.h"
 #include "desktop/FrmIntroduction.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,8 +38,8 @@ void DesktopCommands::mnuStartUp_Click() {
         mnuStartUp_->setChecked(result.ticked);
     if (result.failedFile)
         Dialogs::instance().message(mainWindow_,
-                                    QStringLiteral("无法写入文件：%1\n“随系统启动”的设置可能不会生效。")
-                                        .arg(QDir::toNativeSeparators(*result.failedFile)),
+                                    StoredFile::writeError(*result.failedFile) +
+                                        QStringLiteral("\n“随系统启动”的设置可能不会生效。"),
                                     Dialogs::Icon::Stop);
 }
 

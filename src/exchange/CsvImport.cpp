@@ -1,5 +1,6 @@
 #include "exchange/CsvImport.h"
 
+#include "core/StoredFile.h"
 #include "core/Cp936.h"
 #include "core/TextUtil.h"
 #include "contacts/ContactTable.h"
@@ -194,7 +195,7 @@ std::optional<QByteArray> ReadImportFile(const QString& path, QString* error) {
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("无法读取文件：%1").arg(fileLabel(path));
+        *error = StoredFile::readError(path);
         return std::nullopt;
     }
     return bytes;

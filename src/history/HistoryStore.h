@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileResult.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -16,10 +18,7 @@ public:
         QStringList entries;
         QString error; // names the file when !ok
     };
-    struct WriteResult {
-        bool ok = true;
-        QString error; // names the file when !ok
-    };
+    using WriteResult = FileResult;
 
     explicit HistoryStore(QString folder);
 

@@ -1,10 +1,10 @@
 #include "mail/FrmMailServer.h"
 
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "gui/AppLook.h"
 #include "gui/Dialogs.h"
 #include "gui/PasswordBox.h"
-#include "core/Settings.h"
-#include "core/TextUtil.h"
 #include "mail/MailSession.h"
 #include "mail/MapiSend.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileResult.h"
+
 #include "reminders/ReminderTable.h"
 
 #include <QString>
@@ -10,10 +12,7 @@
 // whole, old or new.
 class ReminderBook {
 public:
-    struct Result {
-        bool ok = true;
-        QString error; // names the file when !ok
-    };
+    using Result = FileResult;
     struct LoadResult {
         bool ok = true;
         QString error;

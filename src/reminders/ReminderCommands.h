@@ -31,18 +31,19 @@ public:
 
     // Attaches to the controls and enables the commands; the customer is the one the record
     // panel shows. Messages go to window, which owns this object.
-    ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls, const DataDir& data);
+    ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls,
+                     const DataDir& data);
 
     ReminderBook& book() { return book_; }
     // The customer whose reminders lstRemind holds; nullopt after ClearReminders.
     const std::optional<QString>& listedName() const { return listedName_; }
 
-    // Load step 8: fills ReminderTable, backs the file up and compacts it.
+    // At the main window's load: fills ReminderTable, backs the file up and compacts it.
     void LoadReminders();
     // After the data files were put back from a backup: the table from the file as it stands,
     // the list emptied.
     void ReloadReminders();
-    // Load step 13: writes today's list and sets ViewRemind when it has lines.
+    // At the end of the main window's load: writes today's list and sets ViewRemind when it has lines.
     void BuildTodayList();
 
 public slots:

@@ -96,7 +96,7 @@ void DialButtons::lineIdle(int line) {
 }
 
 void DialButtons::dial(std::optional<int> line, const QString& number) {
-    const std::optional<DialString> dial = BuildDialString(number, telephony_.IpPrefix());
+    const std::optional<DialString> dial = BuildDialString(number, telephony_.ipPrefix());
     if (!dial) {
         Dialogs::instance().message(window_, wrongNumberText(), Dialogs::Icon::Stop);
         return;

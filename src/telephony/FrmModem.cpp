@@ -1,5 +1,6 @@
 #include "telephony/FrmModem.h"
 
+#include "core/StoredFile.h"
 #include "BuildConfig.h"
 #include "gui/Dialogs.h"
 #include "core/Settings.h"
@@ -158,7 +159,7 @@ void FrmModem::showProblem(const QString& text) {
 void FrmModem::Form_Load() {
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
-    const int stored = lines_.ChosenDevice();
+    const int stored = lines_.chosenDevice();
     if (stored >= 0 && stored < Combo1_->count())
         Combo1_->setCurrentIndex(stored);
     else
@@ -218,7 +219,7 @@ void FrmModem::cmdSave_Click() {
         !settings.SaveSetting(TelephonySettings::kAreaCode, txtAreaCode_->text().trimmed(),
                               TelephonySettings::kGroup) ||
         !settings.SaveSetting(Settings::kSetModem, QStringLiteral("1"))) {
-        Dialogs::instance().message(this, QStringLiteral("无法写入文件：%1").arg(settings.fileName()),
+        Dialogs::instance().message(this, StoredFile::writeError(settings.fileName()),
                                     Dialogs::Icon::Stop);
         return;
     }

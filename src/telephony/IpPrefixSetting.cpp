@@ -1,5 +1,6 @@
 #include "telephony/IpPrefixSetting.h"
 
+#include "core/StoredFile.h"
 #include "core/SecretStore.h"
 #include "core/Settings.h"
 
@@ -27,7 +28,7 @@ QString save(const Settings& settings, const QString& text) {
         return QStringLiteral("无法保存IP电话前缀：密钥文件无法读取或创建：%1")
             .arg(QDir::toNativeSeparators(keyFile(settings)));
     if (!settings.SaveSetting(Settings::kIP, *sealed))
-        return QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(settings.fileName()));
+        return StoredFile::writeError(settings.fileName());
     return QString();
 }
 

@@ -92,14 +92,14 @@ bool LineManager::StartTelephony() {
     return true;
 }
 
-int LineManager::ChosenDevice() const {
+int LineManager::chosenDevice() const {
     const Settings settings;
     const int byPath = service_.provider().deviceWithPath(TelephonySettings::modemDevice(settings));
     return byPath >= 0 ? byPath : TextUtil::NumericValue(settings.GetSetting(Settings::kModem));
 }
 
 void LineManager::OpenLine() {
-    OpenLine(ChosenDevice());
+    OpenLine(chosenDevice());
 }
 
 void LineManager::OpenLine(int n) {

@@ -62,7 +62,7 @@ public:
     bool placesCalls(int slot) const;
     // The device chosen in the modem window: the saved device path where the provider still
     // knows it (its position may have moved), else the setting Modem.
-    int ChosenDevice() const;
+    int chosenDevice() const;
     // Drops the slot's call (also when there is none: the service then refuses quietly). True
     // when the slot held a call the service still knows: lineIdle(slot) follows once it has ended.
     bool DropCall(int slot);
@@ -74,7 +74,7 @@ public:
     Tapi::HLineApp appHandle() const { return appHandle_; }
     int deviceCount() const { return deviceCount_; }
     quint32 agreedVersion() const { return agreedVersion_; }
-    const QString& CallerNumber() const { return callerNumber_; }
+    const QString& callerNumber() const { return callerNumber_; }
 
     // The messages this class shows, for the places that name them.
     static QString initializeFailedText();

@@ -63,15 +63,15 @@ public:
               QWidget* mainWindow = nullptr);
     ~Telephony() override;
 
-    // Load step: the day's call log replayed into lstStatus and kept open; lstStatus gets its
+    // At the main window's load: the day's call log replayed into lstStatus and kept open; lstStatus gets its
     // pop-up menu.
     void OpenCallLog(QListWidget* lstStatus, const QString& logFolder,
                      const QDate& startDate = QDate::currentDate());
-    // Load steps: slots cleared, the service started (false: it could not start, the user has
+    // At the main window's load: slots cleared, the service started (false: it could not start, the user has
     // been told and the host asked to end the program), the modem window loaded hidden, and the
     // chosen line opened when SetModem is "1".
     bool StartLines();
-    // Load step: the IP prefix in force from the setting IP.
+    // At the main window's load: the IP prefix in force from the setting IP.
     void ReadIpPrefix();
     // Shutdown step: every open line closed and the service shut down, then pending events run.
     void CloseLines();
@@ -85,7 +85,7 @@ public:
 
     // The line the dial buttons use (loads the modem window when it is not loaded).
     std::optional<int> ChosenLine();
-    const QString& IpPrefix() const { return ipPrefix_; }
+    const QString& ipPrefix() const { return ipPrefix_; }
 
     // Line n (0 to 3) is a slot of the line manager. Drops the line's call at once; true when
     // there was one, whose end lineIdle(line) then tells.

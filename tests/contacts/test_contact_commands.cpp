@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "gui/Twips.h"
 #include "core/Cp936.h"
+#include "core/StoredFile.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FrmSearch.h"
@@ -748,7 +749,7 @@ void TestContactCommands::failedWriteIsReportedAndKeptForExit() {
     box(*w, kName)->setText(u"乙"_qs);
     save(*w);
     QCOMPARE(dialogs_->messages.size(), 1);
-    QVERIFY(dialogs_->messages[0].text.startsWith(ContactBook::writeError(personFile())));
+    QVERIFY(dialogs_->messages[0].text.startsWith(StoredFile::writeError(personFile())));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(names(controls(w).ListView1), (QStringList{u"甲"_qs, u"乙"_qs}));
 
@@ -803,7 +804,7 @@ void TestContactCommands::failedRewriteAfterDeleteIsReportedAndRetriedAtExit() {
     QVERIFY(QDir().mkdir(personFile()));
     selectRows(controls(w).ListView1, {2});
     controls(w).mnuDelete->trigger();
-    QCOMPARE(dialogs_->messageTexts(), QStringList{ContactBook::writeError(personFile())});
+    QCOMPARE(dialogs_->messageTexts(), QStringList{StoredFile::writeError(personFile())});
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(names(controls(w).ListView1), (QStringList{u"甲"_qs, u"丙"_qs}));
     QVERIFY(QDir().rmdir(personFile()));

@@ -92,7 +92,7 @@ void TestLineManager::incomingCallThroughTheSlot() {
     QCOMPARE(s.line->ring(u"13800138000"_qs, 1), QString());
     QTRY_VERIFY(slot.hCall != 0);
     QTRY_COMPARE(s.host.events, (QStringList{u"identify 13800138000"_qs, u"entry L-13800138000"_qs}));
-    QCOMPARE(s.lines.CallerNumber(), u"13800138000"_qs);
+    QCOMPARE(s.lines.callerNumber(), u"13800138000"_qs);
     QVERIFY(slot.timRing->isActive());
     QVERIFY(!slot.timDropCall->isActive());
 
@@ -142,7 +142,7 @@ void TestLineManager::withheldNumberIsUnknown() {
     s.lines.OpenLine();
     QCOMPARE(s.line->ringWithheld(1), QString());
     QTRY_COMPARE(s.host.events, (QStringList{u"identify UNKNOWN"_qs, u"entry L-UNKNOWN"_qs}));
-    QCOMPARE(s.lines.CallerNumber(), u"UNKNOWN"_qs);
+    QCOMPARE(s.lines.callerNumber(), u"UNKNOWN"_qs);
 }
 
 void TestLineManager::callerIdIsCleanedAndBounded() {
@@ -156,7 +156,7 @@ void TestLineManager::callerIdIsCleanedAndBounded() {
     QTRY_COMPARE(s.lines.slot(0).hCall, 0u);
     s.line->ring(QString(200, u'5'), 1);
     QTRY_COMPARE(s.host.entries().size(), 2);
-    QCOMPARE(s.lines.CallerNumber(), QString(32, u'5'));
+    QCOMPARE(s.lines.callerNumber(), QString(32, u'5'));
 }
 
 void TestLineManager::modemTwoOpensOnlyDeviceTwo() {

@@ -778,10 +778,10 @@ void TestModemProvider::savedDeviceFoundWhereverItIs() {
     // Next start: another port now sorts first, and the saved position names the wrong one.
     ModemEmulator other(dir.filePath(u"ttyACM00"_qs), ModemEmulator::usRobotics());
     Program after({other.linkPath(), b.linkPath(), a.linkPath()}, byId);
-    QCOMPARE(after.lines->ChosenDevice(), 1);
+    QCOMPARE(after.lines->chosenDevice(), 1);
     saveChoice(u"0"_qs, stable);
     Program moved({a.linkPath(), other.linkPath(), b.linkPath()}, byId);
-    QCOMPARE(moved.lines->ChosenDevice(), 2);
+    QCOMPARE(moved.lines->chosenDevice(), 2);
     moved.lines->OpenLine();
     QVERIFY(moved.lines->slot(2).hLine != 0);
     QCOMPARE(moved.lines->slot(0).hLine, 0u);
@@ -791,7 +791,7 @@ void TestModemProvider::savedDeviceFoundWhereverItIs() {
     QVERIFY(b.commands().contains("AT#CID=1"));
     // An index-only setting, as saved before devices were remembered, is still read.
     saveChoice(u"2"_qs, QString());
-    QCOMPARE(moved.lines->ChosenDevice(), 2);
+    QCOMPARE(moved.lines->chosenDevice(), 2);
 }
 
 void TestModemProvider::savedDeviceWaitedForUntilPluggedIn() {
@@ -803,7 +803,7 @@ void TestModemProvider::savedDeviceWaitedForUntilPluggedIn() {
     saveChoice(u"3"_qs, saved.linkPath());
     Program program({a.linkPath()}, dir.filePath(u"by-id"_qs));
     QCOMPARE(program.service->provider().deviceCount(), 2);
-    QCOMPARE(program.lines->ChosenDevice(), 1);
+    QCOMPARE(program.lines->chosenDevice(), 1);
     QSignalSpy problems(program.service.get(), &TelephonyService::deviceProblemChanged);
     program.lines->OpenLine();
     QVERIFY(program.lines->slot(1).hLine != 0);

@@ -109,7 +109,7 @@ void TestTelephonyMainWindow::withoutSetModemNoLineIsOpened() {
     QVERIFY(!w.telephony().simulatedLine()->isOpen(0));
     QCOMPARE(w.telephony().lines().slot(0).hLine, 0u);
     QVERIFY(w.telephony().lines().appHandle() != 0);
-    QCOMPARE(w.telephony().IpPrefix(), u"62124"_qs);
+    QCOMPARE(w.telephony().ipPrefix(), u"62124"_qs);
     w.close();
     QCOMPARE(w.telephony().lines().appHandle(), 0u); // shut down with the handle of the load
 }

@@ -406,7 +406,7 @@ void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
     RecordingHost host;
     Telephony t(std::make_unique<SimulatedProvider>(), host);
     t.ReadIpPrefix();
-    QCOMPARE(t.IpPrefix(), u"62124"_qs);
+    QCOMPARE(t.ipPrefix(), u"62124"_qs);
     // The close box: in force for this run, not stored.
     whenModal([](QWidget* w) {
         auto* ip = qobject_cast<FrmIP*>(w);
@@ -415,10 +415,10 @@ void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
         ip->close();
     });
     t.mnuIP_Click();
-    QCOMPARE(t.IpPrefix(), u"17951"_qs);
+    QCOMPARE(t.ipPrefix(), u"17951"_qs);
     QVERIFY(!Settings().Contains(Settings::kIP));
     t.ReadIpPrefix();
-    QCOMPARE(t.IpPrefix(), u"62124"_qs);
+    QCOMPARE(t.ipPrefix(), u"62124"_qs);
     // "保存": stored and in force.
     whenModal([](QWidget* w) {
         auto* ip = qobject_cast<FrmIP*>(w);
@@ -426,9 +426,9 @@ void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
         ip->findChild<QPushButton*>(u"cmdSave"_qs)->click();
     });
     t.mnuIP_Click();
-    QCOMPARE(t.IpPrefix(), u"12593"_qs);
+    QCOMPARE(t.ipPrefix(), u"12593"_qs);
     t.ReadIpPrefix();
-    QCOMPARE(t.IpPrefix(), u"12593"_qs);
+    QCOMPARE(t.ipPrefix(), u"12593"_qs);
 }
 
 void TestTelephonyWindows::ipPrefixReadAtLoad_data() {
@@ -448,7 +448,7 @@ void TestTelephonyWindows::ipPrefixReadAtLoad() {
     RecordingHost host;
     Telephony t(std::make_unique<SimulatedProvider>(), host);
     t.ReadIpPrefix();
-    QCOMPARE(t.IpPrefix(), prefix);
+    QCOMPARE(t.ipPrefix(), prefix);
 }
 
 QTEST_MAIN(TestTelephonyWindows)
