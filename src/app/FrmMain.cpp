@@ -255,7 +255,10 @@ bool FrmMain::Form_Load() {
     // reminders before the history file goes.
     reminders_ = new ReminderCommands(
         this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday}, data_);
-    reminders_->LoadReminders();
+    if (earlyReminderRead_.valid())
+        reminders_->LoadReminders(earlyReminderRead_.get());
+    else
+        reminders_->LoadReminders();
     history_ = new HistoryCommands(this, panel, {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
                                    HistoryStore(data_.history()));
     connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderCommands::ShowReminders);

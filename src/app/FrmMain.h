@@ -2,10 +2,13 @@
 
 #include "app/AppLayer.h"
 
+#include "reminders/ReminderBook.h"
+
 #include "core/DataDir.h"
 #include "telephony/Telephony.h"
 
 #include <QMainWindow>
+#include <future>
 #include <memory>
 
 class BackupCommands;
@@ -38,6 +41,9 @@ public:
     bool isLoaded() const { return loaded_; }
 
     const DataDir& data() const { return data_; }
+    // The reminder file read ahead on another thread (ReminderBook::readFile of this data
+    // folder's file, begun once the folder was locked); before Form_Load.
+    void setEarlyReminderRead(std::future<ReminderBook::FileRead> read) { earlyReminderRead_ = std::move(read); }
     // How telephony is set up (--modem-port, --phone); before Form_Load.
     void setTelephonyOptions(TelephonyOptions options) { telephonyOptions_ = std::move(options); }
     Telephony& telephony() { return *telephony_; }
@@ -137,6 +143,7 @@ private:
     DialButtons* dialButtons_ = nullptr;
     BackupCommands* backup_ = nullptr;
     TelephonyOptions telephonyOptions_;
+    std::future<ReminderBook::FileRead> earlyReminderRead_;
     std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;
     bool unloaded_ = false;

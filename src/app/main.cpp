@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <cstring>
 
 namespace {
@@ -68,9 +69,15 @@ int main(int argc, char* argv[]) {
     }
     SingleInstance instance(data);
     instance.listen();
+    // The folder is ours: nothing else changes the reminder file until the main window loads
+    // it, so the read (20000 reminders at most) runs beside the password window.
+    std::future<ReminderBook::FileRead> reminderRead =
+        std::async(std::launch::async, &ReminderBook::readFile, data.reminderFile());
 
-    WindowGate gate([&data, &app, &telephony]() -> QWidget* {
+    WindowGate gate([&data, &app, &telephony, &reminderRead]() -> QWidget* {
         auto* window = new FrmMain(data);
+        if (reminderRead.valid())
+            window->setEarlyReminderRead(std::move(reminderRead));
         // Telephony cannot start: the program ends at once. Nothing has been changed yet that
         // would need saving: the day's log holds what it has (each entry is flushed), and the
         // contact file is left as it is.

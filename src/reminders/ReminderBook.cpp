@@ -84,9 +84,25 @@ ReminderBook::ReadResult ReminderBook::read(const QString& path) {
     return result;
 }
 
+ReminderBook::FileRead ReminderBook::readFile(const QString& path) {
+    FileRead read;
+    read.exists = QFileInfo::exists(path);
+    Bytes b = readWhole(path);
+    read.ok = b.ok || !read.exists;
+    if (!read.ok)
+        return read;
+    read.bytes = std::move(b.data);
+    read.table = parse(read.bytes, &read.beyondLimit);
+    return read;
+}
+
 ReminderBook::LoadResult ReminderBook::LoadReminders() {
+    return LoadReminders(readFile(path_));
+}
+
+ReminderBook::LoadResult ReminderBook::LoadReminders(FileRead read) {
     LoadResult result;
-    if (!QFileInfo::exists(path_)) {
+    if (!read.exists) {
         table_.clear();
         unreadable_ = false;
         if (!StoredFile::createEmpty(path_)) {
@@ -95,10 +111,9 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
         }
         return result;
     }
-    QByteArray bytes;
-    if (!readIntoTable(result, &bytes) || bytes.isEmpty())
+    if (!takeIntoTable(result, read) || read.bytes.isEmpty())
         return result;
-    const Result written = replaceWithTable(bytes, Rewrite::AtLoad);
+    const Result written = replaceWithTable(read.bytes, Rewrite::AtLoad);
     result.ok = written.ok;
     result.error = written.error;
     return result;
@@ -106,22 +121,21 @@ ReminderBook::LoadResult ReminderBook::LoadReminders() {
 
 ReminderBook::LoadResult ReminderBook::ReloadReminders() {
     LoadResult result;
-    readIntoTable(result, nullptr);
+    FileRead read = readFile(path_);
+    takeIntoTable(result, read);
     return result;
 }
 
-bool ReminderBook::readIntoTable(LoadResult& result, QByteArray* bytes) {
+bool ReminderBook::takeIntoTable(LoadResult& result, FileRead& read) {
     table_.clear();
-    const Bytes b = readWhole(path_);
-    unreadable_ = !b.ok && QFileInfo::exists(path_);
+    unreadable_ = !read.ok;
     if (unreadable_) {
         result.ok = false;
         result.error = readError(path_);
         return false;
     }
-    table_ = parse(b.data, &result.beyondLimit);
-    if (bytes)
-        *bytes = b.data;
+    table_ = std::move(read.table);
+    result.beyondLimit = read.beyondLimit;
     return true;
 }
 

@@ -26,6 +26,17 @@ public:
         int beyondLimit = 0;
     };
 
+    // The file as one read found it, and the table parsed from it. The program takes it on
+    // another thread while the password window waits, so that a large file costs the start of
+    // the main window nothing.
+    struct FileRead {
+        bool exists = false;
+        bool ok = true; // false: the file is there but could not be read
+        QByteArray bytes;
+        ReminderTable table;
+        int beyondLimit = 0;
+    };
+
     ReminderBook(QString path, QString backupPath);
 
     const QString& path() const { return path_; }
@@ -38,10 +49,14 @@ public:
     // as empty.
     static ReadResult read(const QString& path);
     static ReminderTable parse(const QByteArray& bytes, int* beyondLimit = nullptr);
+    // Reads and parses the file, changing nothing; safe on any thread.
+    static FileRead readFile(const QString& path);
 
     // Fills the table, creates a missing file empty, and when the file is not empty backs it up
     // and rewrites it from the table (compaction).
     LoadResult LoadReminders();
+    // The same from a read of this book's file taken earlier, while nothing could change it.
+    LoadResult LoadReminders(FileRead read);
     // Fills the table from the file as it stands, writing nothing (after the files were put back
     // from a backup, whose bytes stay as they were).
     LoadResult ReloadReminders();
@@ -62,9 +77,9 @@ public:
     static QString fullError();
 
 private:
-    // Fills the table from the file (a missing file reads as empty); false, with the error in
-    // result, when the file is there but cannot be read. bytes receives what was read.
-    bool readIntoTable(LoadResult& result, QByteArray* bytes);
+    // Fills the table from a read of the file (a missing file reads as empty); false, with the
+    // error in result, when the file is there but could not be read.
+    bool takeIntoTable(LoadResult& result, FileRead& read);
     // Backs the file's current bytes up and writes the table over the file when that changes it.
     // At a start, a file that its backup already holds with every record kept is left alone.
     enum class Rewrite { AtLoad, AfterChange };

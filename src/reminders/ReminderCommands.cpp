@@ -52,7 +52,11 @@ void ReminderCommands::saveSetting(const QString& key, const QString& value) {
 }
 
 void ReminderCommands::LoadReminders() {
-    const ReminderBook::LoadResult result = book_.LoadReminders();
+    LoadReminders(ReminderBook::readFile(book_.path()));
+}
+
+void ReminderCommands::LoadReminders(ReminderBook::FileRead early) {
+    const ReminderBook::LoadResult result = book_.LoadReminders(std::move(early));
     if (!result.ok)
         report(result.error);
     if (result.beyondLimit > 0)

@@ -40,6 +40,8 @@ public:
 
     // At the main window's load: fills ReminderTable, backs the file up and compacts it.
     void LoadReminders();
+    // The same from a read of the file taken earlier (ReminderBook::readFile).
+    void LoadReminders(ReminderBook::FileRead early);
     // After the data files were put back from a backup: the table from the file as it stands,
     // the list emptied.
     void ReloadReminders();

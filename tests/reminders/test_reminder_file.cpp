@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <future>
 #include <unistd.h>
 
 using TestData::gbk;
@@ -48,6 +50,8 @@ private slots:
     void loadMissingOrEmptyFile_data();
     void loadMissingOrEmptyFile();
     void loadStopsAtTheLimit();
+    void loadFromAnEarlierRead_data();
+    void loadFromAnEarlierRead();
     void loadKeepsTheFileWhenTheBackupCannotBeWritten();
 
     void addAppendsAfterTheLastWholeRecord_data();
@@ -259,6 +263,42 @@ void TestReminderFile::loadMissingOrEmptyFile() {
     QVERIFY(QFileInfo(file_).isFile());
     QCOMPARE(QFileInfo(file_).size(), 0);
     QVERIFY(!QFileInfo::exists(backup_));
+}
+
+void TestReminderFile::loadFromAnEarlierRead_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    const QByteArray a = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs);
+    const QByteArray gone = raw(u"张三"_qs, u"04月01日"_qs, u"旧"_qs, kFFFF);
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("compacted") << a + gone + raw(u"李四"_qs, u"12月31日"_qs, u"签约"_qs) + "tail";
+    QTest::newRow("kept") << a + a;
+}
+
+// The program reads the file on another thread while the password window waits: a load from
+// that read ends exactly as a load that reads the file itself, on disk and in the table.
+void TestReminderFile::loadFromAnEarlierRead() {
+    QFETCH(QByteArray, file);
+    const auto start = [&] {
+        QFile::remove(file_);
+        QFile::remove(backup_);
+        return file.isEmpty() || writeFile(file_, file);
+    };
+    QVERIFY(start());
+    ReminderBook now(file_, backup_);
+    const ReminderBook::LoadResult loaded = now.LoadReminders();
+    const QByteArray fileAfter = readFile(file_);
+    const QByteArray backupAfter = readFile(backup_);
+
+    QVERIFY(start());
+    std::future<ReminderBook::FileRead> early = std::async(std::launch::async, &ReminderBook::readFile, file_);
+    ReminderBook later(file_, backup_);
+    const ReminderBook::LoadResult fromEarly = later.LoadReminders(early.get());
+    QCOMPARE(fromEarly.ok, loaded.ok);
+    QCOMPARE(fromEarly.beyondLimit, loaded.beyondLimit);
+    QCOMPARE(later.table().toBytes(), now.table().toBytes());
+    QCOMPARE(readFile(file_), fileAfter);
+    QCOMPARE(readFile(backup_), backupAfter);
+    QVERIFY(QFileInfo(file_).isFile());
 }
 
 void TestReminderFile::loadStopsAtTheLimit() {
