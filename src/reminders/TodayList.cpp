@@ -48,6 +48,14 @@ WriteResult write(const QString& path, const QStringList& lines) {
         return result;
     }
     const QByteArray bytes = fileBytes(lines);
+    // Most starts of a day find the list the previous one wrote: writing and syncing the same
+    // bytes again would only slow the start (and count as the day's first change of the data).
+    const std::optional<QByteArray> current =
+        QFileInfo(path).isFile() ? StoredFile::readAll(path) : std::nullopt;
+    if (current && *current == bytes) {
+        result.written = true;
+        return result;
+    }
     if (!StoredFile::replace(path, bytes)) {
         result.ok = false;
         result.error = QStringLiteral("无法写入今日提醒文件：%1").arg(QDir::toNativeSeparators(path));
@@ -71,7 +79,8 @@ CopyResult writeViewingCopy(const QString& listPath, const QString& folder) {
     }
     const QString copy = folder + u'/' + QFileInfo(listPath).fileName();
     const QByteArray text = StoredFile::decodeLines(*bytes).join(u'\n').append(u'\n').toUtf8();
-    if (!StoredFile::makeFolder(folder) || !StoredFile::makePrivate(folder) || !StoredFile::replace(copy, text)) {
+    if (!StoredFile::makeFolder(folder) || !StoredFile::makePrivate(folder) ||
+        !StoredFile::replace(copy, text)) {
         result.ok = false;
         result.error = QStringLiteral("无法写入今日提醒的查看副本：%1").arg(QDir::toNativeSeparators(copy));
         return result;

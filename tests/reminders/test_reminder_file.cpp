@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestData::gbk;
@@ -508,6 +509,17 @@ void TestReminderFile::todayFileAndRemoval() {
     QVERIFY(written.ok);
     QVERIFY(written.written);
     QCOMPARE(readFile(path), QByteArray("a\tb\tc\r\n"));
+    // The same list again: reported as written, the file left as it is (the same inode).
+    const auto inode = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    const TodayList::WriteResult again = TodayList::write(path, {u"a\tb\tc"_qs});
+    QVERIFY(again.ok && again.written);
+    QCOMPARE(inode(), before);
+    QVERIFY(TodayList::write(path, {u"a\tb\td"_qs}).written);
+    QCOMPARE(readFile(path), QByteArray("a\tb\td\r\n"));
     const TodayList::WriteResult none = TodayList::write(path, {});
     QVERIFY(none.ok);
     QVERIFY(!none.written);
