@@ -1,28 +1,28 @@
 #include "app/FrmMain.h"
 
 #include "BuildConfig.h"
-#include "gui/DataPrivacy.h"
-#include "gui/Dialogs.h"
-#include "gui/ListView.h"
-#include "core/Settings.h"
-#include "gui/Twips.h"
-#include "gui/WindowPlacement.h"
+#include "app/CallerDisplay.h"
 #include "backup/BackupCommands.h"
-#include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactRecord.h"
 #include "contacts/RecordPanel.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
-#include "gui/ProgramIcon.h"
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
+#include "gui/DataPrivacy.h"
+#include "gui/Dialogs.h"
+#include "gui/ListView.h"
+#include "gui/ProgramIcon.h"
+#include "gui/Twips.h"
+#include "gui/WindowPlacement.h"
 #include "history/HistoryCommands.h"
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
 #include "reminders/ReminderCommands.h"
 #include "telephony/CallList.h"
-#include "app/CallerDisplay.h"
 #include "telephony/DialButtons.h"
 
 #include <QApplication>
@@ -213,7 +213,10 @@ bool FrmMain::Form_Load() {
             Dialogs::Icon::Stop);
         return false;
     }
-    DataPrivacy(data_.root()).checkAtStart(this, Settings());
+    DataPrivacy(data_.root())
+        .checkAtStart(this, Settings(),
+                      earlyReads_.dataOpenToOthers.valid() ? std::optional(earlyReads_.dataOpenToOthers.get())
+                                                           : std::nullopt);
     // From here on, the day's first change to a stored file is preceded by a snapshot.
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
@@ -254,12 +257,14 @@ bool FrmMain::Form_Load() {
     // customer's reminders are listed before the history, and deleting a customer flags the
     // reminders before the history file goes.
     reminders_ = new ReminderCommands(
-        this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday}, data_);
-    if (earlyReminderRead_.valid())
-        reminders_->LoadReminders(earlyReminderRead_.get());
+        this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday},
+        data_);
+    if (earlyReads_.reminders.valid())
+        reminders_->LoadReminders(earlyReads_.reminders.get());
     else
         reminders_->LoadReminders();
-    history_ = new HistoryCommands(this, panel, {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
+    history_ = new HistoryCommands(this, panel,
+                                   {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
                                    HistoryStore(data_.history()));
     connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderCommands::ShowReminders);
     connect(contacts_, &ContactCommands::customerShown, history_, &HistoryCommands::LoadHistory);

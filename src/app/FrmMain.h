@@ -2,13 +2,12 @@
 
 #include "app/AppLayer.h"
 
-#include "reminders/ReminderBook.h"
+#include "app/EarlyReads.h"
 
 #include "core/DataDir.h"
 #include "telephony/Telephony.h"
 
 #include <QMainWindow>
-#include <future>
 #include <memory>
 
 class BackupCommands;
@@ -41,9 +40,8 @@ public:
     bool isLoaded() const { return loaded_; }
 
     const DataDir& data() const { return data_; }
-    // The reminder file read ahead on another thread (ReminderBook::readFile of this data
-    // folder's file, begun once the folder was locked); before Form_Load.
-    void setEarlyReminderRead(std::future<ReminderBook::FileRead> read) { earlyReminderRead_ = std::move(read); }
+    // What the load would read itself, read ahead of it for this data folder; before Form_Load.
+    void setEarlyReads(EarlyReads reads) { earlyReads_ = std::move(reads); }
     // How telephony is set up (--modem-port, --phone); before Form_Load.
     void setTelephonyOptions(TelephonyOptions options) { telephonyOptions_ = std::move(options); }
     Telephony& telephony() { return *telephony_; }
@@ -143,7 +141,7 @@ private:
     DialButtons* dialButtons_ = nullptr;
     BackupCommands* backup_ = nullptr;
     TelephonyOptions telephonyOptions_;
-    std::future<ReminderBook::FileRead> earlyReminderRead_;
+    EarlyReads earlyReads_;
     std::unique_ptr<Telephony> telephony_;
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -1,12 +1,13 @@
-#include "gui/AppLook.h"
+#include "app/EarlyReads.h"
+#include "app/FrmMain.h"
 #include "core/ChineseTranslations.h"
 #include "core/DataDir.h"
 #include "core/DataLock.h"
-#include "gui/Dialogs.h"
-#include "app/FrmMain.h"
-#include "gui/SignalShutdown.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowGate.h"
+#include "gui/AppLook.h"
+#include "gui/Dialogs.h"
+#include "gui/SignalShutdown.h"
 
 #include "BuildConfig.h"
 
@@ -15,8 +16,8 @@
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -69,15 +70,14 @@ int main(int argc, char* argv[]) {
     }
     SingleInstance instance(data);
     instance.listen();
-    // The folder is ours: nothing else changes the reminder file until the main window loads
-    // it, so the read (20000 reminders at most) runs beside the password window.
-    std::future<ReminderBook::FileRead> reminderRead =
-        std::async(std::launch::async, &ReminderBook::readFile, data.reminderFile());
+    std::optional<EarlyReads> earlyReads = EarlyReads::start(data);
 
-    WindowGate gate([&data, &app, &telephony, &reminderRead]() -> QWidget* {
+    WindowGate gate([&data, &app, &telephony, &earlyReads]() -> QWidget* {
         auto* window = new FrmMain(data);
-        if (reminderRead.valid())
-            window->setEarlyReminderRead(std::move(reminderRead));
+        if (earlyReads) { // the first main window only: a later one reads for itself
+            window->setEarlyReads(std::move(*earlyReads));
+            earlyReads.reset();
+        }
         // Telephony cannot start: the program ends at once. Nothing has been changed yet that
         // would need saving: the day's log holds what it has (each entry is flushed), and the
         // contact file is left as it is.

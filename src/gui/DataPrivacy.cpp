@@ -1,8 +1,8 @@
 #include "gui/DataPrivacy.h"
 
-#include "gui/Dialogs.h"
 #include "core/Settings.h"
 #include "core/StoredFile.h"
+#include "gui/Dialogs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,8 +72,9 @@ QStringList DataPrivacy::answers() {
     return {QStringLiteral("只允许本用户访问"), QStringLiteral("保持现状")};
 }
 
-void DataPrivacy::checkAtStart(QWidget* parent, const Settings& settings) const {
-    if (settings.Contains(kSettingKey) || !anyOpen())
+void DataPrivacy::checkAtStart(QWidget* parent, const Settings& settings,
+                               std::optional<bool> knownOpen) const {
+    if (settings.Contains(kSettingKey) || !(knownOpen ? *knownOpen : anyOpen()))
         return;
     Dialogs& dialogs = Dialogs::instance();
     const int answer = dialogs.choose(parent, questionText(root_), Dialogs::Icon::Information, answers());

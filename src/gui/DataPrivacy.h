@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Settings;
 class QWidget;
@@ -32,8 +33,9 @@ public:
 
     // At start: when the folder is open to others and the question was never answered, asks it
     // and remembers the answer, so it is asked once (a box closed without an answer asks again
-    // at the next start).
-    void checkAtStart(QWidget* parent, const Settings& settings) const;
+    // at the next start). knownOpen: anyOpen() as asked just before (on another thread).
+    void checkAtStart(QWidget* parent, const Settings& settings,
+                      std::optional<bool> knownOpen = std::nullopt) const;
 
     // The setting that remembers the answer, and its values.
     static inline const QString kSettingKey = QStringLiteral("DataAccess");

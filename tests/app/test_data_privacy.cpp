@@ -72,6 +72,7 @@ private slots:
     void openFolderIsAskedOnce();
     void anyOpenAgreesWithTheList_data();
     void anyOpenAgreesWithTheList();
+    void answerReadAheadIsTheOneUsed();
 
 private:
     QString root() const { return tmp_->filePath(u"Data"_qs); }
@@ -176,6 +177,21 @@ void TestDataPrivacy::openFolderIsAskedOnce() {
     privacy.checkAtStart(nullptr, Settings());
     QCOMPARE(dialogs_->choices.size(), remembered ? 1 : 2);
     QCOMPARE(Settings().Contains(DataPrivacy::kSettingKey), remembered);
+}
+
+// The program walks the folder on another thread while the password window waits; the load
+// takes that answer instead of walking again.
+void TestDataPrivacy::answerReadAheadIsTheOneUsed() {
+    QVERIFY(QDir().mkpath(root()));
+    ::chmod(QFile::encodeName(root()).constData(), 0755);
+    const DataPrivacy privacy(root());
+    QVERIFY(privacy.anyOpen());
+    privacy.checkAtStart(nullptr, Settings(), false);
+    QVERIFY(dialogs_->choices.isEmpty());
+    dialogs_->choiceAnswers.enqueue(1);
+    privacy.checkAtStart(nullptr, Settings(), true);
+    QCOMPARE(dialogs_->choices.size(), 1);
+    QCOMPARE(dialogs_->choices[0].text, DataPrivacy::questionText(root()));
 }
 
 void TestDataPrivacy::anyOpenAgreesWithTheList_data() {

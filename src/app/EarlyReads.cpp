@@ -1,0 +1,14 @@
+#include "app/EarlyReads.h"
+
+#include "core/Settings.h"
+#include "gui/DataPrivacy.h"
+
+EarlyReads EarlyReads::start(const DataDir& data) {
+    EarlyReads reads;
+    reads.reminders = std::async(std::launch::async, &ReminderBook::readFile, data.reminderFile());
+    // The walk over the folder is only wanted while the question about it was never answered.
+    if (!Settings().Contains(DataPrivacy::kSettingKey))
+        reads.dataOpenToOthers =
+            std::async(std::launch::async, [root = data.root()] { return DataPrivacy(root).anyOpen(); });
+    return reads;
+}

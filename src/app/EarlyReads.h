@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/AppLayer.h"
+
+#include "core/DataDir.h"
+#include "reminders/ReminderBook.h"
+
+#include <future>
+
+// What the main window's load reads from a large data folder, read on other threads while the
+// password window waits: the reminder file (up to 20000 reminders) and whether any entry of the
+// folder (thousands of history files) is open to other accounts. Started once the folder is
+// locked: until the main window loads, nothing else changes what they read.
+struct EarlyReads {
+    std::future<ReminderBook::FileRead> reminders;
+    std::future<bool> dataOpenToOthers;
+
+    static EarlyReads start(const DataDir& data);
+};
