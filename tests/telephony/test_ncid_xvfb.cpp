@@ -88,8 +88,9 @@ void TestNcidXvfb::callFromTheServerReachesThePanel() {
     const QRect name = box(660, 75, 1275);
     const QRect company = box(675, 390, 3360);
     const QRect phone = box(660, 2175, 1950);
+    // The panel starts empty; a window just mapped may not have painted yet (it grabs black).
     for (const QRect& r : {name, company, phone})
-        QCOMPARE(inkIn(window, r), 0); // the panel starts empty
+        QTRY_COMPARE_WITH_TIMEOUT(inkIn(window, r), 0, 10000);
 
     server.sendLine("CIDINFO: *LINE*POTS*RING*1*TIME*09:15:01*");
     server.sendLine("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*01065881234*MESG*NONE*NAME*ZHANG*");
