@@ -13,7 +13,7 @@ packages=(
   strace libxtst-dev
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
-  libarchive-dev python3-vobject
+  libarchive-dev python3 python3-vobject
 )
 
 missing=()

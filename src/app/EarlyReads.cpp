@@ -14,3 +14,11 @@ EarlyReads EarlyReads::start(const DataDir& data) {
             std::async(std::launch::async, [root = data.root()] { return DataPrivacy(root).anyOpen(); });
     return reads;
 }
+
+ReminderBook::FileRead EarlyReads::takeReminders(const QString& path) {
+    return reminders.valid() ? reminders.get() : ReminderBook::readFile(path);
+}
+
+std::optional<bool> EarlyReads::takeDataOpenToOthers() {
+    return dataOpenToOthers.valid() ? std::optional(dataOpenToOthers.get()) : std::nullopt;
+}

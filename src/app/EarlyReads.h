@@ -6,6 +6,7 @@
 #include "reminders/ReminderBook.h"
 
 #include <future>
+#include <optional>
 
 // What the main window's load reads from a large data folder, read on other threads while the
 // password window waits: the reminder file (up to 20000 reminders) and whether any entry of the
@@ -16,4 +17,9 @@ struct EarlyReads {
     std::future<bool> dataOpenToOthers;
 
     static EarlyReads start(const DataDir& data);
+
+    // The read taken ahead, or, when none was, the file read now.
+    ReminderBook::FileRead takeReminders(const QString& path);
+    // The walk's answer; nullopt when no walk was started (the load then walks itself).
+    std::optional<bool> takeDataOpenToOthers();
 };

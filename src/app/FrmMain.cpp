@@ -213,10 +213,7 @@ bool FrmMain::Form_Load() {
             Dialogs::Icon::Stop);
         return false;
     }
-    DataPrivacy(data_.root())
-        .checkAtStart(this, Settings(),
-                      earlyReads_.dataOpenToOthers.valid() ? std::optional(earlyReads_.dataOpenToOthers.get())
-                                                           : std::nullopt);
+    DataPrivacy(data_.root()).checkAtStart(this, Settings(), earlyReads_.takeDataOpenToOthers());
     // From here on, the day's first change to a stored file is preceded by a snapshot.
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
@@ -259,10 +256,7 @@ bool FrmMain::Form_Load() {
     reminders_ = new ReminderCommands(
         this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday},
         data_);
-    if (earlyReads_.reminders.valid())
-        reminders_->LoadReminders(earlyReads_.reminders.get());
-    else
-        reminders_->LoadReminders();
+    reminders_->LoadReminders(earlyReads_.takeReminders(data_.reminderFile()));
     history_ = new HistoryCommands(this, panel,
                                    {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
                                    HistoryStore(data_.history()));

@@ -51,12 +51,8 @@ void ReminderCommands::saveSetting(const QString& key, const QString& value) {
         report(QStringLiteral("无法写入设置文件：%1").arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
-void ReminderCommands::LoadReminders() {
-    LoadReminders(ReminderBook::readFile(book_.path()));
-}
-
-void ReminderCommands::LoadReminders(ReminderBook::FileRead early) {
-    const ReminderBook::LoadResult result = book_.LoadReminders(std::move(early));
+void ReminderCommands::LoadReminders(ReminderBook::FileRead read) {
+    const ReminderBook::LoadResult result = book_.LoadReminders(std::move(read));
     if (!result.ok)
         report(result.error);
     if (result.beyondLimit > 0)

@@ -39,9 +39,8 @@ public:
     const std::optional<QString>& listedName() const { return listedName_; }
 
     // At the main window's load: fills ReminderTable, backs the file up and compacts it.
-    void LoadReminders();
-    // The same from a read of the file taken earlier (ReminderBook::readFile).
-    void LoadReminders(ReminderBook::FileRead early);
+    // From a read of the file (ReminderBook::readFile), taken just before or ahead of the load.
+    void LoadReminders(ReminderBook::FileRead read);
     // After the data files were put back from a backup: the table from the file as it stands,
     // the list emptied.
     void ReloadReminders();
