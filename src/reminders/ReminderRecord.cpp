@@ -76,19 +76,22 @@ ReminderRecord ReminderRecord::Converter::fromBytes(const char* bytes) {
 }
 
 QString ReminderRecord::Converter::text(int field, const char* bytes) {
-    // Looked up without copying the bytes; only a text seen for the first time keeps a copy.
-    const QByteArray raw = QByteArray::fromRawData(bytes + kOffsets[field], kWidths[field]);
-    auto it = texts_[field].constFind(raw);
-    if (it == texts_[field].cend())
-        it = texts_[field].insert(QByteArray(raw.constData(), raw.size()), decodeField(field, bytes));
-    return *it;
+    // A standard hash over a view of the bytes: Qt's byte-array hash and a copy of each key
+    // made this lookup most of the time a 20000-reminder start spends reading its file.
+    const std::string_view raw(bytes + kOffsets[field], static_cast<size_t>(kWidths[field]));
+    auto [it, added] = texts_[field].try_emplace(raw);
+    if (added)
+        it->second = decodeField(field, bytes);
+    return it->second;
 }
 
 QByteArray ReminderRecord::Converter::field(int field, const QString& text) {
-    auto it = fields_[field].constFind(text);
-    if (it == fields_[field].cend())
-        it = fields_[field].insert(text, encodeField(field, text));
-    return *it;
+    const QStringView view(text);
+    const std::u16string_view key(view.utf16(), static_cast<size_t>(view.size()));
+    auto [it, added] = fields_[field].try_emplace(key);
+    if (added)
+        it->second = encodeField(field, text);
+    return it->second;
 }
 
 bool ReminderRecord::isEndMark(const char* bytes) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 // One reminder. In memory each text is a fixed field of characters (cut and blank-padded to its
 // width); in the reminder file the same widths are bytes of code page 936.
@@ -40,7 +41,9 @@ struct ReminderRecord {
     static QString fixedChars(const QString& text, int width);
 
     // For a whole file: most records share their texts (a customer's name, a date, a memo), so
-    // each distinct field is converted once. Same results as toBytes and fromBytes.
+    // each distinct field is converted once. Same results as toBytes and fromBytes. The bytes
+    // given to fromBytes and the records given to toBytes must outlive the converter: what it
+    // has seen is keyed by views into them.
     class Converter {
     public:
         QByteArray toBytes(const ReminderRecord& record);
@@ -49,7 +52,7 @@ struct ReminderRecord {
     private:
         QString text(int field, const char* bytes);
         QByteArray field(int field, const QString& text);
-        std::array<QHash<QByteArray, QString>, 3> texts_;
-        std::array<QHash<QString, QByteArray>, 3> fields_;
+        std::array<std::unordered_map<std::string_view, QString>, 3> texts_;
+        std::array<std::unordered_map<std::u16string_view, QByteArray>, 3> fields_;
     };
 };
