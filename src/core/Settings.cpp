@@ -48,6 +48,11 @@ bool Settings::Contains(const QString& key, const QString& group) const {
 
 bool Settings::SaveSetting(const QString& key, const QString& text, const QString& group) const {
     QSettings store = openStore(appName_);
+    // A value the user's file already holds is not written again: every start records the
+    // day's reminder state, and rewriting and syncing the whole file for it slows the start.
+    store.setFallbacksEnabled(false);
+    if (const QVariant stored = store.value(groupKey(group, key)); stored.isValid() && stored.toString() == text)
+        return true;
     StoredFile::makeFolder(QFileInfo(store.fileName()).absolutePath()); // created private
     store.setValue(groupKey(group, key), text);
     store.sync();

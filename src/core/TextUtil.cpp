@@ -5,25 +5,38 @@
 
 namespace TextUtil {
 
-QString TrimTrailing(const QString& text) {
+QStringView TrimTrailingView(QStringView text) {
     qsizetype end = text.size();
-    while (end > 0) {
-        const char16_t c = text.at(end - 1).unicode();
-        if (c != u' ' && c != u'\0')
-            break;
+    while (end > 0 && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\0'))
         --end;
-    }
     return text.left(end);
 }
 
-QString TrimBlanks(const QString& text) {
+QStringView TrimBlanksView(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin) == u' ')
         ++begin;
     while (end > begin && text.at(end - 1) == u' ')
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
+}
+
+namespace {
+
+// The text itself (shared, no copy) when nothing was trimmed.
+QString keptOrCopied(const QString& text, QStringView trimmed) {
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+} // namespace
+
+QString TrimTrailing(const QString& text) {
+    return keptOrCopied(text, TrimTrailingView(text));
+}
+
+QString TrimBlanks(const QString& text) {
+    return keptOrCopied(text, TrimBlanksView(text));
 }
 
 namespace {

@@ -8,9 +8,12 @@ namespace TextUtil {
 
 // Removes every blank (U+0020) and NUL from the end; leading characters stay.
 QString TrimTrailing(const QString& text);
+// The same without a copy, for comparing every record of a large table.
+QStringView TrimTrailingView(QStringView text);
 
 // Removes leading and trailing blanks (U+0020 only; tabs and U+3000 stay).
 QString TrimBlanks(const QString& text);
+QStringView TrimBlanksView(QStringView text);
 
 // The numeric value of a setting text: the leading decimal number (leading blanks ignored,
 // optional sign, at most one decimal point), rounded to a whole number with halves to the

@@ -14,7 +14,7 @@ bool ReminderTable::append(const ReminderRecord& record) {
 QStringList ReminderTable::linesFor(const QString& trimmedName) const {
     QStringList lines;
     for (const ReminderRecord& r : records_)
-        if (!r.deleted && TextUtil::TrimBlanks(r.name) == trimmedName)
+        if (!r.deleted && TextUtil::TrimBlanksView(r.name) == trimmedName)
             lines.append(TextUtil::TrimBlanks(r.date) + u'\t' + TextUtil::TrimBlanks(r.memo));
     return lines;
 }
@@ -22,7 +22,7 @@ QStringList ReminderTable::linesFor(const QString& trimmedName) const {
 int ReminderTable::markDeleted(const QString& trimmedName, const QString& trimmedDate) {
     int marked = 0;
     for (ReminderRecord& r : records_)
-        if (TextUtil::TrimBlanks(r.name) == trimmedName && TextUtil::TrimBlanks(r.date) == trimmedDate) {
+        if (TextUtil::TrimBlanksView(r.name) == trimmedName && TextUtil::TrimBlanksView(r.date) == trimmedDate) {
             r.deleted = true;
             ++marked;
         }
@@ -32,7 +32,7 @@ int ReminderTable::markDeleted(const QString& trimmedName, const QString& trimme
 int ReminderTable::markCustomerDeleted(const QString& trimmedName) {
     int marked = 0;
     for (ReminderRecord& r : records_)
-        if (TextUtil::TrimBlanks(r.name) == trimmedName) {
+        if (TextUtil::TrimBlanksView(r.name) == trimmedName) {
             r.deleted = true;
             ++marked;
         }

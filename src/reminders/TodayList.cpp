@@ -25,7 +25,7 @@ QStringList lines(const ReminderTable& table, QDate date) {
     const QString key = todayKey(date);
     QStringList out;
     for (const ReminderRecord& r : table.records())
-        if (!r.deleted && TextUtil::TrimTrailing(r.date) == key)
+        if (!r.deleted && TextUtil::TrimTrailingView(r.date) == key)
             out.append(r.name + u'\t' + r.date + u'\t' + r.memo);
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestSettings : public QObject {
@@ -32,6 +33,19 @@ void TestSettings::defaultsAndNoCaching() {
     QVERIFY(Settings(u"velmora-test"_qs).SaveSetting(Settings::kRemindDate, u"20261215"_qs));
     QCOMPARE(reader.GetSetting(Settings::kRemindDate), u"20261215"_qs);
     QVERIFY(reader.fileName().endsWith(u"velmora-test/velmora-test.ini"_qs));
+    // The same value again leaves the file as it is (not replaced by a new one); another value
+    // replaces it.
+    const auto inode = [&reader] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(reader.fileName()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    QVERIFY(before != 0);
+    QVERIFY(Settings(u"velmora-test"_qs).SaveSetting(Settings::kRemindDate, u"20261215"_qs));
+    QCOMPARE(inode(), before);
+    QVERIFY(Settings(u"velmora-test"_qs).SaveSetting(Settings::kRemindDate, u"20261216"_qs));
+    QVERIFY(inode() != before);
+    QCOMPARE(reader.GetSetting(Settings::kRemindDate), u"20261216"_qs);
 }
 
 void TestSettings::appNamesAreSeparate() {
