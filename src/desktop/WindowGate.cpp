@@ -30,7 +30,8 @@ bool WindowGate::trayAvailable() const {
 
 bool WindowGate::start() {
     const QString startUp = Settings().GetSetting(Settings::kStartUp, QStringLiteral("0"));
-    if (WindowRules::firstWindow(startUp, trayAvailable()) == WindowRules::FirstWindow::PasswordWindow) {
+    if (WindowRules::firstWindow(startUp, [this] { return trayAvailable(); }) ==
+        WindowRules::FirstWindow::PasswordWindow) {
         openPasswordWindow();
         return true;
     }

@@ -4,8 +4,8 @@
 
 namespace WindowRules {
 
-FirstWindow firstWindow(const QString& startUpText, bool trayAvailable) {
-    if (TextUtil::NumericValue(startUpText) == 1 && trayAvailable)
+FirstWindow firstWindow(const QString& startUpText, const std::function<bool()>& trayAvailable) {
+    if (TextUtil::NumericValue(startUpText) == 1 && trayAvailable())
         return FirstWindow::MainWindowInTray;
     return FirstWindow::PasswordWindow;
 }

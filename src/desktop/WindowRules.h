@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Which window comes first, and how the hidden main window comes back. Every way back to the
 // main window goes through the password window.
 namespace WindowRules {
@@ -13,7 +15,9 @@ enum class FirstWindow {
 
 // StartUp's numeric value 1 starts into the notification area; any other value, and a desktop
 // without a notification area (the program would be unreachable there), start with the password.
-FirstWindow firstWindow(const QString& startUpText, bool trayAvailable);
+// The desktop is asked for its notification area only when StartUp is 1: the question takes a
+// noticeable part of the time before the password window shows.
+FirstWindow firstWindow(const QString& startUpText, const std::function<bool()>& trayAvailable);
 
 // The check mark of the "start with the system" menu item.
 bool startUpTicked(const QString& startUpText);

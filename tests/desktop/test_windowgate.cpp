@@ -129,7 +129,10 @@ void TestWindowGate::firstWindow() {
     QFETCH(bool, tray);
     QFETCH(FirstWindow, first);
     QFETCH(bool, ticked);
-    QCOMPARE(WindowRules::firstWindow(startUp, tray), first);
+    int asked = 0;
+    QCOMPARE(WindowRules::firstWindow(startUp, [&] { return ++asked, tray; }), first);
+    // Only a start into the notification area needs to know whether the desktop has one.
+    QCOMPARE(asked, TextUtil::NumericValue(startUp) == 1 ? 1 : 0);
     QCOMPARE(WindowRules::startUpTicked(startUp), ticked);
 }
 
