@@ -20,6 +20,7 @@ expected=$(sort <<'FILES'
 /usr/bin/velmora
 /usr/bin/velmora-cli
 /usr/lib/udev/rules.d/60-velmora-modem.rules
+/usr/lib/velmora/velmora-mail.so
 /usr/share/applications/velmora.desktop
 /usr/share/bash-completion/completions/velmora-cli
 /usr/share/icons/hicolor/128x128/apps/velmora.png
@@ -42,7 +43,7 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-check: Depends: $depends"
 for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsodium23 fonts-wqy-microhei \
-  qt6-translations-l10n libqt6svg6 libarchive13; do
+  qt6-translations-l10n libqt6svg6 libarchive13 libvmime1; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
@@ -75,6 +76,8 @@ installed=1
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "$deb"
 [ "$(/usr/bin/velmora-cli --version)" = "velmora-cli $version" ] || fail "velmora-cli --version"
 [ "$(/usr/bin/velmora --version)" = "Velmora $version" ] || fail "velmora --version"
+# The mail engine, loaded at the first mail, with every library it needs installed.
+! ldd /usr/lib/velmora/velmora-mail.so | grep -q 'not found' || fail "the mail engine lacks a library"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
 /usr/bin/velmora --help | grep -q -- '--data' || fail "velmora --help"
 diff "$root/packaging/check/list.txt" <(/usr/bin/velmora-cli --data "$root/packaging/check/Data" list) ||

@@ -6,6 +6,7 @@
 #include "support/TestData.h"
 
 #include "core/Settings.h"
+#include "mail/MailEngineModule.h"
 #include "mail/MailSession.h"
 #include "mail/MailSettings.h"
 #include "mail/MapiSend.h"
@@ -387,6 +388,30 @@ private slots:
         QCOMPARE(session.open(), int(Mapi::MAPI_E_LOGON_FAILURE));
         QCOMPARE(session.send(QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("a@example.com"), {}),
                  int(Mapi::MAPI_E_LOGON_FAILURE));
+    }
+
+    // The engine module is found beside the program only, and one that cannot serve is refused
+    // with a message for the user instead of being called.
+    void engineModule() {
+        QCOMPARE(MailEngineModule::pathFor(QStringLiteral("/usr/bin")),
+                 QStringLiteral("/usr/lib/velmora/velmora-mail.so"));
+        const QString beside = MailEngineModule::pathFor(QCoreApplication::applicationDirPath());
+        QVERIFY2(QFileInfo::exists(beside), qPrintable(beside));
+        const MailEngineModule::Module usable = MailEngineModule::load(beside);
+        QVERIFY2(usable.create, qPrintable(usable.error));
+
+        const MailEngineModule::Module missing = MailEngineModule::load(files_.filePath(u"velmora-mail.so"_qs));
+        QVERIFY(!missing.create);
+        QVERIFY2(missing.error.startsWith(u"无法加载邮件组件 "_qs), qPrintable(missing.error));
+        // A library, but not the engine (no entry point of its own).
+        QString zlib;
+        for (const QString& folder : {u"/lib/x86_64-linux-gnu"_qs, u"/usr/lib/x86_64-linux-gnu"_qs, u"/usr/lib"_qs})
+            if (zlib.isEmpty() && QFileInfo::exists(folder + u"/libz.so.1"_qs))
+                zlib = folder + u"/libz.so.1"_qs;
+        QVERIFY(!zlib.isEmpty());
+        const MailEngineModule::Module wrong = MailEngineModule::load(zlib);
+        QVERIFY(!wrong.create);
+        QVERIFY2(wrong.error.contains(u"已损坏或与本程序的版本不符"_qs), qPrintable(wrong.error));
     }
 
     // MapiSend reads group Mail of the settings; the password is stored sealed.

@@ -1,0 +1,41 @@
+#include "mail/MailEngineModule.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace MailEngineModule {
+
+QString pathFor(const QString& executableFolder) {
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../lib/velmora/velmora-mail.so"));
+}
+
+Module load(const QString& path) {
+    Module module;
+    QLibrary library(path);
+    if (!library.load()) {
+        module.error = QStringLiteral("无法加载邮件组件 %1：%2").arg(QDir::toNativeSeparators(path), library.errorString());
+        return module;
+    }
+    const auto interface = reinterpret_cast<MailEngineInterface>(library.resolve(kMailEngineInterfaceSymbol));
+    if (interface && interface() == kMailEngineInterface)
+        module.create = reinterpret_cast<CreateMailEngine>(library.resolve(kCreateMailEngineSymbol));
+    if (!module.create)
+        module.error = QStringLiteral("邮件组件 %1 已损坏或与本程序的版本不符，请重新安装本程序")
+                           .arg(QDir::toNativeSeparators(path));
+    return module;
+}
+
+Loaded create(const MailSettings& settings, MailSettings::Transport transport, const QString& sendmailPath) {
+    // The running program itself, whatever started it and from where.
+    static const Module module =
+        load(pathFor(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()));
+    if (!module.create)
+        return {nullptr, module.error};
+    std::unique_ptr<MailEngine> engine(module.create(settings, transport, sendmailPath));
+    if (!engine)
+        return {nullptr, QStringLiteral("内存不足")};
+    return {std::move(engine), QString()};
+}
+
+} // namespace MailEngineModule
