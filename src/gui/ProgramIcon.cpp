@@ -1,11 +1,14 @@
 #include "gui/ProgramIcon.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 
 // The resources live in a static library: nothing refers to their data, so the linker would
 // drop them unless they are initialised explicitly.
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(program_icon);
 }
 
 namespace ProgramIcon {
@@ -21,10 +24,15 @@ void ensureResources() {
 
 QIcon icon() {
     ensureResources();
-    // One icon for every window: each new one would parse the SVG again and draw it again at
-    // every size the window manager asks for. Never destroyed, so it cannot outlive the
+    // One icon for every window, from the pictures drawn when the program was built (each
+    // read when a size is first asked for). Never destroyed, so it cannot outlive the
     // application object's end in a destructor of its own.
-    static const QIcon* const programIcon = new QIcon(QStringLiteral(":/gui/velmora.svg"));
+    static const QIcon* const programIcon = [] {
+        auto* icon = new QIcon;
+        for (const QFileInfo& picture : QDir(QStringLiteral(":/gui/program")).entryInfoList(QDir::Files))
+            icon->addFile(picture.filePath());
+        return icon;
+    }();
     return *programIcon;
 }
 

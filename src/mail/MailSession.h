@@ -10,10 +10,10 @@
 
 // One conversation with the mail system: open() checks the transport once (for SMTP it
 // connects and logs on), then send() hands over one message per call over the same
-// connection, and close() ends it. Every message is built with VMime (in the mail engine
-// module, MailEngine.h): a UTF-8 subject and
-// body, one recipient whose display name is its address, the attachments by path and a
-// request for a read receipt to the sender. Results are Simple MAPI codes (MapiSend.h).
+// connection, and close() ends it. Every message is built with VMime (by the mail engine
+// module, MailEngine.h): a UTF-8 subject and body, one recipient whose display name is its
+// address, the attachments by path and a request for a read receipt to the sender. Results
+// are Simple MAPI codes (MapiSend.h).
 class MailSession {
 public:
     explicit MailSession(MailSettings settings);
