@@ -1,15 +1,23 @@
 #include "gui/ProgramIcon.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QImage>
 #include <QPixmap>
 
 // The resources live in a static library: nothing refers to their data, so the linker would
 // drop them unless they are initialised explicitly.
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);
-    Q_INIT_RESOURCE(program_icon);
 }
+
+namespace {
+
+struct ProgramIconPicture {
+    int size;
+    const quint32* pixels; // size x size, 32-bit ARGB
+};
+#include "ProgramIconPixels.inc"
+
+} // namespace
 
 namespace ProgramIcon {
 
@@ -23,14 +31,13 @@ void ensureResources() {
 } // namespace
 
 QIcon icon() {
-    ensureResources();
-    // One icon for every window, from the pictures drawn when the program was built (each
-    // read when a size is first asked for). Never destroyed, so it cannot outlive the
-    // application object's end in a destructor of its own.
+    // One icon for every window, from the pictures drawn when the program was built. Never
+    // destroyed, so it cannot outlive the application object's end in a destructor of its own.
     static const QIcon* const programIcon = [] {
         auto* icon = new QIcon;
-        for (const QFileInfo& picture : QDir(QStringLiteral(":/gui/program")).entryInfoList(QDir::Files))
-            icon->addFile(picture.filePath());
+        for (const ProgramIconPicture& picture : kProgramIconPictures)
+            icon->addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.size,
+                                                      picture.size, QImage::Format_ARGB32)));
         return icon;
     }();
     return *programIcon;

@@ -5,6 +5,7 @@
 #include "support/MainWindowControls.h"
 #include "gui/InputBox.h"
 #include "gui/ListView.h"
+#include "gui/ProgramIcon.h"
 #include "gui/QtDialogs.h"
 #include "gui/WindowPlacement.h"
 #include "contacts/RecordPanel.h"
@@ -95,6 +96,7 @@ private slots:
     }
 
     void songTiIsASongFaceInstalledHere();
+    void programIconAtEverySizeDesktopsAsk();
     void everyWindowUsesTheOneFontList();
     void placement_data();
     void placement();
@@ -122,6 +124,20 @@ void TestWindowLook::songTiIsASongFaceInstalledHere() {
     QCOMPARE(font.pointSize(), 9);
     QCOMPARE(QFontInfo(font).family(), u"AR PL UMing CN"_qs);
     QCOMPARE(QFontInfo(QApplication::font()).family(), u"AR PL UMing CN"_qs);
+}
+
+void TestWindowLook::programIconAtEverySizeDesktopsAsk() {
+    const QIcon icon = ProgramIcon::icon();
+    QCOMPARE(icon.availableSizes(),
+             (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+    // The picture itself, not an empty square: opaque in the middle, clear in the corner.
+    for (const int size : {16, 48, 64}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+    QCOMPARE(QApplication::windowIcon().availableSizes(), icon.availableSizes());
 }
 
 void TestWindowLook::everyWindowUsesTheOneFontList() {
