@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole-process start, timed from outside the process on an X display of its own: a bare Qt
-# window as the floor, and Velmora on an empty book and on generated books, launched in turn
-# (after one warm-up round) ROUNDS times. Prints medians: launch to the first window mapped,
-# Enter in the password window to the main window mapped, resident memory with the main window up.
+# window as the floor, a bare Qt window with the password window's controls, and Velmora on an
+# empty book and on generated books, launched in turn (after one warm-up round) ROUNDS times.
+# Prints medians: launch to the first window mapped, Enter in the password window to the main
+# window mapped, resident memory with the main window up.
 #   bench/startup_outside.sh BUILD_FOLDER [ROUNDS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -45,7 +46,7 @@ for b in "${books[@]}"; do
   chmod -R go-rwx "$work/$name"
 done
 
-floor() { "$bin/startup_probe" "startup floor" -- "$bin/startup_floor" >"$1"; }
+floor() { "$bin/startup_probe" "startup floor" -- "$bin/startup_floor" "${@:2}" >"$1"; }
 velmora() {
   "$bin/startup_probe" --password "$password" --main "Velmora 维摩通系统" "Velmora 请输入密码" \
     -- "$bin/velmora" --data "$work/$2/Data" >"$1" 2>/dev/null
@@ -56,6 +57,8 @@ mkdir -p "$work/results"
 for round in $(seq 0 "$rounds"); do
   floor "$work/r"
   [ "$round" -gt 0 ] && value "$work/r" first >>"$work/results/floor.first"
+  floor "$work/r" --controls
+  [ "$round" -gt 0 ] && value "$work/r" first >>"$work/results/controls.first"
   for b in "${books[@]}"; do
     read -r name _ <<<"$b"
     velmora "$work/r" "$name"
@@ -69,7 +72,9 @@ median() { sort -n "$1" | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
 r=$work/results
 floor_first=$(median "$r/floor.first")
+controls_first=$(median "$r/controls.first")
 printf 'bare Qt window: first window %.1f ms (median of %d)\n' "$floor_first" "$rounds"
+printf 'bare Qt window with the password window'"'"'s controls: first window %.1f ms\n' "$controls_first"
 for b in "${books[@]}"; do
   read -r name _ <<<"$b"
   printf 'velmora %-24s password window %6.1f ms, Enter to main window %6.1f ms, VmRSS %5.1f MB\n' \
@@ -79,7 +84,8 @@ done
 empty_main=$(median "$r/empty.main")
 printf 'ratio 5000 contacts / empty book (Enter to main window): %s x\n' \
   "$(ratio "$(median "$r/5000.main")" "$empty_main")"
-printf 'ratio first window / bare Qt window: %s x\n' "$(ratio "$(median "$r/empty.first")" "$floor_first")"
+printf 'ratio first window / bare Qt window: %s x (bare window with the same controls / bare Qt window: %s x)\n' \
+  "$(ratio "$(median "$r/empty.first")" "$floor_first")" "$(ratio "$controls_first" "$floor_first")"
 printf 'memory 5000 contacts - empty book: %.1f MB\n' \
   "$(awk -v a="$(median "$r/5000.rss_kb")" -v b="$(median "$r/empty.rss_kb")" 'BEGIN {print (a-b)/1024}')"
 printf 'growth (Enter to main window vs empty): 500 %s x, 5000 %s x, 5000 + 20000 reminders + 5000 history files %s x\n' \

@@ -21,7 +21,6 @@ QLineEdit* makeMasked(QWidget* parent, const char* name, QRect geometry) {
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     MaskWithStars(box);
-    box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
     return box;
 }
 
