@@ -7,7 +7,8 @@ EarlyReads EarlyReads::start(const DataDir& data) {
     // Plain threads at the program's own priority: the main window waits for their results,
     // so a lower one would let any busy program on the machine hold up its load.
     EarlyReads reads;
-    reads.reminders = std::async(std::launch::async, &ReminderBook::readFile, data.reminderFile());
+    reads.reminders =
+        std::async(std::launch::async, &ReminderBook::readFile, data.reminderFile(), data.reminderBackup());
     // The walk over the folder is only wanted while the question about it was never answered.
     if (!Settings().Contains(DataPrivacy::kSettingKey))
         reads.dataOpenToOthers =

@@ -84,7 +84,7 @@ ReminderBook::ReadResult ReminderBook::read(const QString& path) {
     return result;
 }
 
-ReminderBook::FileRead ReminderBook::readFile(const QString& path) {
+ReminderBook::FileRead ReminderBook::readFile(const QString& path, const QString& backupPath) {
     FileRead read;
     read.exists = QFileInfo::exists(path);
     Bytes b = readWhole(path);
@@ -93,6 +93,10 @@ ReminderBook::FileRead ReminderBook::readFile(const QString& path) {
         return read;
     read.bytes = std::move(b.data);
     read.table = parse(read.bytes, &read.beyondLimit);
+    if (!backupPath.isEmpty() && !read.bytes.isEmpty()) {
+        const Bytes backup = readWhole(backupPath);
+        read.backupHoldsBytes = backup.ok && backup.data == read.bytes;
+    }
     return read;
 }
 
@@ -113,7 +117,7 @@ ReminderBook::LoadResult ReminderBook::LoadReminders(FileRead read) {
     }
     if (!takeIntoTable(result, read) || read.bytes.isEmpty())
         return result;
-    const Result written = replaceWithTable(read.bytes, Rewrite::AtLoad);
+    const Result written = replaceWithTable(read.bytes, Rewrite::AtLoad, read.backupHoldsBytes);
     result.ok = written.ok;
     result.error = written.error;
     return result;
@@ -139,11 +143,14 @@ bool ReminderBook::takeIntoTable(LoadResult& result, FileRead& read) {
     return true;
 }
 
-ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, Rewrite when) {
+ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, Rewrite when,
+                                                   std::optional<bool> backupHoldsCurrent) {
     // Usually the backup and the compacted file already hold these very bytes (nothing was
     // deleted since the last start): writing and syncing them again would only slow the start.
-    const Bytes backup = readWhole(backupPath_);
-    const bool backedUp = backup.ok && backup.data == current;
+    const bool backedUp = backupHoldsCurrent ? *backupHoldsCurrent : [this, &current] {
+        const Bytes backup = readWhole(backupPath_);
+        return backup.ok && backup.data == current;
+    }();
     if (!backedUp && !saveWhole(backupPath_, current))
         return {false, writeError(backupPath_)};
     // The file as the last start left it (equal to its backup, every record kept): it was

@@ -5,6 +5,7 @@
 #include "reminders/ReminderTable.h"
 
 #include <QString>
+#include <optional>
 
 // The reminder file (60-byte records, no header), its backup and the table loaded from it.
 // Every full rewrite first replaces the backup with the file as it stands, then replaces the
@@ -35,6 +36,8 @@ public:
         QByteArray bytes;
         ReminderTable table;
         int beyondLimit = 0;
+        // Whether the backup file held exactly these bytes, when the read looked at it.
+        std::optional<bool> backupHoldsBytes;
     };
 
     ReminderBook(QString path, QString backupPath);
@@ -49,8 +52,9 @@ public:
     // as empty.
     static ReadResult read(const QString& path);
     static ReminderTable parse(const QByteArray& bytes, int* beyondLimit = nullptr);
-    // Reads and parses the file, changing nothing; safe on any thread.
-    static FileRead readFile(const QString& path);
+    // Reads and parses the file, changing nothing; safe on any thread. With a backup path, also
+    // compares the backup with the bytes read (what the load would otherwise do after it).
+    static FileRead readFile(const QString& path, const QString& backupPath = QString());
 
     // Fills the table, creates a missing file empty, and when the file is not empty backs it up
     // and rewrites it from the table (compaction).
@@ -83,7 +87,8 @@ private:
     // Backs the file's current bytes up and writes the table over the file when that changes it.
     // At a start, a file that its backup already holds with every record kept is left alone.
     enum class Rewrite { AtLoad, AfterChange };
-    Result replaceWithTable(const QByteArray& current, Rewrite when);
+    Result replaceWithTable(const QByteArray& current, Rewrite when,
+                            std::optional<bool> backupHoldsCurrent = std::nullopt);
 
     QString path_;
     QString backupPath_;

@@ -275,31 +275,40 @@ void TestReminderFile::loadFromAnEarlierRead_data() {
     QTest::newRow("kept") << a + a;
 }
 
-// The program reads the file on another thread while the password window waits: a load from
-// that read ends exactly as a load that reads the file itself, on disk and in the table.
+// The program reads the file (and compares its backup) on another thread while the password
+// window waits: a load from that read ends exactly as a load that reads the file itself, on disk
+// and in the table, from a folder without a backup and from one a load has left.
 void TestReminderFile::loadFromAnEarlierRead() {
     QFETCH(QByteArray, file);
-    const auto start = [&] {
-        QFile::remove(file_);
-        QFile::remove(backup_);
-        return file.isEmpty() || writeFile(file_, file);
+    const auto put = [&](const std::optional<QByteArray>& content, const QString& path) {
+        QFile::remove(path);
+        return !content || writeFile(path, *content);
     };
-    QVERIFY(start());
-    ReminderBook now(file_, backup_);
-    const ReminderBook::LoadResult loaded = now.LoadReminders();
-    const QByteArray fileAfter = readFile(file_);
-    const QByteArray backupAfter = readFile(backup_);
+    std::optional<QByteArray> fileBefore = file.isEmpty() ? std::nullopt : std::optional(file);
+    std::optional<QByteArray> backupBefore;
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(put(fileBefore, file_) && put(backupBefore, backup_));
+        ReminderBook now(file_, backup_);
+        const ReminderBook::LoadResult loaded = now.LoadReminders();
+        const QByteArray fileAfter = readFile(file_);
+        const std::optional<QByteArray> backupAfter =
+            QFileInfo::exists(backup_) ? std::optional(readFile(backup_)) : std::nullopt;
 
-    QVERIFY(start());
-    std::future<ReminderBook::FileRead> early = std::async(std::launch::async, &ReminderBook::readFile, file_);
-    ReminderBook later(file_, backup_);
-    const ReminderBook::LoadResult fromEarly = later.LoadReminders(early.get());
-    QCOMPARE(fromEarly.ok, loaded.ok);
-    QCOMPARE(fromEarly.beyondLimit, loaded.beyondLimit);
-    QCOMPARE(later.table().toBytes(), now.table().toBytes());
-    QCOMPARE(readFile(file_), fileAfter);
-    QCOMPARE(readFile(backup_), backupAfter);
-    QVERIFY(QFileInfo(file_).isFile());
+        QVERIFY(put(fileBefore, file_) && put(backupBefore, backup_));
+        std::future<ReminderBook::FileRead> early =
+            std::async(std::launch::async, &ReminderBook::readFile, file_, backup_);
+        ReminderBook later(file_, backup_);
+        const ReminderBook::LoadResult fromEarly = later.LoadReminders(early.get());
+        QCOMPARE(fromEarly.ok, loaded.ok);
+        QCOMPARE(fromEarly.beyondLimit, loaded.beyondLimit);
+        QCOMPARE(later.table().toBytes(), now.table().toBytes());
+        QCOMPARE(readFile(file_), fileAfter);
+        QCOMPARE(QFileInfo::exists(backup_) ? std::optional(readFile(backup_)) : std::nullopt, backupAfter);
+        QVERIFY(QFileInfo(file_).isFile());
+        // The next round starts from what this load left.
+        fileBefore = fileAfter;
+        backupBefore = backupAfter;
+    }
 }
 
 void TestReminderFile::loadStopsAtTheLimit() {
