@@ -229,7 +229,7 @@ bool FrmMain::Form_Load() {
     book_ = std::make_unique<ContactBook>(data_.personFile());
     contacts_ = new ContactCommands(this, panel, ListView1, mnuCustomer, book_.get());
     contacts_->AddContactColumns();
-    if (!contacts_->LoadContacts())
+    if (!contacts_->LoadContacts(earlyReads_.takeContacts(data_.personFile())))
         return false;
     ListView1->ItemsUpdate();
     // Import, export and the directory lookup work on the loaded book and need no other step.

@@ -11,13 +11,48 @@
 
 ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
 
+ContactBook::FileRead ContactBook::readFile(const QString& path) {
+    FileRead read;
+    read.exists = QFileInfo::exists(path);
+    if (!read.exists)
+        return read;
+    const std::optional<QByteArray> bytes = StoredFile::readAll(path);
+    if (!bytes) {
+        read.ok = false;
+        return read;
+    }
+    const QByteArray& data = *bytes;
+    // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
+    read.records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
+    read.table.reserve(std::min(read.records, ContactTable::kCapacity));
+    for (int r = 0; r < read.records; ++r) {
+        const qsizetype offset = static_cast<qsizetype>(r) * kContactRecordSize;
+        const qsizetype nameBytes = std::min<qsizetype>(kContactFields[kName].width, data.size() - offset);
+        const char* raw = data.constData() + offset;
+        if (std::all_of(raw, raw + nameBytes, [](char c) { return c == '\0'; })) {
+            ++read.skipped;
+            continue;
+        }
+        if (read.table.isFull()) {
+            ++read.dropped;
+            continue;
+        }
+        read.table.AppendLoadedRow(r + 1, data, offset);
+    }
+    return read;
+}
+
 ContactBook::LoadResult ContactBook::LoadContacts() {
+    return LoadContacts(readFile(path_));
+}
+
+ContactBook::LoadResult ContactBook::LoadContacts(FileRead read) {
     LoadResult result;
     table_.clear();
     skipped_ = 0;
     dropped_ = 0;
     writeFailed_ = false;
-    if (!QFileInfo::exists(path_)) {
+    if (!read.exists) {
         if (!StoredFile::createEmpty(path_)) {
             result.error = StoredFile::writeError(path_);
             return result;
@@ -26,30 +61,14 @@ ContactBook::LoadResult ContactBook::LoadContacts() {
         result.ok = true;
         return result;
     }
-    const std::optional<QByteArray> read = StoredFile::readAll(path_);
-    if (!read) {
+    if (!read.ok) {
         result.error = StoredFile::readError(path_);
         return result;
     }
-    const QByteArray& data = *read;
-    // A damaged last record is read as if padded with zero bytes, so nothing in it is lost.
-    const int records = static_cast<int>((data.size() + kContactRecordSize - 1) / kContactRecordSize);
-    table_.reserve(std::min(records, ContactTable::kCapacity));
-    for (int r = 0; r < records; ++r) {
-        const qsizetype offset = static_cast<qsizetype>(r) * kContactRecordSize;
-        const qsizetype nameBytes = std::min<qsizetype>(kContactFields[kName].width, data.size() - offset);
-        const char* raw = data.constData() + offset;
-        if (std::all_of(raw, raw + nameBytes, [](char c) { return c == '\0'; })) {
-            ++skipped_;
-            continue;
-        }
-        if (table_.isFull()) {
-            ++dropped_;
-            continue;
-        }
-        table_.AppendLoadedRow(r + 1, data, offset);
-    }
-    nextRecord_ = records + 1;
+    table_ = std::move(read.table);
+    skipped_ = read.skipped;
+    dropped_ = read.dropped;
+    nextRecord_ = read.records + 1;
     result.ok = true;
     result.skippedRecords = skipped_;
     result.droppedRecords = dropped_;

@@ -36,8 +36,22 @@ public:
     // The file was replaced as a whole from outside (a backup put back): nothing is due.
     void clearModified() { modified_ = false; }
 
+    // The file as one read found it and the table made from it, changing nothing: safe on any
+    // thread. The program takes it on another thread while the password window waits.
+    struct FileRead {
+        bool exists = false;
+        bool ok = true; // false: the file is there but could not be read
+        ContactTable table;
+        int records = 0; // whole or partial 250-byte records in the file
+        int skipped = 0;
+        int dropped = 0;
+    };
+    static FileRead readFile(const QString& path);
+
     // Reads the file into the table (a missing file is created empty).
     LoadResult LoadContacts();
+    // The same from a read of this book's file taken earlier, while nothing could change it.
+    LoadResult LoadContacts(FileRead read);
 
     // Whether the exit rewrite is due. Never when records were left unloaded beyond the table's
     // capacity: they live in the file only. Otherwise when the table changed as a whole

@@ -41,8 +41,8 @@ void ContactCommands::AddContactColumns() {
         list_->addColumn(contactCaption(k), kContactFields[k].columnTwips);
 }
 
-bool ContactCommands::LoadContacts() {
-    const ContactBook::LoadResult result = book_->LoadContacts();
+bool ContactCommands::LoadContacts(std::optional<ContactBook::FileRead> early) {
+    const ContactBook::LoadResult result = early ? book_->LoadContacts(std::move(*early)) : book_->LoadContacts();
     if (!result.ok) {
         Dialogs::instance().message(window_, result.error, Dialogs::Icon::Stop);
         return false;

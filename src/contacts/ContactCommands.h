@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class ContactEditing;
 class ListView;
@@ -31,9 +32,10 @@ public:
 
     // Adds the twelve column headers in field order.
     void AddContactColumns();
-    // Fills the table and the list from the contact file; false (after telling the user) when
-    // the program cannot go on without overwriting what it could not read.
-    bool LoadContacts();
+    // Fills the table and the list from the contact file, or from a read of it taken earlier;
+    // false (after telling the user) when the program cannot go on without overwriting what it
+    // could not read.
+    bool LoadContacts(std::optional<ContactBook::FileRead> early = std::nullopt);
     // At exit: rewrites the contact file when it is due; tells the user when that fails.
     void SaveContacts();
     // After a change to the table as a whole (delete, import): the contact file is rewritten at

@@ -3,6 +3,7 @@
 #include "support/TestData.h"
 
 #include <QTemporaryDir>
+#include <future>
 #include <QtTest>
 
 using TestData::contactRecord;
@@ -26,6 +27,7 @@ private slots:
     void capacityLimitNeverRewrites();
     void rewriteOmitsDeletedRowsWithoutGaps();
     void listedRowsLeaveOutOnlyRowsDeletedSinceTheLoad();
+    void loadFromAnEarlierRead();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -184,6 +186,32 @@ void TestContactFile::rewriteOmitsDeletedRowsWithoutGaps() {
     QVERIFY(book.SaveContacts(3).ok);
     QCOMPARE(TestData::readFile(path_),
              contactRecord({u"a"_qs}) + contactRecord({u"c"_qs}) + contactRecord({u"e"_qs}));
+}
+
+// The program reads the file on another thread while the password window waits: a load from
+// that read is the load that reads the file itself (rows, skipped records, where a new contact
+// goes), and a missing file is still created by the load.
+void TestContactFile::loadFromAnEarlierRead() {
+    const QByteArray data = QByteArray(250, '\0') + contactRecord({u"甲"_qs, u"公司"_qs}) +
+                            contactRecord({u"乙"_qs}).left(100);
+    for (const bool present : {true, false}) {
+        QFile::remove(path_);
+        if (present)
+            QVERIFY(TestData::writeFile(path_, data));
+        std::future<ContactBook::FileRead> early = std::async(std::launch::async, &ContactBook::readFile, path_);
+        ContactBook fromEarly(path_);
+        const ContactBook::LoadResult loaded = fromEarly.LoadContacts(early.get());
+        ContactBook direct(path_);
+        const ContactBook::LoadResult expected = direct.LoadContacts();
+        QVERIFY(loaded.ok && expected.ok);
+        QVERIFY(QFileInfo(path_).isFile());
+        QCOMPARE(loaded.skippedRecords, expected.skippedRecords);
+        QCOMPARE(fromEarly.listRows(), direct.listRows());
+        QVERIFY(fromEarly.AppendContactRow({u"丙"_qs}) && direct.AppendContactRow({u"丙"_qs}));
+        const int last = fromEarly.table().count();
+        QCOMPARE(fromEarly.table().recordNumber(last), direct.table().recordNumber(last));
+        QCOMPARE(fromEarly.table().recordNumber(last), present ? 4 : 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestContactFile)
