@@ -38,9 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The start-up setting: ticked for every value but 0, the tray start only for 1, and the
     // toggled value is never negative.
     FUZZ_CHECK(WindowRules::startUpTicked(text) == (value != 0));
-    FUZZ_CHECK((WindowRules::firstWindow(text, true) == WindowRules::FirstWindow::MainWindowInTray) ==
+    int trayAsked = 0;
+    const auto tray = [&trayAsked](bool available) {
+        return [&trayAsked, available] { return ++trayAsked, available; };
+    };
+    FUZZ_CHECK((WindowRules::firstWindow(text, tray(true)) == WindowRules::FirstWindow::MainWindowInTray) ==
                (value == 1));
-    FUZZ_CHECK(WindowRules::firstWindow(text, false) == WindowRules::FirstWindow::PasswordWindow);
+    FUZZ_CHECK(WindowRules::firstWindow(text, tray(false)) == WindowRules::FirstWindow::PasswordWindow);
+    // The desktop is asked only when the answer decides.
+    FUZZ_CHECK(trayAsked == (value == 1 ? 2 : 0));
     const qint64 toggled = StartWithSystem::toggledValue(text);
     FUZZ_CHECK(toggled >= 0);
     FUZZ_CHECK(TextUtil::NumericValue(QString::number(toggled)) ==
