@@ -43,10 +43,7 @@ void CallerDisplay::IdentifyCaller(const QString& number) {
     // of the list that matches.
     const ContactBook& book = contacts_.book();
     const QList<int> listed = book.listedRows();
-    QList<QStringList> rows;
-    rows.reserve(listed.size());
-    for (int n : listed)
-        rows.append(book.listRow(n));
+    const QList<QStringList> rows = book.listRows();
     const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
 
     if (match.row) {

@@ -75,16 +75,21 @@ ContactBook::LoadResult ContactBook::LoadContacts(FileRead read) {
     return result;
 }
 
-QStringList ContactBook::listRow(int row) const {
-    QStringList cells;
-    cells.reserve(kContactFieldCount);
-    QString name = table_.name(row);
+QString ContactBook::listCell(int row, int field) const {
+    if (field != kName)
+        return TextUtil::TrimTrailing(table_.text(row, field));
+    const QString name = table_.name(row);
     qsizetype lead = 0;
     while (lead < name.size() && name.at(lead) == u' ')
         ++lead;
-    cells.append(name.mid(lead));
-    for (int k = 1; k < kContactFieldCount; ++k)
-        cells.append(TextUtil::TrimTrailing(table_.text(row, k)));
+    return name.mid(lead);
+}
+
+QStringList ContactBook::listRow(int row) const {
+    QStringList cells;
+    cells.reserve(kContactFieldCount);
+    for (int k = 0; k < kContactFieldCount; ++k)
+        cells.append(listCell(row, k));
     return cells;
 }
 
@@ -102,7 +107,7 @@ QStringList ContactBook::listColumn(int field) const {
     const QList<int> listed = table_.listedRows();
     cells.reserve(listed.size());
     for (const int n : listed)
-        cells.append(listRow(n).at(field));
+        cells.append(listCell(n, field));
     return cells;
 }
 

@@ -88,6 +88,9 @@ public:
     QList<int> listedRows() const { return table_.listedRows(); }
 
 private:
+    // One cell of listRow().
+    QString listCell(int row, int field) const;
+
     QString path_;
     ContactTable table_;
     bool modified_ = false;

@@ -31,6 +31,12 @@ Bytes readWhole(const QString& path) {
     return b;
 }
 
+// Whether the file at path holds exactly these bytes (the backup, before it is written again).
+bool holds(const QString& path, const QByteArray& bytes) {
+    const Bytes b = readWhole(path);
+    return b.ok && b.data == bytes;
+}
+
 } // namespace
 
 ReminderBook::ReminderBook(QString path, QString backupPath)
@@ -93,10 +99,8 @@ ReminderBook::FileRead ReminderBook::readFile(const QString& path, const QString
         return read;
     read.bytes = std::move(b.data);
     read.table = parse(read.bytes, &read.beyondLimit);
-    if (!backupPath.isEmpty() && !read.bytes.isEmpty()) {
-        const Bytes backup = readWhole(backupPath);
-        read.backupHoldsBytes = backup.ok && backup.data == read.bytes;
-    }
+    if (!backupPath.isEmpty() && !read.bytes.isEmpty())
+        read.backupHoldsBytes = holds(backupPath, read.bytes);
     return read;
 }
 
@@ -147,10 +151,7 @@ ReminderBook::Result ReminderBook::replaceWithTable(const QByteArray& current, R
                                                    std::optional<bool> backupHoldsCurrent) {
     // Usually the backup and the compacted file already hold these very bytes (nothing was
     // deleted since the last start): writing and syncing them again would only slow the start.
-    const bool backedUp = backupHoldsCurrent ? *backupHoldsCurrent : [this, &current] {
-        const Bytes backup = readWhole(backupPath_);
-        return backup.ok && backup.data == current;
-    }();
+    const bool backedUp = backupHoldsCurrent ? *backupHoldsCurrent : holds(backupPath_, current);
     if (!backedUp && !saveWhole(backupPath_, current))
         return {false, writeError(backupPath_)};
     // The file as the last start left it (equal to its backup, every record kept): it was
