@@ -16,8 +16,10 @@
 CallerDisplay::CallerDisplay(ContactCommands& contacts, QWidget* window, CSysTray* tray)
     : QObject(window), contacts_(contacts), window_(window) {
     setObjectName(QStringLiteral("callerDisplay"));
-    if (tray)
+    if (tray) {
         notifier_ = [tray](const QString& title, const QString& text) { tray->showMessage(title, text); };
+        connect(tray, &CSysTray::messageClicked, this, &CallerDisplay::noticeClicked);
+    }
 }
 
 QString CallerDisplay::noticeTitle() {
@@ -34,27 +36,81 @@ QString CallerDisplay::noticeText(const QString& number, const QStringList* cell
     return who.isEmpty() ? number : who + u'\n' + number;
 }
 
+QString CallerDisplay::heldBackText() {
+    return QStringLiteral("正在编辑的资料没有被改动；保存或取消后，单击此通知或来电列表中的这一项即可显示来电者。");
+}
+
 bool CallerDisplay::windowOutOfSight() const {
     return !window_->isVisible() || window_->isMinimized();
 }
 
-void CallerDisplay::IdentifyCaller(const QString& number) {
+bool CallerDisplay::panelHoldsEdit() const {
+    const ContactEditing::Activity activity = contacts_.editing().activity();
+    if (activity == ContactEditing::Activity::Browsing)
+        return false;
+    return !(activity == ContactEditing::Activity::Adding && !prepared_.isEmpty() &&
+             contacts_.panel().texts() == prepared_);
+}
+
+CallerDisplay::Caller CallerDisplay::lookUp(const QString& number) const {
     // The contacts as the list shows them and in its order: the first match is the first row
     // of the list that matches.
     const ContactBook& book = contacts_.book();
-    const QList<int> listed = book.listedRows();
     const QList<QStringList> rows = book.listRows();
     const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
-
+    Caller caller;
+    caller.mobile = match.numberClass == NumberClass::Mobile;
     if (match.row) {
-        // The lock state, EditMode and the list's selection stay as they are.
-        contacts_.showCustomer(rows[*match.row], listed[*match.row]);
-    } else {
-        contacts_.editing().startAdding(window_->isVisible());
-        const int box = match.numberClass == NumberClass::Mobile ? kCellPhone : kPhone;
-        contacts_.panel().box(box)->setText(number);
+        caller.cells = rows[*match.row];
+        caller.tableRow = book.listedRows()[*match.row];
     }
+    return caller;
+}
 
-    if (notifier_ && windowOutOfSight())
-        notifier_(noticeTitle(), noticeText(number, match.row ? &rows[*match.row] : nullptr));
+void CallerDisplay::show(const QString& number, const Caller& caller) {
+    ContactEditing& editing = contacts_.editing();
+    if (caller.cells) {
+        // Only an untouched form of an earlier caller can be open here: it goes, so that Save
+        // cannot store this customer again as a new contact.
+        if (editing.activity() != ContactEditing::Activity::Browsing)
+            editing.cmdCancel_Click();
+        prepared_.clear();
+        // The lock state, EditMode and the list's selection stay as they are.
+        contacts_.showCustomer(*caller.cells, caller.tableRow);
+        return;
+    }
+    editing.startAdding(window_->isVisible());
+    contacts_.panel().box(caller.mobile ? kCellPhone : kPhone)->setText(number);
+    prepared_ = contacts_.panel().texts();
+}
+
+void CallerDisplay::IdentifyCaller(const QString& number) {
+    const Caller caller = lookUp(number);
+    const bool held = panelHoldsEdit();
+    if (!held)
+        show(number, caller);
+    if (!held && !windowOutOfSight())
+        return;
+    if (notifier_) {
+        QString text = noticeText(number, caller.cells ? &*caller.cells : nullptr);
+        if (held)
+            text += u'\n' + heldBackText();
+        notifier_(noticeTitle(), text);
+    }
+    // The notice now on the desktop is this caller's.
+    heldBack_ = held ? number : QString();
+}
+
+bool CallerDisplay::showCaller(const QString& number) {
+    if (panelHoldsEdit())
+        return false;
+    show(number, lookUp(number));
+    if (number == heldBack_)
+        heldBack_.clear();
+    return true;
+}
+
+void CallerDisplay::noticeClicked() {
+    if (!heldBack_.isEmpty())
+        showCaller(heldBack_);
 }

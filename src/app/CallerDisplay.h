@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class CSysTray;
 class ContactCommands;
@@ -15,26 +16,51 @@ class QWidget;
 // the panel prepared for a new contact with the number filled in. While the main window is
 // out of sight (hidden in the notification area or minimised) a desktop notice names the
 // caller too.
+//
+// A call never touches a panel that holds an edit (adding, modifying, search entry): the caller
+// is named in a notice, and shown when the user clicks the notice or the call's entry in the
+// call list once the edit is saved or cancelled. A new-contact form a caller prepared and
+// nobody has typed into holds nothing to lose: the next caller takes its place.
 class CallerDisplay : public QObject {
     Q_OBJECT
 public:
     // Shows a desktop notice; the default hands it to the notification-area icon.
     using Notifier = std::function<void(const QString& title, const QString& text)>;
 
+    // A click on the icon's notice shows the caller it held back.
     CallerDisplay(ContactCommands& contacts, QWidget* window, CSysTray* tray = nullptr);
 
     void IdentifyCaller(const QString& number);
+    // The caller of a call the user picked (its call-list entry): shown as a call shows it,
+    // unless the panel holds an edit; false then, and nothing changes.
+    bool showCaller(const QString& number);
+    // The user clicked the notice: the caller it held back is shown, once the panel is free.
+    void noticeClicked();
+
+    // True while a call must leave the panel alone.
+    bool panelHoldsEdit() const;
 
     void setNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
 
     static QString noticeTitle();
     // The matched contact's name and company above the number; the number alone otherwise.
     static QString noticeText(const QString& number, const QStringList* cells);
+    // Added to the notice of a caller held back by an edit.
+    static QString heldBackText();
 
 private:
+    struct Caller {
+        std::optional<QStringList> cells; // the matching row, as the list shows it
+        int tableRow = 0;
+        bool mobile = false;
+    };
+    Caller lookUp(const QString& number) const;
+    void show(const QString& number, const Caller& caller);
     bool windowOutOfSight() const;
 
     ContactCommands& contacts_;
     QWidget* window_;
     Notifier notifier_;
+    QStringList prepared_; // the panel as the last caller without a match left it
+    QString heldBack_;     // the caller of the last notice, when an edit held it back
 };

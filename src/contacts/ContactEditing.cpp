@@ -56,6 +56,7 @@ void ContactEditing::mnuModify_Click() {
     editMode_ = Modify;
     // Set before the name box loses the focus by being disabled: no duplicate-name warning.
     activity_ = Activity::Modifying;
+    modifiedRow_ = commands_->shownRow();
     panel.cmdSearch->hide();
     panel.UnlockPanel();
     panel.nameBox()->setEnabled(false);
@@ -77,9 +78,9 @@ void ContactEditing::saveModification() {
 
     if (refuseUnstorable(boxes))
         return;
-    // The contact shown in the panel is the one changed, even when another contact has the
-    // same name.
-    const int n = commands_->shownRow();
+    // The contact the modification began on is the one changed, even when another contact has
+    // the same name; a panel that shows another one by now (or none) changes nothing.
+    const int n = commands_->shownRow() == modifiedRow_ ? modifiedRow_ : 0;
     if (n == 0) {
         // There is no record 0: nothing is written and the modification stays open for Cancel.
         Dialogs::instance().message(commands_->window(), noContactToModifyMessage(), Dialogs::Icon::Stop);

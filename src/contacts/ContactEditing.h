@@ -63,4 +63,5 @@ private:
     ContactCommands* commands_;
     int editMode_ = Add;
     Activity activity_ = Activity::Browsing;
+    int modifiedRow_ = 0; // the table row shown when Modify began
 };

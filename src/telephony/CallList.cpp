@@ -37,6 +37,13 @@ CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate
     old->setObjectName(QStringLiteral("mnuOldRecords"));
     listViewport_ = lstStatus_->viewport();
     listViewport_->installEventFilter(this);
+    connect(lstStatus_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QString entry = item->text();
+        if (!entry.startsWith(QStringLiteral("L-")))
+            return;
+        if (const auto number = entryNumber(entry))
+            emit callerEntryClicked(*number);
+    });
 }
 
 CallList::~CallList() {

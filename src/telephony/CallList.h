@@ -49,6 +49,8 @@ signals:
     // Dial back on the selected entry's number: the main window puts it into Phone_Text and
     // clicks cmdDialPhone.
     void dialBackRequested(const QString& number);
+    // The user clicked the entry of an incoming call ("L-"): its caller is to be shown.
+    void callerEntryClicked(const QString& number);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -97,15 +97,22 @@ void DialButtons::lineIdle(int line) {
 
 void DialButtons::dial(std::optional<int> line, const QString& number) {
     const std::optional<DialString> dial = BuildDialString(number, telephony_.ipPrefix());
+    // Only the end of a call puts the buttons back at rest: a dial that places none does it
+    // itself, or the other three would stay disabled for good (always so without a line).
     if (!dial) {
+        ResetDialButtons();
         Dialogs::instance().message(window_, wrongNumberText(), Dialogs::Icon::Stop);
         return;
     }
-    PlaceCall(line, dial->dial);
+    const bool placed = PlaceCall(line, dial->dial);
     telephony_.AppendCallEntry(QStringLiteral("B-") + dial->number);
+    if (!placed)
+        ResetDialButtons();
 }
 
-void DialButtons::PlaceCall(std::optional<int> slot, const QString& dialString) {
-    if (!slot || !telephony_.placeCall(*slot, dialString))
+bool DialButtons::PlaceCall(std::optional<int> slot, const QString& dialString) {
+    bool placed = false;
+    if (!slot || !telephony_.placeCall(*slot, dialString, &placed))
         Dialogs::instance().message(window_, noVoiceLineText(), Dialogs::Icon::Stop);
+    return placed;
 }

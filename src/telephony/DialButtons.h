@@ -35,8 +35,9 @@ public:
     void cmdDialHomePhone_Click();
 
     // Places a call with the dial string on the slot; tells the user when the slot has no open
-    // line. The dial string is never shown or logged: it holds the private IP prefix.
-    void PlaceCall(std::optional<int> slot, const QString& dialString);
+    // line. The dial string is never shown or logged: it holds the private IP prefix. True when
+    // a call was placed, whose end then puts the buttons back at rest.
+    bool PlaceCall(std::optional<int> slot, const QString& dialString);
 
 private:
     enum class DialState {

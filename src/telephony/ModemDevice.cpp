@@ -482,6 +482,7 @@ void ModemDevice::closeLine() {
     call_ = 0;
     outgoing_ = dialling_ = dropping_ = offHook_ = callerIdReported_ = false;
     callerId_.clear();
+    nextCallerId_.clear();
     setState(State::Closed);
     reportProblem(QString());
 }
@@ -505,6 +506,8 @@ void ModemDevice::onRing() {
     } else if (!callerIdReported_ && !callerId_.isEmpty()) {
         reportCallerId(); // a name without a number: the next ring closes the caller-ID block
     }
+    // A report never spans a ring: what came of another one without its number is dropped.
+    nextCallerId_.clear();
     sink_->ringing(device_);
 }
 
@@ -520,11 +523,32 @@ void ModemDevice::onCallerIdField(const CallerIdField& field) {
         callerId_.add(field);
         return;
     }
-    if (callerIdReported_)
-        return; // one report per call: a repeating modem cannot add entries
-    callerId_.add(field);
-    if (callerId_.numberKnown())
-        reportCallerId();
+    if (!callerIdReported_) {
+        callerId_.add(field);
+        if (callerId_.numberKnown())
+            reportCallerId();
+        return;
+    }
+    // A report after the call's own: the modem repeating it, or the next caller, whose line rang
+    // before this call's ring timer ran out (the modem cannot tell that a caller hung up).
+    nextCallerId_.add(field);
+    if (!nextCallerId_.numberKnown())
+        return;
+    const ModemProtocol::CallerIdAssembler next = std::exchange(nextCallerId_, {});
+    if (!next.result().sameCaller(callerId_.result()))
+        replaceCall(next);
+}
+
+void ModemDevice::replaceCall(const ModemProtocol::CallerIdAssembler& callerId) {
+    // The earlier caller has gone: the program never took that call off hook.
+    callIdle();
+    call_ = sink_->incomingCall(device_);
+    if (call_ == 0)
+        return;
+    callerId_ = callerId;
+    reportCallerId();
+    // The new call's own ring timer runs from its caller ID, whether or not another RING comes.
+    sink_->ringing(device_);
 }
 
 void ModemDevice::reportCallerId() {
@@ -635,6 +659,7 @@ void ModemDevice::callIdle() {
     call_ = 0;
     outgoing_ = dialling_ = dropping_ = callerIdReported_ = false;
     callerId_.clear();
+    nextCallerId_.clear();
     callerIdAge_.invalidate();
     if (call != 0)
         sink_->callState(call, LINECALLSTATE_IDLE);

@@ -116,6 +116,8 @@ private:
     void onRing();
     void onCallerIdField(const ModemProtocol::CallerIdField& field);
     void reportCallerId();
+    // Another caller's report while a call is on: that call has ended and this one begins.
+    void replaceCall(const ModemProtocol::CallerIdAssembler& callerId);
     void dialFinished(Result result);
     void hangUp();
     void callIdle();
@@ -160,5 +162,6 @@ private:
     bool offHook_ = false;
     bool callerIdReported_ = false;
     ModemProtocol::CallerIdAssembler callerId_;
+    ModemProtocol::CallerIdAssembler nextCallerId_; // a report arriving after the call's own
     QElapsedTimer callerIdAge_; // since the first caller-ID line that came before any ring
 };

@@ -107,15 +107,21 @@ QString SimulatedProvider::incoming(int line, const CallerId& id, int rings) {
     if (l.hungUp)
         return QStringLiteral("模拟线路正在挂断，请稍候再试");
     rings = qBound(1, rings, 100);
-    if (l.call != 0) { // the call is ringing already: more rings of it
+    if (l.call != 0 && id.sameCaller(l.callerId)) { // the call is ringing already: more rings of it
         l.ringsLeft += rings;
         if (!l.ringTimer.isActive())
             ringOnce(line);
         return QString();
     }
+    if (l.call != 0) { // another caller: the one still ringing has hung up
+        const HCall ended = l.call;
+        endCall(l);
+        sink_->callState(ended, LINECALLSTATE_IDLE);
+    }
     l.call = sink_->incomingCall(line);
     if (l.call == 0)
         return QStringLiteral("模拟线路没有打开");
+    l.callerId = id;
     l.ringsLeft = rings;
     ringOnce(line);
     // Caller ID comes with the first ring, as a modem reports it between the first two.

@@ -51,6 +51,7 @@ private:
         bool outgoing = false;
         bool hungUp = false; // the other party hung up; the call waits for its drop
         int ringsLeft = 0;
+        CallerId callerId; // of the incoming call
         QTimer ringTimer;
         QStringList dialled;
     };

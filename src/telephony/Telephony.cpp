@@ -274,14 +274,18 @@ void Telephony::cancelDial(int line) {
         lines_->slot(line).timDropCall->start();
 }
 
-bool Telephony::placeCall(int line, const QString& dialString) {
+bool Telephony::placeCall(int line, const QString& dialString, bool* placed) {
+    if (placed)
+        *placed = false;
     if (line < 0 || line >= LineManager::kSlotCount || lines_->slot(line).hLine == 0 ||
         !lines_->placesCalls(line))
         return false;
     if (dialString.isEmpty())
         return true;
     LineManager::LineSlot& s = lines_->slot(line);
-    service_->lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
+    const qint32 request = service_->lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
+    if (placed)
+        *placed = request >= 0;
     return true;
 }
 

@@ -94,8 +94,9 @@ public:
     // LineManager::kDropInterval ms later (lineIdle(line) once it has ended).
     void cancelDial(int line);
     // Places a call with the dial string on the line; false when the line is not open or its
-    // device places no calls. An empty dial string places nothing.
-    bool placeCall(int line, const QString& dialString);
+    // device places no calls. An empty dial string places nothing. *placed tells whether the
+    // service took the call (its end is then reported as the line's idle call).
+    bool placeCall(int line, const QString& dialString, bool* placed = nullptr);
 
     // Menu "M&odem设置" and "&IP电话拨号".
     void mnuModem_Click();

@@ -9,6 +9,13 @@ struct CallerId {
     quint32 flags = 0; // Tapi::LINECALLPARTYID_*
     QString number;    // set when flags has LINECALLPARTYID_ADDRESS
     QString name;      // set when flags has LINECALLPARTYID_NAME
+
+    // The same number, or the same reason for its absence; the name does not count.
+    bool sameCaller(const CallerId& other) const {
+        const quint32 numberFlags = Tapi::LINECALLPARTYID_ADDRESS | Tapi::LINECALLPARTYID_BLOCKED |
+                                    Tapi::LINECALLPARTYID_OUTOFAREA | Tapi::LINECALLPARTYID_UNAVAIL;
+        return (flags & numberFlags) == (other.flags & numberFlags) && number == other.number;
+    }
 };
 
 // Capabilities of one device as its provider knows them.

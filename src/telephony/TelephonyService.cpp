@@ -286,6 +286,11 @@ void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
         return;
     it->state = state;
     post({it->line, call, LINE_CALLSTATE, state, mode, 0});
+    // A ring still waiting belonged to this call: the next ring, of the line's next call, must
+    // come after the end of this one, or that call would be left without its ring timer.
+    if (state == LINECALLSTATE_IDLE)
+        if (const auto line = lines_.find(it->line); line != lines_.end())
+            line->ringPending = false;
 }
 
 void TelephonyService::capabilitiesChanged() {

@@ -38,7 +38,9 @@ private slots:
     void dial_data();
     void dial();
     void cancelDropsTheCallLater();
-    void refusedButtonCancelsAndDialsAgain();
+    void dialWithoutACallFreesTheButtons_data();
+    void dialWithoutACallFreesTheButtons();
+    void anotherCallerWhileRingingIsAnotherCall();
     void dialOverARingingCallWaitsForItsEnd_data();
     void dialOverARingingCallWaitsForItsEnd();
     void callerSoughtAmongTheListedContacts_data();
@@ -155,13 +157,16 @@ void TestCallerDisplay::identifyCaller() {
     const bool lockedBefore = controls(w_).panel->isLocked();
     const int modeBefore = w_->contacts().editing().editMode();
 
+    const QStringList before = controls(w_).panel->texts();
     QVERIFY(ring(number));
-    QCOMPARE(controls(w_).panel->texts(), panel);
-    QCOMPARE(controls(w_).lstRemind->count(), reminders);
-    QCOMPARE(controls(w_).lstHistory->count(), history);
+    // A modification in progress is never overwritten: the panel keeps 李四 as he is edited.
+    QCOMPARE(controls(w_).panel->texts(), modifying ? before : panel);
+    QCOMPARE(controls(w_).lstRemind->count(), modifying ? 0 : reminders);
+    QCOMPARE(controls(w_).lstHistory->count(), modifying ? 1 : history);
     const bool matched = !panel[kName].isEmpty();
-    QCOMPARE(controls(w_).panel->isLocked(), matched ? lockedBefore : false);
-    QCOMPARE(w_->contacts().editing().editMode(), matched ? modeBefore : int(ContactEditing::Add));
+    QCOMPARE(controls(w_).panel->isLocked(), matched || modifying ? lockedBefore : false);
+    QCOMPARE(w_->contacts().editing().editMode(),
+             matched || modifying ? modeBefore : int(ContactEditing::Add));
     QVERIFY(controls(w_).ListView1->isRowSelected(2));
     QVERIFY(!controls(w_).ListView1->isRowSelected(1));
 
@@ -171,7 +176,7 @@ void TestCallerDisplay::identifyCaller() {
     // The window was never shown: the desktop notice names the caller.
     QCOMPARE(notices_.size(), 1);
     QCOMPARE(notices_[0].title, CallerDisplay::noticeTitle());
-    QCOMPARE(notices_[0].text, notice);
+    QCOMPARE(notices_[0].text, modifying ? notice + u'\n' + CallerDisplay::heldBackText() : notice);
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -246,9 +251,15 @@ void TestCallerDisplay::dial() {
     QPushButton* pressed = button(buttonName);
     pressed->click();
 
-    QCOMPARE(pressed->text(), DialButtons::cancelCaption());
-    for (QPushButton* b : dialButtons())
-        QCOMPARE(b->isEnabled(), b == pressed);
+    // Dialling holds the other buttons until the call ends; a dial that placed no call (refused,
+    // no line) leaves all four at rest, or nothing would ever free them.
+    if (dialled.isEmpty()) {
+        QVERIFY(allAtRest());
+    } else {
+        QCOMPARE(pressed->text(), DialButtons::cancelCaption());
+        for (QPushButton* b : dialButtons())
+            QCOMPARE(b->isEnabled(), b == pressed);
+    }
     QCOMPARE(line_->dialled(), dialled);
     if (entry.isEmpty()) {
         QCOMPARE(controls(w_).lstStatus->count(), 0);
@@ -284,19 +295,54 @@ void TestCallerDisplay::cancelDropsTheCallLater() {
     QCOMPARE(line_->dialled().size(), 1);
 }
 
-void TestCallerDisplay::refusedButtonCancelsAndDialsAgain() {
-    QVERIFY(load());
+// A dial that places no call ends there: with no line (nothing would ever report an idle call)
+// or a refused number, the next click on any button dials.
+void TestCallerDisplay::dialWithoutACallFreesTheButtons_data() {
+    QTest::addColumn<bool>("lineOpen");
+    QTest::addColumn<QString>("first"); // the fax box's text at the first click
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("entries"); // call-list entries after both clicks
+    QTest::newRow("refused number") << true << u"(0571)87650000"_qs
+                                    << QStringList{DialButtons::wrongNumberText()} << 1;
+    QTest::newRow("no line") << false << u"057187650000"_qs
+                             << QStringList{DialButtons::noVoiceLineText(), DialButtons::noVoiceLineText()}
+                             << 2;
+}
+
+void TestCallerDisplay::dialWithoutACallFreesTheButtons() {
+    QFETCH(bool, lineOpen);
+    QFETCH(QString, first);
+    QFETCH(QStringList, messages);
+    QFETCH(int, entries);
+    QVERIFY(load(lineOpen));
     QPushButton* fax = controls(w_).panel->cmdDialFax;
-    controls(w_).panel->box(kFax)->setText(u"(0571)87650000"_qs);
+    QPushButton* phone = controls(w_).panel->cmdDialPhone;
+    controls(w_).panel->box(kFax)->setText(first);
     fax->click();
-    QCOMPARE(fax->text(), DialButtons::cancelCaption());
-    fax->click();
-    QCOMPARE(fax->text(), DialButtons::dialCaption());
-    QVERIFY(!controls(w_).panel->cmdDialPhone->isEnabled());
-    controls(w_).panel->box(kFax)->setText(u"057187650000"_qs);
-    fax->click();
-    QCOMPARE(line_->dialled(), QStringList{u"62124057187650000"_qs});
-    QCOMPARE(dialogs_->messageTexts(), QStringList{DialButtons::wrongNumberText()});
+    QVERIFY(allAtRest());
+    controls(w_).panel->box(kPhone)->setText(u"057187650000"_qs);
+    phone->click();
+    QCOMPARE(line_->dialled(), lineOpen ? QStringList{u"62124057187650000"_qs} : QStringList());
+    QCOMPARE(phone->text() == DialButtons::cancelCaption(), lineOpen);
+    QCOMPARE(fax->isEnabled(), !lineOpen);
+    QCOMPARE(dialogs_->messageTexts(), messages);
+    QCOMPARE(controls(w_).lstStatus->count(), entries);
+}
+
+// Another caller while a call still rings is another call, with its own entry and panel.
+void TestCallerDisplay::anotherCallerWhileRingingIsAnotherCall() {
+    QVERIFY(load());
+    QVERIFY(ring(u"075512345678"_qs));
+    const Tapi::HCall first = w_->telephony().lines().slot(0).hCall;
+    QVERIFY(first != 0);
+    QVERIFY(line_->ring(u"075512345678"_qs, 1).isEmpty()); // more rings of the same caller
+    QVERIFY(ring(u"01065881234"_qs));
+    // The untouched form of the first caller made way for the second.
+    QCOMPARE(controls(w_).panel->texts(), CallerBook::kZhang);
+    const auto& slot = w_->telephony().lines().slot(0);
+    QTRY_VERIFY(slot.hCall != 0 && slot.hCall != first);
+    QCOMPARE(controls(w_).lstStatus->count(), 2);
+    QVERIFY(controls(w_).lstStatus->item(1)->text().startsWith(u"L-01065881234 "_qs));
 }
 
 // A click while a call is on the line drops that call, and the new one is dialled only once the
