@@ -37,7 +37,8 @@ QString CallerDisplay::noticeText(const QString& number, const QStringList* cell
 }
 
 QString CallerDisplay::heldBackText() {
-    return QStringLiteral("正在编辑的资料没有被改动；保存或取消后，单击此通知或来电列表中的这一项即可显示来电者。");
+    return QStringLiteral(
+        "正在编辑的资料没有被改动；保存或取消后，单击此通知或来电列表中的这一项即可显示来电者。");
 }
 
 bool CallerDisplay::windowOutOfSight() const {

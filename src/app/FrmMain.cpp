@@ -273,7 +273,8 @@ bool FrmMain::Form_Load() {
     // Caller display and the dial buttons are attached first: a call may arrive once a line is open.
     callerDisplay_ = new CallerDisplay(*contacts_, this, cSysTray1);
     connect(telephony_.get(), &Telephony::identifyCaller, callerDisplay_, &CallerDisplay::IdentifyCaller);
-    connect(telephony_->callList(), &CallList::callerEntryClicked, callerDisplay_, &CallerDisplay::showCaller);
+    connect(telephony_->callList(), &CallList::callerEntryClicked, callerDisplay_,
+            &CallerDisplay::showCaller);
     dialButtons_ = new DialButtons(*telephony_, *panel, this);
     if (cSysTray1)
         telephony_->setNotifier([tray = cSysTray1](const QString& title, const QString& text) {

@@ -184,8 +184,8 @@ void TestCallsDuringEdit::callLeavesTheEditAlone() {
         QCOMPARE(log[i], entry);
     }
     QCOMPARE(notices_.size(), numbers.size());
-    QCOMPARE(notices_[0], CallerDisplay::noticeTitle() + u'|' + firstNotice + u'\n' +
-                              CallerDisplay::heldBackText());
+    QCOMPARE(notices_[0],
+             CallerDisplay::noticeTitle() + u'|' + firstNotice + u'\n' + CallerDisplay::heldBackText());
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -193,7 +193,7 @@ void TestCallsDuringEdit::callLeavesTheEditAlone() {
 // call's entry or on its notice bring the caller up. Save writes the record the edit began on.
 void TestCallsDuringEdit::heldBackCallerShownOnClickOnceTheEditEnds_data() {
     QTest::addColumn<int>("edit");
-    QTest::addColumn<bool>("save"); // else cancel
+    QTest::addColumn<bool>("save");     // else cancel
     QTest::addColumn<bool>("byNotice"); // else by the call-list entry
     QTest::addColumn<QByteArray>("number");
     QTest::addColumn<QStringList>("shown"); // the panel after the click
@@ -282,7 +282,10 @@ void TestCallsDuringEdit::untouchedCallerFormGivesWayToTheNextCaller() {
     server_->sendLine(ncidCall("13812345678"));
     QTRY_COMPARE(controls(w_).lstStatus->count(), 3);
     QCOMPARE(controls(w_).panel->texts(), typed);
-    QCOMPARE(notices_.size(), 1); // the window was never shown: only the held-back caller
+    // The window was never shown: every caller has a notice, the held-back one says so.
+    QCOMPARE(notices_.size(), 3);
+    QVERIFY(!notices_[1].endsWith(CallerDisplay::heldBackText()));
+    QVERIFY(notices_[2].endsWith(CallerDisplay::heldBackText()));
 }
 
 // On a modem, a caller-ID report with another number before the ring timer has ended the call
