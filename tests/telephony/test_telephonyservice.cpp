@@ -65,6 +65,7 @@ private slots:
     void notificationsWaitForTheEventLoop();
     void ringsCoalesce();
     void closedLineDiscardsNotifications();
+    void nextCallerRingsAfterTheLastCallsEnd();
     void devCaps();
     void results_data();
     void results();
@@ -115,6 +116,25 @@ void TestTelephonyService::closedLineDiscardsNotifications() {
     QVERIFY(f.notices.isEmpty());
     QCOMPARE(f.service.lineShutdown(f.app), 0);
     QCOMPARE(f.service.lineShutdown(f.app), LINEERR_INVALAPPHANDLE);
+}
+
+// Another caller while a call still rings ends that call and is a call of its own, whose ring
+// comes after the end of the last one even while that call's ring still waits in the queue:
+// the line manager's ring timer of the new call must not be stopped by the old call's end.
+void TestTelephonyService::nextCallerRingsAfterTheLastCallsEnd() {
+    Fixture f;
+    QCOMPARE(f.open(), 0);
+    QCOMPARE(f.line->ring(u"02111112222"_qs, 1), QString());
+    QCOMPARE(f.line->ring(u"02133334444"_qs, 1), QString());
+    const QList<quint32> oneCall{LINE_APPNEWCALL, LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO};
+    QTRY_COMPARE(f.notices.size(), 9);
+    QCOMPARE(f.messages(), oneCall + QList<quint32>{LINE_CALLSTATE} + oneCall);
+    QCOMPARE(f.notices[4].param1, quintptr(LINECALLSTATE_IDLE));
+    QCOMPARE(f.notices[4].device, f.notices[1].device); // the first call ended
+    QVERIFY(f.notices[6].device != f.notices[1].device);
+    LineCallInfo info;
+    QCOMPARE(f.service.lineGetCallInfo(f.notices[8].device, &info), 0);
+    QCOMPARE(info.callerId(), u"02133334444"_qs);
 }
 
 void TestTelephonyService::devCaps() {
