@@ -546,9 +546,10 @@ void ModemDevice::replaceCall(const ModemProtocol::CallerIdAssembler& callerId) 
     if (call_ == 0)
         return;
     callerId_ = callerId;
-    reportCallerId();
-    // The new call's own ring timer runs from its caller ID, whether or not another RING comes.
+    // The line rang for it (the report comes with a ring): its own ring timer runs from here,
+    // whether or not another RING comes.
     sink_->ringing(device_);
+    reportCallerId();
 }
 
 void ModemDevice::reportCallerId() {
