@@ -607,8 +607,8 @@ void TestModemProvider::incoming() {
         rig.modem().sendLine(line);
         // The lines are spread over the rings, as a modem sends them: what follows a ring is sent
         // once the program has told of it (a ring still untold stands for any further ones).
-        if (line == "RING")
-            QTRY_COMPARE(rig.count(LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING), ++rings);
+        rings += line == "RING";
+        QTRY_COMPARE(rig.count(LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING), rings);
     }
     QTRY_COMPARE(rig.notices.size(), order.size() + 1);
     QCOMPARE(rig.notices[0].message, LINE_APPNEWCALL);
