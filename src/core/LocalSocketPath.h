@@ -15,8 +15,9 @@ qsizetype maxBytes();
 // The path of the socket `name` (a short file name) in the user's runtime folder, or in
 // shortFolder() when Qt has no runtime folder to give or when that path would be too long (then
 // under a name made from a hash of the path it replaces, so that two runtime folders never share
-// a socket). Empty when neither place can be used: `problem` then says why, for the user. Never a
-// folder that fails privateFolder's checks, such as the shared temporary folder.
+// a socket). Empty when neither place can be used: `problem` then says why, for the user. Never
+// the shared temporary folder, nor any other folder that Qt (for the runtime folder) or
+// privateFolder (for the short one) refuses.
 QString forName(const QString& name, QString* problem = nullptr);
 
 // Same, for an explicit runtime folder (empty: there is none).
