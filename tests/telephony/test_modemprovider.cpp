@@ -464,12 +464,15 @@ void TestModemProvider::portsThatCannotBeOpened() {
         QTest::qWait(400);
         QCOMPARE(problems.size(), 1);
     }
-    if (kind == u"unplugged")
+    if (kind == u"unplugged") {
+        // A new terminal. The old one is gone and its number may be another program's by now
+        // (a test running beside this one): it is left alone.
         modem.plugIn();
-    else
+    } else {
         QCOMPARE(::chmod(terminalName.constData(), before.st_mode & 07777), 0);
-    if (geteuid() == 0)
-        QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+        if (geteuid() == 0)
+            QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+    }
     modem.holdExclusively(false);
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
     QCOMPARE(texts(problems).last(), QString());
