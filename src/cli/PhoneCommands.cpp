@@ -55,11 +55,17 @@ int runPhoneCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
+    QString problem;
+    const QString path = PhoneControl::socketPath(&problem);
+    if (path.isEmpty()) {
+        err << QStringLiteral("无法连接模拟线路：%1").arg(problem) << Qt::endl;
+        return 3;
+    }
     QLocalSocket socket;
-    socket.connectToServer(PhoneControl::socketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kTimeout)) {
         err << QStringLiteral("无法连接模拟线路（%1）：没有以 --phone simulated 启动的 Velmora 在运行")
-                   .arg(PhoneControl::socketPath())
+                   .arg(path)
             << Qt::endl;
         return 3;
     }

@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -16,25 +17,30 @@ constexpr int kWaitMs = 3000;
 } // namespace
 
 SingleInstance::SingleInstance(const DataDir& data, QObject* parent)
-    : QObject(parent), name_(serverName(data)) {}
+    : QObject(parent), name_(serverName(data, &problem_)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_)
         server_->close();
 }
 
-QString SingleInstance::serverName(const DataDir& data) {
+QString SingleInstance::serverName(const DataDir& data, QString* problem) {
     const QFileInfo folder(data.root());
     const QString path = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
     const QByteArray digest =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return LocalSocketPath::forName(QStringLiteral("velmora-") + QString::fromLatin1(digest));
+    return LocalSocketPath::forName(QStringLiteral("velmora-") + QString::fromLatin1(digest), problem);
 }
 
 bool SingleInstance::listen() {
     if (server_)
         return server_->isListening();
     server_ = new QLocalServer(this);
+    if (name_.isEmpty()) {
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral("无法接收以后的启动请求：%1").arg(problem_).toLocal8Bit().constData());
+        return false;
+    }
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // This process owns the data folder, so a socket left behind by a crashed copy is stale.
     QLocalServer::removeServer(name_);
@@ -68,6 +74,8 @@ void SingleInstance::acceptConnection() {
 
 bool SingleInstance::handOver(const DataDir& data) {
     const QString name = serverName(data);
+    if (name.isEmpty())
+        return false;
     // The running copy may have taken the folder a moment ago and not be listening yet.
     for (int attempt = 0; attempt < 5; ++attempt) {
         QLocalSocket socket;

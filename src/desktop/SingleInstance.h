@@ -15,8 +15,9 @@ public:
     explicit SingleInstance(const DataDir& data, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path for a data folder.
-    static QString serverName(const DataDir& data);
+    // The socket's path for a data folder; empty when no folder is safe for it (`problem` says
+    // why).
+    static QString serverName(const DataDir& data, QString* problem = nullptr);
 
     // Starts listening; call once this process owns the data folder. False when the socket
     // cannot be created (the program still runs; later starts are then refused).
@@ -33,5 +34,6 @@ private:
     void acceptConnection();
 
     QString name_;
+    QString problem_;
     QLocalServer* server_ = nullptr;
 };

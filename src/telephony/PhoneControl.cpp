@@ -5,8 +5,8 @@
 
 namespace PhoneControl {
 
-QString socketPath() {
-    return LocalSocketPath::forName(QStringLiteral("velmora-phone"));
+QString socketPath(QString* problem) {
+    return LocalSocketPath::forName(QStringLiteral("velmora-phone"), problem);
 }
 
 QByteArray encode(const Request& request) {

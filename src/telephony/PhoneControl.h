@@ -23,8 +23,9 @@ struct Request {
 };
 
 // $XDG_RUNTIME_DIR/velmora-phone (or Qt's runtime folder when the variable is unset); a short
-// private folder instead when that path is too long for a socket (LocalSocketPath).
-QString socketPath();
+// private folder instead when there is no runtime folder or that path is too long for a socket
+// (LocalSocketPath). Empty when no folder is safe for it: `problem` then says why.
+QString socketPath(QString* problem = nullptr);
 
 // "ring <number, percent-encoded> <rings>\n", "silent <rings>\n", "hangup\n", "dialled\n".
 QByteArray encode(const Request& request);

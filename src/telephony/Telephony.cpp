@@ -166,12 +166,14 @@ std::unique_ptr<TelephonyProvider> Telephony::createProvider(const TelephonyOpti
     auto simulated = std::make_unique<SimulatedProvider>();
     simulated_ = simulated.get();
     control_ = std::make_unique<PhoneControlServer>(*simulated_);
-    if (!control_->listen(PhoneControl::socketPath()))
-        std::fprintf(stderr, "velmora: %s\n",
-                     QStringLiteral("模拟线路的控制接口无法建立（%1）：%2")
-                         .arg(PhoneControl::socketPath(), control_->errorString())
-                         .toLocal8Bit()
-                         .constData());
+    QString problem;
+    const QString path = PhoneControl::socketPath(&problem);
+    if (path.isEmpty())
+        problem = QStringLiteral("模拟线路的控制接口无法建立：%1").arg(problem);
+    else if (!control_->listen(path))
+        problem = QStringLiteral("模拟线路的控制接口无法建立（%1）：%2").arg(path, control_->errorString());
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "velmora: %s\n", problem.toLocal8Bit().constData());
     return simulated;
 }
 

@@ -88,6 +88,10 @@ void ModemEmulator::closeTerminal() {
 }
 
 void ModemEmulator::unplug() {
+    // The port's name goes with the modem, as a real one's does. Left behind, it would lead the
+    // program's attempts to reopen it to whatever terminal the system hands out next under the
+    // same number: another emulator, in this test or in one running beside it.
+    QFile::remove(linkPath_);
     closeTerminal();
 }
 

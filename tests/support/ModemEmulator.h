@@ -54,6 +54,7 @@ public:
     // The terminal held in exclusive mode (TIOCEXCL), as a program that owns the port holds it.
     void holdExclusively(bool on);
 
+    // Unplugging removes linkPath, as the system removes an unplugged modem's device.
     void unplug();
     void plugIn();
     bool pluggedIn() const { return master_ >= 0; }

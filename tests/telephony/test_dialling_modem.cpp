@@ -86,7 +86,7 @@ void TestDiallingModem::callerShownThenDialledBusyAndCancelled() {
     // An incoming call from a known customer, its number after the first ring. (A further ring
     // after the drop below would be a new call: the modem never went off hook.)
     modem.sendLine("RING");
-    QTest::qWait(60);
+    QTRY_VERIFY(slot.hCall != 0);
     modem.sendLine("NMBR = 01065881234");
     QTRY_COMPARE(controls(w).lstStatus->count(), 1);
     QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));

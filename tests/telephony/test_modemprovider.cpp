@@ -23,7 +23,21 @@ Q_DECLARE_METATYPE(ModemEmulator::Dialect)
 
 namespace {
 
-ModemDevice::Timing fastTiming() {
+// For a modem that answers: no test waits out a command, and the answer beats its timeout
+// however busy the machine is. Only the pause before a lost port is tried again is short.
+ModemDevice::Timing answeringTiming() {
+    ModemDevice::Timing t;
+    t.probeAttempt = 10000;
+    t.command = 10000;
+    t.reset = 10000;
+    t.initAttempt = 10000;
+    t.initAttempts = 3;
+    t.reopen = 150;
+    return t;
+}
+
+// For a modem that keeps silent, whose every command is waited out.
+ModemDevice::Timing silentTiming() {
     ModemDevice::Timing t;
     t.probeAttempt = 150;
     t.command = 400;
@@ -53,7 +67,7 @@ struct Rig {
     QList<Notice> notices;
 
     explicit Rig(const QList<ModemEmulator::Dialect>& dialects, const QByteArray& init = QByteArray(),
-                 ModemDevice::Timing timing = fastTiming()) {
+                 ModemDevice::Timing timing = answeringTiming()) {
         SerialModemProvider::Options options;
         options.systemPorts = false;
         options.initString = init;
@@ -227,7 +241,7 @@ void TestModemProvider::probe() {
     QFETCH(bool, silent);
     QFETCH(QString, name);
     QFETCH(quint32, modes);
-    Rig rig({dialect});
+    Rig rig({dialect}, QByteArray(), silent ? silentTiming() : answeringTiming());
     rig.modem().setSilent(silent);
     QSignalSpy changed(rig.service.get(), &TelephonyService::devicesChanged);
     QCOMPARE(rig.devices, 1u);
@@ -250,16 +264,24 @@ void TestModemProvider::probe() {
 void TestModemProvider::silentPortsNeverHoldUpTheCaps() {
     const auto usr = ModemEmulator::usRobotics();
     Rig rig({usr, usr, usr, usr}, QByteArray(), ModemDevice::Timing{});
-    for (int i = 0; i < 4; ++i)
+    // The probes run side by side: every port is asked before any probe has given up (one after
+    // the other, a port would be asked only once the one before it had been waited out).
+    bool askedLate = false;
+    for (int i = 0; i < 4; ++i) {
         rig.modem(i).setSilent(true);
+        connect(&rig.modem(i), &ModemEmulator::commandReceived, this, [&rig, &askedLate, i] {
+            if (rig.modem(i).commands().size() == 1)
+                askedLate = askedLate || rig.probed(0) || rig.probed(1) || rig.probed(2) || rig.probed(3);
+        });
+    }
     rig.service->probeDevices();
     for (quint32 i = 0; i < 4; ++i) {
         LineDevCaps caps;
         QCOMPARE(rig.service->lineGetDevCaps(rig.app, i, 0x20002, 0, &caps), 0);
         QCOMPARE(caps.lineName(), u"modem%1"_qs.arg(i));
     }
-    // The probes run side by side: all four are over within two seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(0) && rig.probed(1) && rig.probed(2) && rig.probed(3), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(0) && rig.probed(1) && rig.probed(2) && rig.probed(3), 10000);
+    QVERIFY(!askedLate);
 }
 
 void TestModemProvider::deviceOrder() {
@@ -308,11 +330,14 @@ void TestModemProvider::onlyModemLookingPortsAreUsed() {
 }
 
 void TestModemProvider::builtInSerialLineAskedBrieflyAndAskedAgain() {
-    Rig rig({ModemEmulator::usRobotics()}, QByteArray(), ModemDevice::Timing{});
+    // Any other port would be waited for a minute, three times over.
+    ModemDevice::Timing timing = answeringTiming();
+    timing.probeAttempt = 60000;
+    Rig rig({ModemEmulator::usRobotics()}, QByteArray(), timing);
     rig.device().setBuiltInSerialLine(true);
     rig.modem().setSilent(true);
     rig.service->probeDevices();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.probed(), 1000); // one "AT", 300 ms
+    QTRY_VERIFY(rig.probed()); // one "AT", 300 ms
     QCOMPARE(rig.modem().commands(), QList<QByteArray>{"AT"});
     QCOMPARE(rig.provider->deviceCaps(0).mediaModes, 0u);
     // Asked again on request, now that it answers.
@@ -439,12 +464,15 @@ void TestModemProvider::portsThatCannotBeOpened() {
         QTest::qWait(400);
         QCOMPARE(problems.size(), 1);
     }
-    if (kind == u"unplugged")
+    if (kind == u"unplugged") {
+        // A new terminal. The old one is gone and its number may be another program's by now
+        // (a test running beside this one): it is left alone.
         modem.plugIn();
-    else
+    } else {
         QCOMPARE(::chmod(terminalName.constData(), before.st_mode & 07777), 0);
-    if (geteuid() == 0)
-        QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+        if (geteuid() == 0)
+            QCOMPARE(::chown(terminalName.constData(), before.st_uid, before.st_gid), 0);
+    }
     modem.holdExclusively(false);
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
     QCOMPARE(texts(problems).last(), QString());
@@ -452,7 +480,7 @@ void TestModemProvider::portsThatCannotBeOpened() {
 }
 
 void TestModemProvider::silentModemSaidOnceAndRetried() {
-    Rig rig({ModemEmulator::usRobotics()});
+    Rig rig({ModemEmulator::usRobotics()}, QByteArray(), silentTiming());
     QSignalSpy problems(rig.service.get(), &TelephonyService::deviceProblemChanged);
     rig.modem().setSilent(true);
     QCOMPARE(rig.open(), 0);
@@ -577,10 +605,13 @@ void TestModemProvider::incoming() {
     QFETCH(QString, number);
     Rig rig({ModemEmulator::usRobotics()});
     QVERIFY(rig.openReady());
+    int rings = 0;
     for (const QByteArray& line : lines) {
         rig.modem().sendLine(line);
-        // Each line on its own, as a modem spreads them over the rings.
-        QTest::qWait(line == "RING" ? 60 : 5);
+        // The lines are spread over the rings, as a modem sends them: what follows a ring is sent
+        // once the program has told of it (a ring still untold stands for any further ones).
+        rings += line == "RING";
+        QTRY_COMPARE(rig.count(LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING), rings);
     }
     QTRY_COMPARE(rig.notices.size(), order.size() + 1);
     QCOMPARE(rig.notices[0].message, LINE_APPNEWCALL);
@@ -735,7 +766,7 @@ struct Program {
         SerialModemProvider::Options options;
         options.systemPorts = false;
         options.explicitPorts = ports;
-        options.timing = fastTiming();
+        options.timing = answeringTiming();
         options.byIdFolder = byIdFolder;
         options.savedDevice = TelephonySettings::modemDevice(Settings());
         auto p = std::make_unique<SerialModemProvider>(options);
