@@ -6,6 +6,7 @@
 #include "gui/QtDialogs.h"
 #include "contacts/FrmSearch.h"
 #include "desktop/FrmPass.h"
+#include "desktop/ProductLinks.h"
 #include "directory/FrmZipCode.h"
 #include "mail/FrmMailto.h"
 #include "support/ScriptedDialogs.h"
@@ -71,13 +72,16 @@ private slots:
 };
 
 void TestCaptionsXvfb::windows() {
+    // The longest caption the main window can have: with a web home page after the blanks.
+    const ProductLinks::Replacement addresses({u"http://www.example.com/velmora/"_qs, QString()});
     ScriptedDialogs answers; // the reminder prompt of the main window
     QTemporaryDir tmp;
     FrmMain main(DataDir(tmp.filePath(u"Data"_qs)));
     QVERIFY(main.Form_Load());
     main.show();
     compareTitles(&main, FrmMain::caption());
-    QVERIFY(FrmMain::caption().startsWith(u"Velmora 维摩通系统"_qs + QString(44, u' ')));
+    QCOMPARE(FrmMain::caption(),
+             u"Velmora 维摩通系统"_qs + QString(44, u' ') + u"http://www.example.com/velmora/"_qs);
 
     FrmPass pass;
     pass.show();
