@@ -39,11 +39,6 @@ void addressColumns() {
     QTest::addColumn<QString>("supportEmail");
 }
 
-void addressRows() {
-    QTest::newRow("web home page and support address") << kWebHome << kSupport;
-    QTest::newRow("neither set") << QString() << QString();
-}
-
 // The copy of a page installed with the program, as the program opens it.
 QUrl installedPage(const QString& page) {
     return QUrl::fromLocalFile(QDir::cleanPath(QCoreApplication::applicationDirPath() +
