@@ -96,7 +96,8 @@ void TestCaptionsXvfb::windows() {
     // For looking at the title bar a window manager draws (run under one, with VELMORA_SCREENSHOTS).
     if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !folder.isEmpty()) {
         // Once the window manager has framed the window (without one, the grab shows no title).
-        QTest::qWaitFor([&] { return main.frameGeometry().top() < main.geometry().top(); }, 5000);
+        [[maybe_unused]] const bool framed =
+            QTest::qWaitFor([&] { return main.frameGeometry().top() < main.geometry().top(); }, 5000);
         QVERIFY(main.screen()->grabWindow(0).save(
             folder + u"/frmMain-caption-"_qs + (homePage.isEmpty() ? u"local"_qs : u"web"_qs) + u".png"_qs));
     }
