@@ -31,6 +31,8 @@ expected=$(sort <<'FILES'
 /usr/share/man/man1/velmora-cli.1.gz
 /usr/share/man/man1/velmora.1.gz
 /usr/share/metainfo/velmora.metainfo.xml
+/usr/share/velmora/index1.htm
+/usr/share/velmora/modem.htm
 FILES
 )
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort)
@@ -67,6 +69,11 @@ for page in velmora velmora-cli; do
   zcat "$tree/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH NAME' || fail "manual page $page(1) unreadable"
 done
 bash -n "$tree/usr/share/bash-completion/completions/velmora-cli"
+# The pages opened while no web home page is set: UTF-8, and they say so to the browser.
+for page in index1.htm modem.htm; do
+  iconv -f UTF-8 -t UTF-8 "$tree/usr/share/velmora/$page" >/dev/null || fail "$page is not UTF-8"
+  grep -q '<meta charset="utf-8">' "$tree/usr/share/velmora/$page" || fail "$page does not name its charset"
+done
 
 # Installed as a user would install it.
 if dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok installed'; then

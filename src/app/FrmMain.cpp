@@ -1,6 +1,5 @@
 #include "app/FrmMain.h"
 
-#include "BuildConfig.h"
 #include "app/CallerDisplay.h"
 #include "backup/BackupCommands.h"
 #include "contacts/ContactCommands.h"
@@ -10,6 +9,7 @@
 #include "core/TextUtil.h"
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
+#include "desktop/ProductLinks.h"
 #include "directory/FrmZipCode.h"
 #include "exchange/ExchangeCommands.h"
 #include "gui/DataPrivacy.h"
@@ -83,8 +83,7 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
 FrmMain::~FrmMain() = default;
 
 QString FrmMain::caption() {
-    return QStringLiteral("Velmora 维摩通系统") + QString(44, u' ') +
-           QString::fromUtf8(BuildConfig::kHomePage);
+    return ProductLinks::mainWindowCaption();
 }
 
 void FrmMain::buildControls() {

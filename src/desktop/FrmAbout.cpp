@@ -54,7 +54,7 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     fraLinks = new QWidget(this);
     fraLinks->setObjectName(QStringLiteral("fraLinks"));
     fraLinks->setGeometry(twRect(1200, 1440, 4800, 660));
-    lblHomePage = new LinkLabel(ProductLinks::homePage(), kDarkBlue, false, fraLinks);
+    lblHomePage = new LinkLabel(ProductLinks::homePageLinkText(), kDarkBlue, false, fraLinks);
     lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     lblHomePage->move(tw(120), tw(60));
     lblHomePage->adjustSize();
@@ -62,6 +62,8 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     lblEmail->setObjectName(QStringLiteral("lblEmail"));
     lblEmail->move(tw(120), tw(360));
     lblEmail->adjustSize();
+    // Without a support address there is nothing to write to.
+    lblEmail->setVisible(!ProductLinks::supportEmail().isEmpty());
 
     linEtched = new QFrame(this);
     linEtched->setObjectName(QStringLiteral("linEtched"));
@@ -99,11 +101,12 @@ void FrmAbout::Form_Load() {
 }
 
 void FrmAbout::lblHomePage_Click() {
-    Dialogs::instance().openUrl(QUrl(ProductLinks::homePage()));
+    Dialogs::instance().openUrl(ProductLinks::homePageUrl());
 }
 
 void FrmAbout::lblEmail_Click() {
-    Dialogs::instance().openUrl(ProductLinks::supportMail());
+    if (!ProductLinks::supportEmail().isEmpty())
+        Dialogs::instance().openUrl(ProductLinks::supportMail());
 }
 
 void FrmAbout::cmdOK_Click() {

@@ -171,13 +171,15 @@ FrmIntroduction::FrmIntroduction(QWidget* parent) : QDialog(parent) {
 }
 
 void FrmIntroduction::lblModem_Click() {
-    const QString page = ProductLinks::pageAddress(QStringLiteral("modem.htm"));
-    Dialogs::instance().message(
-        this,
-        QStringLiteral("准备连接到 ") + page +
-            QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"),
-        Dialogs::Icon::Information, Dialogs::applicationTitle());
-    Dialogs::instance().openUrl(QUrl(page));
+    const QUrl page = ProductLinks::pageUrl(QStringLiteral("modem.htm"));
+    // The copy installed with the program needs no connection, so there is nothing to warn of.
+    if (!page.isLocalFile())
+        Dialogs::instance().message(
+            this,
+            QStringLiteral("准备连接到 ") + page.toString() +
+                QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"),
+            Dialogs::Icon::Information, Dialogs::applicationTitle());
+    Dialogs::instance().openUrl(page);
 }
 
 void FrmIntroduction::showEvent(QShowEvent* event) {

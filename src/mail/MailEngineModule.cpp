@@ -1,7 +1,8 @@
 #include "mail/MailEngineModule.h"
 
+#include "core/ProgramFolder.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 namespace MailEngineModule {
@@ -28,8 +29,7 @@ Module load(const QString& path) {
 
 Loaded create(const MailSettings& settings, MailSettings::Transport transport, const QString& sendmailPath) {
     // The running program itself, whatever started it and from where.
-    static const Module module =
-        load(pathFor(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()));
+    static const Module module = load(pathFor(ProgramFolder::running()));
     if (!module.create)
         return {nullptr, module.error};
     std::unique_ptr<MailEngine> engine(module.create(settings, transport, sendmailPath));

@@ -1,10 +1,10 @@
 #include "telephony/FrmModem.h"
 
 #include "core/StoredFile.h"
-#include "BuildConfig.h"
 #include "gui/Dialogs.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "desktop/ProductLinks.h"
 #include "telephony/LineManager.h"
 #include "telephony/TelephonyService.h"
 #include "telephony/TelephonySettings.h"
@@ -68,15 +68,19 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     lblChoose->setObjectName(QStringLiteral("Label5"));
     for (QLabel* l : {label1, label2})
         l->setWordWrap(true);
-    const QString homePage = QString::fromUtf8(BuildConfig::kHomePage);
-    // The blue address leads to the home page's list of recommended modems.
+    // The blue link leads to the list of recommended modems: on the web home page when one is
+    // set (and then shows its address), else in the copy installed with the program.
+    const QUrl modemPage = ProductLinks::pageUrl(QStringLiteral("modem.htm"));
+    const QString linkText =
+        ProductLinks::homePage().isEmpty() ? QStringLiteral("本机的Modem说明页") : ProductLinks::homePage();
     lblHomePage_->setObjectName(QStringLiteral("lblHomePage"));
-    lblHomePage_->setText(QStringLiteral("<a href=\"%1modem.htm\" style=\"color: blue;\">%2</a>")
-                              .arg(homePage.toHtmlEscaped(), homePage.toHtmlEscaped()));
+    lblHomePage_->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: blue;\">%2</a>")
+            .arg(modemPage.toString(QUrl::FullyEncoded).toHtmlEscaped(), linkText.toHtmlEscaped()));
     lblHomePage_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     lblHomePage_->setOpenExternalLinks(false);
     connect(lblHomePage_, &QLabel::linkActivated, this,
-            [](const QString& link) { Dialogs::instance().openUrl(QUrl(link)); });
+            [modemPage](const QString&) { Dialogs::instance().openUrl(modemPage); });
     Combo1_->setObjectName(QStringLiteral("Combo1"));
     lblChoose->setBuddy(Combo1_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));

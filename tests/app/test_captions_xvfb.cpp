@@ -6,6 +6,7 @@
 #include "gui/QtDialogs.h"
 #include "contacts/FrmSearch.h"
 #include "desktop/FrmPass.h"
+#include "desktop/ProductLinks.h"
 #include "directory/FrmZipCode.h"
 #include "mail/FrmMailto.h"
 #include "support/ScriptedDialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,18 +68,39 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_qs);
         AppLook::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
+    void windows_data();
     void windows();
     void dialogs();
 };
 
+void TestCaptionsXvfb::windows_data() {
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("caption");
+    // The longest caption the main window can have: with a web home page after the blanks.
+    QTest::newRow("web home page") << u"http://www.example.com/velmora/"_qs
+                                   << u"Velmora 维摩通系统"_qs + QString(44, u' ') +
+                                          u"http://www.example.com/velmora/"_qs;
+    QTest::newRow("none: no address") << QString() << u"Velmora 维摩通系统"_qs;
+}
+
 void TestCaptionsXvfb::windows() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, caption);
+    const ProductLinks::Replacement addresses({homePage, QString()});
     ScriptedDialogs answers; // the reminder prompt of the main window
     QTemporaryDir tmp;
     FrmMain main(DataDir(tmp.filePath(u"Data"_qs)));
     QVERIFY(main.Form_Load());
     main.show();
-    compareTitles(&main, FrmMain::caption());
-    QVERIFY(FrmMain::caption().startsWith(u"Velmora 维摩通系统"_qs + QString(44, u' ')));
+    compareTitles(&main, caption);
+    // For looking at the title bar a window manager draws (run under one, with VELMORA_SCREENSHOTS).
+    if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !folder.isEmpty()) {
+        // Once the window manager has framed the window (without one, the grab shows no title).
+        [[maybe_unused]] const bool framed =
+            QTest::qWaitFor([&] { return main.frameGeometry().top() < main.geometry().top(); }, 5000);
+        QVERIFY(main.screen()->grabWindow(0).save(
+            folder + u"/frmMain-caption-"_qs + (homePage.isEmpty() ? u"local"_qs : u"web"_qs) + u".png"_qs));
+    }
 
     FrmPass pass;
     pass.show();

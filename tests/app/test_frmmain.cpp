@@ -4,6 +4,7 @@
 #include "gui/Twips.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
+#include "desktop/ProductLinks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
@@ -32,6 +33,8 @@ private slots:
     }
     void firstLoadCreatesFoldersAndEmptyBook();
     void windowLayout();
+    void caption_data();
+    void caption();
     void menus();
     void listColumnsAndRows();
     void rowClickFillsAndLocksPanel();
@@ -67,10 +70,27 @@ void TestFrmMain::firstLoadCreatesFoldersAndEmptyBook() {
     QVERIFY(dialogs_->messages.isEmpty());
 }
 
+void TestFrmMain::caption_data() {
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("web home page") << u"http://www.example.com/velmora/"_qs
+                                   << u"Velmora 维摩通系统"_qs + QString(44, u' ') +
+                                          u"http://www.example.com/velmora/"_qs;
+    QTest::newRow("none: no address") << QString() << u"Velmora 维摩通系统"_qs;
+}
+
+void TestFrmMain::caption() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, title);
+    const ProductLinks::Replacement addresses({homePage, QString()});
+    FrmMain w(data());
+    QCOMPARE(w.windowTitle(), title);
+}
+
 void TestFrmMain::windowLayout() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    QVERIFY(w.windowTitle().startsWith(u"Velmora 维摩通系统"_qs + QString(44, u' ')));
+    QCOMPARE(w.windowTitle(), FrmMain::caption());
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w.centralWidget()->size(), QSize(tw(11910), tw(8340)));

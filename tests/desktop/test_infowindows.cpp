@@ -1,10 +1,11 @@
-#include "BuildConfig.h"
 #include "desktop/FrmAbout.h"
 #include "desktop/FrmIntroduction.h"
 #include "desktop/FrmPass.h"
 #include "desktop/LinkLabel.h"
+#include "desktop/ProductLinks.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -29,16 +30,36 @@ bool hasRed(const QImage& image, const QRect& area) {
     return false;
 }
 
+const QString kWebHome = QStringLiteral("http://www.example.com/velmora/");
+const QString kSupport = QStringLiteral("support@example.com");
+
+// The two ways a build can be set up: with a web home page and a support address, or without.
+void addressColumns() {
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("supportEmail");
+}
+
+// The copy of a page installed with the program, as the program opens it.
+QUrl installedPage(const QString& page) {
+    return QUrl::fromLocalFile(QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                               QStringLiteral("/../share/velmora/") + page));
+}
+
 } // namespace
 
 class TestInfoWindows : public QObject {
     Q_OBJECT
 private slots:
     void about();
+    void aboutLinks_data();
     void aboutLinks();
+    void captionAndPages_data();
+    void captionAndPages();
+    void installedPages();
     void aboutKeys_data();
     void aboutKeys();
     void introductionLines();
+    void introductionLink_data();
     void introductionLink();
     void passwordScreenshot();
 };
@@ -52,8 +73,8 @@ void TestInfoWindows::about() {
     QCOMPARE(about.windowTitle(), QStringLiteral("About Velmora"));
     QCOMPARE(about.lblTitle->text(), QStringLiteral("Velmora 维摩通系统"));
     QCOMPARE(about.lblVersion->text(), QStringLiteral("免费版2.7")); // no separator before the number
-    QCOMPARE(about.lblHomePage->text(), QString::fromUtf8(BuildConfig::kHomePage));
-    QCOMPARE(about.lblEmail->text(), QString::fromUtf8(BuildConfig::kSupportEmail));
+    QCOMPARE(about.lblHomePage->text(), ProductLinks::homePageLinkText());
+    QCOMPARE(about.lblEmail->text(), ProductLinks::supportEmail());
     QCOMPARE(about.linEtched->frameShadow(), QFrame::Sunken);
     QVERIFY(!about.lblDisclaimer->text().isEmpty());
     QVERIFY(!about.lblCopyright->text().isEmpty());
@@ -74,11 +95,34 @@ void TestInfoWindows::about() {
         QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
 }
 
+void TestInfoWindows::aboutLinks_data() {
+    addressColumns();
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<QList<QUrl>>("opened"); // by a click on each link shown
+    QTest::newRow("web home page and support address")
+        << kWebHome << kSupport << kWebHome
+        << QList<QUrl>{QUrl(kWebHome), QUrl(QStringLiteral("mailto:support@example.com?subject=Help"))};
+    // No address anywhere: the home page link opens the page installed with the program, and
+    // there is no support link.
+    QTest::newRow("neither set") << QString() << QString() << QStringLiteral("产品说明（本机网页）")
+                                 << QList<QUrl>{installedPage(QStringLiteral("index1.htm"))};
+}
+
 void TestInfoWindows::aboutLinks() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, supportEmail);
+    QFETCH(QString, linkText);
+    QFETCH(QList<QUrl>, opened);
+    const ProductLinks::Replacement addresses({homePage, supportEmail});
     ScriptedDialogs dialogs;
     FrmAbout about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
+    screenshot(&about, QStringLiteral("frmAbout-") + (homePage.isEmpty() ? u"local"_qs : u"web"_qs));
+    QCOMPARE(about.lblHomePage->text(), linkText);
+    QVERIFY(about.lblHomePage->isVisible());
+    QCOMPARE(about.lblEmail->isVisible(), !supportEmail.isEmpty());
+    QVERIFY(about.lblHomePage->sizeHint().width() <= about.lblHomePage->width());
     // The hand over the links, the usual pointer over the frame around them and over the notice.
     QCOMPARE(about.lblHomePage->cursor().shape(), Qt::BitmapCursor);
     QCOMPARE(about.lblEmail->cursor().shape(), Qt::BitmapCursor);
@@ -88,15 +132,71 @@ void TestInfoWindows::aboutLinks() {
     QCOMPARE(colour, QColor(0, 0, 128));
 
     QTest::mouseClick(about.lblHomePage, Qt::LeftButton);
-    QTest::mouseClick(about.lblEmail, Qt::LeftButton);
-    QCOMPARE(dialogs.openedUrls,
-             (QList<QUrl>{QUrl(QString::fromUtf8(BuildConfig::kHomePage)),
-                          QUrl(QStringLiteral("mailto:") + QString::fromUtf8(BuildConfig::kSupportEmail) +
-                               QStringLiteral("?subject=Help"))}));
-    QCOMPARE(dialogs.openedUrls.at(1).toString(),
-             QStringLiteral("mailto:%1?subject=Help").arg(QString::fromUtf8(BuildConfig::kSupportEmail)));
+    if (about.lblEmail->isVisible())
+        QTest::mouseClick(about.lblEmail, Qt::LeftButton);
+    else
+        about.lblEmail_Click(); // a hidden link offers nothing, whoever calls it
+    QCOMPARE(dialogs.openedUrls, opened);
+    if (!supportEmail.isEmpty())
+        QCOMPARE(dialogs.openedUrls.at(1).toString(),
+                 QStringLiteral("mailto:%1?subject=Help").arg(supportEmail));
+    for (const QUrl& url : dialogs.openedUrls)
+        if (url.isLocalFile())
+            QVERIFY2(QFileInfo::exists(url.toLocalFile()), qPrintable(url.toLocalFile()));
     QVERIFY(about.isVisible()); // the links leave the window open
     QCOMPARE(about.lblHomePage->palette().color(QPalette::WindowText), colour);
+}
+
+void TestInfoWindows::captionAndPages_data() {
+    addressColumns();
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QUrl>("index");
+    QTest::addColumn<QUrl>("modem");
+    QTest::newRow("web home page and support address")
+        << kWebHome << kSupport << u"Velmora 维摩通系统"_qs + QString(44, u' ') + kWebHome
+        << QUrl(kWebHome + u"index1.htm"_qs) << QUrl(kWebHome + u"modem.htm"_qs);
+    // A home page written without its final "/" still leads to pages under it.
+    QTest::newRow("home page without final slash")
+        << u"https://velmora.example.org/cn"_qs << QString()
+        << u"Velmora 维摩通系统"_qs + QString(44, u' ') + u"https://velmora.example.org/cn/"_qs
+        << QUrl(u"https://velmora.example.org/cn/index1.htm"_qs)
+        << QUrl(u"https://velmora.example.org/cn/modem.htm"_qs);
+    QTest::newRow("neither set") << QString() << QString() << u"Velmora 维摩通系统"_qs
+                                 << installedPage(u"index1.htm"_qs) << installedPage(u"modem.htm"_qs);
+}
+
+void TestInfoWindows::captionAndPages() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, supportEmail);
+    QFETCH(QString, caption);
+    QFETCH(QUrl, index);
+    QFETCH(QUrl, modem);
+    const ProductLinks::Replacement addresses({homePage, supportEmail});
+    QCOMPARE(ProductLinks::mainWindowCaption(), caption);
+    QCOMPARE(ProductLinks::pageUrl(u"index1.htm"_qs), index);
+    QCOMPARE(ProductLinks::pageUrl(u"modem.htm"_qs), modem);
+}
+
+// The pages lie beside the program in the build tree as they do in the package, and they are
+// the ones in the source tree: UTF-8 that says so, readable without the network.
+void TestInfoWindows::installedPages() {
+    QCOMPARE(ProductLinks::pagesFolderFor(u"/usr/bin"_qs), u"/usr/share/velmora"_qs);
+    for (const QString& page : {u"index1.htm"_qs, u"modem.htm"_qs}) {
+        QFile installed(installedPage(page).toLocalFile());
+        QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(installed.fileName()));
+        QFile source(qEnvironmentVariable("VELMORA_SOURCE_DIR") + u"/packaging/pages/"_qs + page);
+        QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+        const QByteArray bytes = installed.readAll();
+        QCOMPARE(bytes, source.readAll());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY2(!utf8.hasError(), qPrintable(page));
+        QVERIFY(text.contains(u"<meta charset=\"utf-8\">"_qs));
+        QVERIFY(text.contains(u"<html lang=\"zh-CN\">"_qs));
+        // Nothing is fetched from elsewhere: no scripts, style sheets or pictures from the web.
+        for (const QString& fetched : {u"<script"_qs, u"<img"_qs, u"<link"_qs, u"src=\"http"_qs})
+            QVERIFY2(!text.contains(fetched), qPrintable(page + u": "_qs + fetched));
+    }
 }
 
 void TestInfoWindows::aboutKeys_data() {
@@ -145,7 +245,25 @@ void TestInfoWindows::introductionLines() {
                                  image.height() - int(intro.Picture1->blankRun().bottom()) - 3)));
 }
 
+void TestInfoWindows::introductionLink_data() {
+    addressColumns();
+    QTest::addColumn<QUrl>("page");
+    QTest::addColumn<QStringList>("messages"); // shown before the page opens
+    const QUrl web(kWebHome + u"modem.htm"_qs);
+    QTest::newRow("web home page and support address")
+        << kWebHome << kSupport << web
+        << QStringList{u"准备连接到 "_qs + web.toString() +
+                       u", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"_qs};
+    // The page installed with the program needs no connection: no warning about one.
+    QTest::newRow("neither set") << QString() << QString() << installedPage(u"modem.htm"_qs) << QStringList{};
+}
+
 void TestInfoWindows::introductionLink() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, supportEmail);
+    QFETCH(QUrl, page);
+    QFETCH(QStringList, messages);
+    const ProductLinks::Replacement addresses({homePage, supportEmail});
     ScriptedDialogs dialogs;
     FrmIntroduction intro;
     intro.show();
@@ -165,13 +283,12 @@ void TestInfoWindows::introductionLink() {
     QVERIFY(intro.Picture1->rect().contains(link->geometry()));
 
     QTest::mouseClick(link, Qt::LeftButton);
-    const QString page = QString::fromUtf8(BuildConfig::kHomePage) + QStringLiteral("modem.htm");
-    QCOMPARE(dialogs.messageTexts(),
-             QStringList{QStringLiteral("准备连接到 ") + page +
-                         QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页")});
-    QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::Information);
-    QCOMPARE(dialogs.messages.first().title, QStringLiteral("Velmora"));
-    QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl(page)});
+    QCOMPARE(dialogs.messageTexts(), messages);
+    for (const auto& m : dialogs.messages) {
+        QCOMPARE(m.icon, Dialogs::Icon::Information);
+        QCOMPARE(m.title, QStringLiteral("Velmora"));
+    }
+    QCOMPARE(dialogs.openedUrls, QList<QUrl>{page});
 }
 
 void TestInfoWindows::passwordScreenshot() {

@@ -2,6 +2,7 @@
 
 #include "core/SecretStore.h"
 #include "core/Settings.h"
+#include "desktop/ProductLinks.h"
 #include "support/ScriptedDialogs.h"
 #include "telephony/FrmIP.h"
 #include "telephony/FrmModem.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace Tapi;
@@ -69,6 +71,8 @@ private slots:
     void scanEntry_data();
     void scanEntry();
     void modemWindowTexts();
+    void modemWindowLink_data();
+    void modemWindowLink();
     void sixDevicesListFour();
     void preselection_data();
     void preselection();
@@ -114,6 +118,45 @@ void TestTelephonyWindows::scanEntry() {
         QCOMPARE(int(*got.mediaMode), mediaMode);
 }
 
+void TestTelephonyWindows::modemWindowLink_data() {
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QUrl>("opened");
+    QTest::newRow("web home page") << u"http://www.example.com/velmora/"_qs
+                                   << u"http://www.example.com/velmora/"_qs
+                                   << QUrl(u"http://www.example.com/velmora/modem.htm"_qs);
+    // No address to show: the link says where the list is and opens the copy installed with the
+    // program.
+    QTest::newRow("none") << QString() << u"本机的Modem说明页"_qs
+                          << QUrl::fromLocalFile(QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                                 u"/../share/velmora/modem.htm"_qs));
+}
+
+void TestTelephonyWindows::modemWindowLink() {
+    QFETCH(QString, homePage);
+    QFETCH(QString, shown);
+    QFETCH(QUrl, opened);
+    const ProductLinks::Replacement addresses({homePage, QString()});
+    ScriptedDialogs dialogs;
+    FakeTelephony t({});
+    t.lines().StartTelephony();
+    FrmModem w(t.lines());
+    auto* link = w.findChild<QLabel*>(u"lblHomePage"_qs);
+    QTextDocument shownText;
+    shownText.setHtml(link->text());
+    QCOMPARE(shownText.toPlainText(), shown);
+    QVERIFY(link->text().contains(u"color: blue"_qs));
+    QVERIFY(!link->text().contains(u"example.com"_qs) || !homePage.isEmpty());
+    // The link's own address, as a click hands it over.
+    const int start = link->text().indexOf(u"href=\""_qs) + 6;
+    const QString href = link->text().mid(start, link->text().indexOf(u'"', start) - start);
+    QCOMPARE(QUrl(href), opened);
+    emit link->linkActivated(href);
+    QCOMPARE(dialogs.openedUrls, QList<QUrl>{opened});
+    if (opened.isLocalFile())
+        QVERIFY2(QFileInfo::exists(opened.toLocalFile()), qPrintable(opened.toLocalFile()));
+}
+
 void TestTelephonyWindows::modemWindowTexts() {
     ScriptedDialogs dialogs;
     FakeTelephony t({});
@@ -134,7 +177,6 @@ void TestTelephonyWindows::modemWindowTexts() {
     QCOMPARE(text("Label4"), u"参考推荐的语音Modem."_qs);
     QCOMPARE(text("Label5"), u"请选择Modem"_qs);
     QCOMPARE(w.findChild<QLabel*>(u"Label5"_qs)->buddy(), w.Combo1());
-    QVERIFY(w.findChild<QLabel*>(u"lblHomePage"_qs)->text().contains(u"modem.htm"_qs));
     QCOMPARE(w.findChild<QPushButton*>(u"cmdSave"_qs)->text(), u"保存"_qs);
     QCOMPARE(w.Combo1()->count(), 0);
     QVERIFY(!w.ChosenLine());
