@@ -3,6 +3,7 @@
 #include "backup/SnapshotStore.h"
 #include "backup/TreeFiles.h"
 #include "core/Cp936.h"
+#include "core/DataLock.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
 #include "history/HistoryStore.h"
@@ -21,9 +22,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
-#include <clocale>
 #include <fcntl.h>
 #include <locale.h>
 #include <memory>
@@ -333,14 +334,14 @@ enum class PathCheck { Folder, File, Outside, Owned };
 bool programOwned(const QList<QByteArray>& parts) {
     const QByteArray lock = QFile::encodeName(QFileInfo(DataDir(QStringLiteral("/")).lockFile()).fileName());
     const QByteArray& first = parts.first();
-    if (first == lock || first == lock + ".rmlock" || first == kUnpackedMark || SnapshotStore::isWorkingName(first))
+    if (first == lock || first == lock + ".rmlock" || first == kUnpackedMark ||
+        SnapshotStore::isWorkingName(first))
         return true;
     if (parts.size() > 1 && first == QFile::encodeName(SnapshotStore::storedFolders().at(1)) &&
         SnapshotStore::isWorkingName(parts.at(1)))
         return true;
-    return std::any_of(parts.begin(), parts.end(), [](const QByteArray& part) {
-        return StoredFile::isTemporaryName(part);
-    });
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QByteArray& part) { return StoredFile::isTemporaryName(part); });
 }
 
 // Where an entry's name puts it inside the archive's Data folder; relative receives the rest.
@@ -382,11 +383,12 @@ std::optional<QString> makeParents(const QString& staging, const QByteArray& rel
 class FolderLock {
 public:
     explicit FolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          lock_(std::make_unique<QLockFile>(
-              (fd_ >= 0 && ::access("/proc/self/fd", X_OK) == 0 ? QStringLiteral("/proc/self/fd/%1").arg(fd_)
-                                                                 : folder) +
-              u'/' + QFileInfo(DataDir(folder).lockFile()).fileName())) {
+        : path_(DataDir(folder).lockFile()),
+          fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          lock_(std::make_unique<QLockFile>((fd_ >= 0 && ::access("/proc/self/fd", X_OK) == 0
+                                                 ? QStringLiteral("/proc/self/fd/%1").arg(fd_)
+                                                 : folder) +
+                                            u'/' + QFileInfo(path_).fileName())) {
         lock_->setStaleLockTime(0); // a lock left by a crashed copy is recognised by its process id
     }
     FolderLock(const FolderLock&) = delete;
@@ -396,11 +398,15 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    bool tryLock() { return lock_->tryLock(0); }
+    bool tryLock() {
+        return lock_->tryLock(0) || (lock_->error() == QLockFile::LockFailedError &&
+                                     DataLock::removeAbandoned(path_) && lock_->tryLock(0));
+    }
     QLockFile::LockError error() const { return lock_->error(); }
     void unlock() { lock_->unlock(); }
 
 private:
+    QString path_;
     int fd_;
     std::unique_ptr<QLockFile> lock_;
 };
@@ -486,14 +492,14 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
                                   .arg(native(root)));
     }
     removeLeftovers(data);
-    if (hadFolder && QFileInfo::exists(kept))
-        return fail(StoredFile::writeError(kept));
 
     const Utf8Names utf8Names;
     ArchivePtr a(archive_read_new());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
         return fail(QStringLiteral("无法打开备份文件：%1").arg(archiveName));
+    if (hadFolder && QFileInfo::exists(kept))
+        return fail(StoredFile::writeError(kept));
 
     TreeFiles::removeTree(staging);
     if (!StoredFile::makeFolder(QFileInfo(root).absolutePath()) || TreeFiles::makeFolder(staging))
@@ -615,7 +621,8 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
     const QByteArray stagingBytes = QFile::encodeName(staging);
     QString oldFolder; // where the folder as it was is now
     if (!hadFolder) {
-        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(), RENAME_NOREPLACE) != 0)
+        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
+                        RENAME_NOREPLACE) != 0)
             return fail(StoredFile::writeError(root));
     } else if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
                            RENAME_EXCHANGE) == 0) {
@@ -623,8 +630,8 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         if (!TreeFiles::renameDurably(root, kept))
             return fail(StoredFile::writeError(kept));
-        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(), RENAME_NOREPLACE) !=
-            0) {
+        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
+                        RENAME_NOREPLACE) != 0) {
             ::renameat2(AT_FDCWD, QFile::encodeName(kept).constData(), AT_FDCWD, rootBytes.constData(),
                         RENAME_NOREPLACE);
             return fail(StoredFile::writeError(root));

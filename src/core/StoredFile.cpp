@@ -221,8 +221,8 @@ int removeLeftoverTemporaries(const QString& folder, const QByteArray& ofFile) {
     QList<QByteArray> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (isTemporaryName(name) && (start.isEmpty() || (name.startsWith(start) &&
-                                                          name.size() == start.size() + kTemporaryTagSize)))
+        if (isTemporaryName(name) &&
+            (start.isEmpty() || (name.startsWith(start) && name.size() == start.size() + kTemporaryTagSize)))
             leftovers.append(name);
     }
     ::closedir(dir);

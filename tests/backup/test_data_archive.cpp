@@ -1,5 +1,7 @@
-#include "core/DataDir.h"
 #include "backup/DataArchive.h"
+#include "backup/TreeFiles.h"
+#include "core/DataDir.h"
+#include "core/DataLock.h"
 #include "history/HistoryStore.h"
 #include "support/TestData.h"
 
@@ -17,12 +19,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 struct Entry {
     enum Kind { File, Folder, Symlink };
-    Entry(QByteArray entryName = {}, QByteArray entryContent = {}, Kind entryKind = File, QByteArray linkTarget = {})
-        : name(std::move(entryName)), content(std::move(entryContent)), kind(entryKind), target(std::move(linkTarget)) {}
+    Entry(QByteArray entryName = {}, QByteArray entryContent = {}, Kind entryKind = File,
+          QByteArray linkTarget = {})
+        : name(std::move(entryName)), content(std::move(entryContent)), kind(entryKind),
+          target(std::move(linkTarget)) {}
     QByteArray name;
     QByteArray content;
     Kind kind;
@@ -134,7 +139,10 @@ private slots:
         QVERIFY(TestData::writeFile(d.history() + u"/张三"_qs, TestData::gbk(u"26年01月01日-来访\r\n"_qs)));
         QVERIFY(TestData::writeFile(d.logFiles() + u"/20261215.txt"_qs, "L-110 09:00\r\n"));
     }
-    void cleanup() { tmp_.reset(); }
+    void cleanup() {
+        TreeFiles::removeTree(tmp_->path()); // QDir cannot remove what is named in GBK
+        tmp_.reset();
+    }
 
     void backupThenRestoreKeepsTheOldFolder();
     void zipNamesAreUtf8ForWindows();
@@ -367,7 +375,8 @@ void TestDataArchive::gbkHistoryNamesRestoreToTheirCustomer() {
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(written.files, 6);
     const QList<QByteArray> names = entryNames(zip());
-    QVERIFY(names.contains(QByteArray("Data/History/王五")) && names.contains(QByteArray("Data/History/赵六")));
+    QVERIFY(names.contains(QByteArray("Data/History/王五")) &&
+            names.contains(QByteArray("Data/History/赵六")));
 
     const DataArchive::Result restored = DataArchive::restore(d, zip());
     QVERIFY2(restored.ok, qPrintable(restored.error));
@@ -380,11 +389,13 @@ void TestDataArchive::unrestorableNamesFailTheBackup_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("error");
     // The program reads the UTF-8 file; the GBK one could only land on top of it.
-    QTest::newRow("same customer twice") << TestData::gbk(u"张三"_qs)
-                                         << u"无法备份历史文件 %1/\\xD5\\xC5\\xC8\\xFD：它的文件名是 GBK 编码，"
-                                            "同一客户的历史文件 %1/张三 也在"_qs;
-    QTest::newRow("no customer's name") << QByteArray("\xff\xfe")
-                                        << u"无法备份文件 %1/\\xFF\\xFE：它的文件名既不是 UTF-8 也不是客户名的 GBK 编码"_qs;
+    QTest::newRow("same customer twice")
+        << TestData::gbk(u"张三"_qs)
+        << u"无法备份历史文件 %1/\\xD5\\xC5\\xC8\\xFD：它的文件名是 GBK 编码，"
+           "同一客户的历史文件 %1/张三 也在"_qs;
+    QTest::newRow("no customer's name")
+        << QByteArray("\xff\xfe")
+        << u"无法备份文件 %1/\\xFF\\xFE：它的文件名既不是 UTF-8 也不是客户名的 GBK 编码"_qs;
 }
 
 void TestDataArchive::unrestorableNamesFailTheBackup() {
@@ -419,7 +430,7 @@ void TestDataArchive::fileTimesInTheFutureDoNotStopTheBackup() {
     // A dual-boot clock on local time, or data copied from a machine ahead: a file newer than
     // now must not read as a folder that keeps changing.
     const QByteArray path = QFile::encodeName(data().personFile());
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     ::clock_gettime(CLOCK_REALTIME, &times[0]);
     times[0].tv_sec += 8 * 3600;
     times[1] = times[0];
@@ -464,12 +475,26 @@ void TestDataArchive::leftoversAreClearedAtTheNextStart() {
     beside.sort();
     QCOMPARE(beside, (QStringList{u"Data"_qs, u"Data.before-restore-2026-12-14_090000"_qs,
                                   u"Data.restoring-2026-12-14_100000-%1"_qs.arg(::getppid())}));
-    QCOMPARE(QDir(parent + u"/Data.before-restore-2026-12-14_090000"_qs).entryList(QDir::Files | QDir::Hidden),
-             QStringList{u"Person.txt"_qs});
+    QCOMPARE(
+        QDir(parent + u"/Data.before-restore-2026-12-14_090000"_qs).entryList(QDir::Files | QDir::Hidden),
+        QStringList{u"Person.txt"_qs});
     for (const QString& file : temporaries)
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
     for (const QString& file : kept)
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+
+    // A lock file killed before it held its process id never reads as stale: an empty one that
+    // no process holds is removed, one still held is not.
+    QVERIFY(TestData::writeFile(d.lockFile(), {}));
+    const int held = ::open(QFile::encodeName(d.lockFile()).constData(), O_RDONLY | O_CLOEXEC);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(!DataLock::removeAbandoned(d.lockFile()));
+    ::close(held);
+    {
+        DataLock lock(d);
+        QVERIFY(lock.acquire());
+    }
+    QVERIFY(!QFileInfo::exists(d.lockFile()));
 
     // A restore clears them too before it begins.
     QVERIFY(QDir().mkpath(unpacked));
@@ -483,8 +508,11 @@ void TestDataArchive::namesArePrintedEscaped_data() {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("shown");
     // A name that clears the screen and writes a line of its own.
-    QTest::newRow("terminal codes") << QByteArray("../\x1b[2J\r\nOK\x07") << u"../\\x1B[2J\\x0D\\x0AOK\\x07"_qs;
-    QTest::newRow("C1 control") << QByteArray("../a\xc2\x9b" "2J") << u"../a\\u009B2J"_qs;
+    QTest::newRow("terminal codes") << QByteArray("../\x1b[2J\r\nOK\x07")
+                                    << u"../\\x1B[2J\\x0D\\x0AOK\\x07"_qs;
+    QTest::newRow("C1 control") << QByteArray("../a\xc2\x9b"
+                                              "2J")
+                                << u"../a\\u009B2J"_qs;
     QTest::newRow("not UTF-8") << QByteArray("../\xff\xd5\xc5") << u"../\\xFF\\xD5\\xC5"_qs;
     QTest::newRow("backslash") << QByteArray("../a\\x1B") << u"../a\\\\x1B"_qs;
     QTest::newRow("Chinese") << QByteArray("../张三") << u"../张三"_qs;
@@ -503,7 +531,8 @@ void TestDataArchive::namesArePrintedEscaped() {
     QVERIFY(p.waitForFinished());
     QCOMPARE(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(err, u"velmora-cli: 备份文件 %1 中的 %2 不在 Data 目录之内，为安全起见没有恢复。\n"_qs.arg(zip(), shown));
+    QCOMPARE(err, u"velmora-cli: 备份文件 %1 中的 %2 不在 Data 目录之内，为安全起见没有恢复。\n"_qs.arg(
+                      zip(), shown));
 }
 
 QTEST_GUILESS_MAIN(TestDataArchive)

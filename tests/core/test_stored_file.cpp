@@ -60,13 +60,16 @@ void TestStoredFile::replaceLeavesOnlyTheFile() {
     const QString path = tmp.filePath(u"张三"_qs);
     if (existed) {
         QVERIFY(TestData::writeFile(path, "old"));
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), access == int(StoredFile::Access::Private) ? 0644 : 0640), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(),
+                         access == int(StoredFile::Access::Private) ? 0644 : 0640),
+                 0);
     }
     QVERIFY(StoredFile::replace(path, "new content", StoredFile::Access(access)));
     QCOMPARE(TestData::readFile(path), QByteArray("new content"));
     QCOMPARE(TestData::mode(path), mode);
-    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList{u"张三"_qs});
+    QCOMPARE(
+        QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{u"张三"_qs});
 }
 
 void TestStoredFile::leftoverTemporariesAreRemovedNothingElse() {

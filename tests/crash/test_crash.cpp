@@ -155,8 +155,9 @@ int tornFiles(const Snapshot& now, const std::vector<Snapshot>& states, const QS
         ++torn;
         faults << QStringLiteral("%1: %2 is %3 (before: %4 bytes, after: %5 bytes)")
                       .arg(where, path,
-                           is == now.end() ? QStringLiteral("missing")
-                                           : QStringLiteral("%1 bytes of no whole state").arg(is->second.size()))
+                           is == now.end()
+                               ? QStringLiteral("missing")
+                               : QStringLiteral("%1 bytes of no whole state").arg(is->second.size()))
                       .arg(states.front().count(path) ? states.front().at(path).size() : -1)
                       .arg(states.back().count(path) ? states.back().at(path).size() : -1);
     }
@@ -334,7 +335,8 @@ void TestCrash::killAtEveryWrite() {
             // interrupted write left. A temporary file beside an export is in a folder the
             // program does not know at its start: the next export of that file removes it.
             QStringList leftOver;
-            torn += tornFiles(snapshot(killed), states, where + QStringLiteral(", then started"), faults, leftOver);
+            torn += tornFiles(snapshot(killed), states, where + QStringLiteral(", then started"), faults,
+                              leftOver);
             const QStringList inData = leftOver.filter(QRegularExpression(QStringLiteral("^Data[/.]")));
             if (!inData.isEmpty())
                 faults << QStringLiteral("%1: left in the data folder after the next start: %2")
