@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,10 +43,20 @@ bool DataLock::removeAbandoned(const QString& path) {
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
-    // A live QLockFile holds its file locked from before it writes its id.
-    const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // A live QLockFile holds its file locked from before it writes its id; one that is only now
+    // being made (created, not yet locked) has written its id a moment later.
+    const auto empty = [fd, &name] {
+        struct stat st {};
+        struct stat atPath {};
+        return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+               ::lstat(name.constData(), &atPath) == 0 && atPath.st_ino == st.st_ino &&
+               atPath.st_dev == st.st_dev;
+    };
+    bool abandoned = empty() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) {
+        QThread::msleep(100);
+        abandoned = empty();
+    }
     const bool removed = abandoned && ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;

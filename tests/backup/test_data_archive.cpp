@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -157,6 +158,7 @@ private slots:
     void anyLocaleReadsAndWritesTheNames();
     void fileTimesInTheFutureDoNotStopTheBackup();
     void leftoversAreClearedAtTheNextStart();
+    void aProgramStartingDuringARestoreKeepsItsLock();
     void namesArePrintedEscaped_data();
     void namesArePrintedEscaped();
 
@@ -502,6 +504,45 @@ void TestDataArchive::leftoversAreClearedAtTheNextStart() {
     QVERIFY(DataArchive::write(d, zip()).ok);
     QVERIFY(DataArchive::restore(d, zip(), QDateTime(QDate(2026, 12, 15), QTime(11, 0))).ok);
     QVERIFY(!QFileInfo::exists(unpacked));
+}
+
+void TestDataArchive::aProgramStartingDuringARestoreKeepsItsLock() {
+    // Every rename of the restore slowed down, so that a start can fall between its steps: the
+    // start is refused for as long as the restore works, and a lock it gets afterwards is never
+    // taken from it.
+    const QString strace = QStandardPaths::findExecutable(u"strace"_qs);
+    if (strace.isEmpty())
+        QSKIP("strace is missing: scripts/setup.sh installs it");
+    const DataDir d = data();
+    QVERIFY(DataArchive::write(d, zip()).ok);
+    QProcess restore;
+    restore.start(strace,
+                  {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs, u"trace=rename,renameat2"_qs,
+                   u"-e"_qs, u"inject=rename,renameat2:delay_enter=300000"_qs, u"--"_qs,
+                   qEnvironmentVariable("VELMORA_BIN_DIR") + u"/velmora-cli"_qs, u"--data"_qs, d.root(),
+                   u"restore"_qs, zip()});
+    QVERIFY(restore.waitForStarted());
+    // From the moment the restore holds the folder.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(d.lockFile()) || restore.state() == QProcess::NotRunning,
+                             30000);
+    std::unique_ptr<DataLock> started;
+    while (restore.state() != QProcess::NotRunning && !started) {
+        auto lock = std::make_unique<DataLock>(d);
+        if (lock->acquire())
+            started = std::move(lock);
+        else
+            restore.waitForFinished(10);
+    }
+    QVERIFY(restore.waitForFinished());
+    const QByteArray err = restore.readAllStandardError();
+    if (err.contains("Operation not permitted"))
+        QSKIP("this machine does not allow tracing processes (ptrace)");
+    QVERIFY2(restore.exitCode() == 0, err.constData());
+    QVERIFY(started || DataLock(d).acquire());
+    if (started)
+        QVERIFY2(QFileInfo::exists(d.lockFile()),
+                 "the restore removed the lock of a program started meanwhile");
+    QVERIFY(QFileInfo::exists(d.personFile()));
 }
 
 void TestDataArchive::namesArePrintedEscaped_data() {
