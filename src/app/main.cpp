@@ -1,5 +1,6 @@
 #include "app/EarlyReads.h"
 #include "app/FrmMain.h"
+#include "backup/DataArchive.h"
 #include "core/ChineseTranslations.h"
 #include "core/DataDir.h"
 #include "core/DataLock.h"
@@ -68,6 +69,7 @@ int main(int argc, char* argv[]) {
         Dialogs::instance().message(nullptr, lock.refusal(), Dialogs::Icon::Stop);
         return 1;
     }
+    DataArchive::removeLeftovers(data); // what a write or a restore cut short left behind
     SingleInstance instance(data);
     instance.listen();
     std::optional<EarlyReads> earlyReads = EarlyReads::start(data);

@@ -2,12 +2,19 @@
 
 #include "backup/SnapshotStore.h"
 #include "backup/TreeFiles.h"
+#include "core/Cp936.h"
+#include "core/DataLock.h"
 #include "core/StoredFile.h"
+#include "core/TextUtil.h"
+#include "history/HistoryStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <archive.h>
@@ -15,9 +22,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <locale.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +36,74 @@ namespace DataArchive {
 namespace {
 
 const QByteArray kTop = QByteArrayLiteral("Data");
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd_HHmmss");
+// In the folder a restore unpacks into, from its first moment: a folder of the restoring kind
+// that holds it is an archive unpacked, one without it the data folder as it was.
+const QByteArray kUnpackedMark = QByteArrayLiteral(".velmora-unpacked");
+
+// libarchive turns entry names into the locale's character set and back; under LC_ALL=C (cron,
+// a service, env -i) a Chinese name cannot be turned and the whole archive reads as damaged.
+// Names are UTF-8 in the zip and on the disk, so this thread takes a UTF-8 locale meanwhile.
+class Utf8Names {
+public:
+    Utf8Names() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (locale_)
+            previous_ = ::uselocale(locale_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+    ~Utf8Names() {
+        if (!locale_)
+            return;
+        ::uselocale(previous_);
+        ::freelocale(locale_);
+    }
+
+private:
+    locale_t locale_;
+    locale_t previous_ = nullptr;
+};
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    Q_UNUSED(text)
+    return !decoder.hasError();
+}
+
+} // namespace
+
+QString printableName(const QByteArray& name) {
+    const auto escape = [](const char* prefix, uint value, int width) {
+        return QLatin1String(prefix) + QString::number(value, 16).toUpper().rightJustified(width, u'0');
+    };
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = static_cast<uchar>(name.at(i));
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const QByteArray sequence = name.mid(i, length);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QList<uint> characters = QString(decoder(sequence)).toUcs4();
+        if (decoder.hasError() || characters.size() != 1) {
+            out += escape("\\x", lead, 2); // not UTF-8: the byte itself
+            ++i;
+            continue;
+        }
+        const uint c = characters.first();
+        if (c < 0x20 || c == 0x7F)
+            out += escape("\\x", c, 2);
+        else if (c >= 0x80 && c <= 0x9F)
+            out += escape("\\u", c, 4);
+        else if (c == '\\')
+            out += QStringLiteral("\\\\");
+        else
+            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        i += sequence.size();
+    }
+    return out;
+}
+
+namespace {
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -53,17 +130,20 @@ struct ReadFile {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The stored files that exist, relative to the data folder.
+// The stored files that exist, relative to the data folder; not what an interrupted write or
+// restore left there, which a restore would refuse.
 QList<QByteArray> storedNames(const QString& root) {
     QList<QByteArray> names;
     for (const QString& file : SnapshotStore::storedFiles())
         names.append(QFile::encodeName(file));
     for (const QString& folder : SnapshotStore::storedFolders())
         for (const QByteArray& name : TreeFiles::entries(root + u'/' + folder))
-            names.append(QFile::encodeName(folder) + '/' + name);
+            if (!StoredFile::isTemporaryName(name) && !SnapshotStore::isWorkingName(name))
+                names.append(QFile::encodeName(folder) + '/' + name);
     return names;
 }
 
@@ -109,43 +189,49 @@ bool readPass(const QString& root, QList<ReadFile>& files, QString& failedPath) 
 }
 
 // The program's changes that touch several files (a delete: reminders, history, contacts) take
-// milliseconds one after the other; a folder where nothing changed for this long is between two
-// of them.
-constexpr qint64 kQuietNanoseconds = 1'000'000'000;
+// milliseconds one after the other. Two passes this far apart that find every file as it was
+// read the folder between two of them: a change cut in two by the first pass would have to last
+// from before it to after the second.
+constexpr qint64 kQuietMilliseconds = 1000;
 
-qint64 nanoseconds(const struct timespec& t) {
-    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+// True when both passes found the same files, each one unchanged (same file, size and times).
+// Nothing here compares a file's time with the clock, which may have stepped back since.
+bool samePass(const QList<ReadFile>& a, const QList<ReadFile>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).relative != b.at(i).relative || !sameFile(a.at(i).st, b.at(i).st))
+            return false;
+    return true;
 }
 
-// True when every file read is still the one read, no stored file came or went, and nothing in
-// the folder changed for a moment before the pass began.
-bool unchangedSince(const QString& root, const QList<ReadFile>& files, qint64 passStart) {
-    const QList<QByteArray> now = storedNames(root);
-    qsizetype existing = 0;
-    const QByteArray base = QFile::encodeName(root) + '/';
-    qint64 newest = 0;
-    for (const QString& folder : QStringList{QString()} + SnapshotStore::storedFolders()) {
-        struct stat st {};
-        if (::lstat((base + QFile::encodeName(folder)).constData(), &st) == 0)
-            newest = std::max({newest, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)});
+// The name a file goes under in the archive, inside Data: its own when that is UTF-8. A history
+// file named in code page 936 (a folder copied from Windows), which the program reads as its
+// customer's, goes under the UTF-8 name the program gives it at its first change. Empty, with
+// error naming the file, when no name would restore it to the same customer.
+QByteArray archiveName(const QString& root, const QByteArray& relative, const QSet<QByteArray>& present,
+                       QString& error) {
+    if (isUtf8(relative))
+        return relative;
+    const QByteArray history = QFile::encodeName(SnapshotStore::storedFolders().first()) + '/';
+    const QString shown = QDir::toNativeSeparators(root + u'/' + printableName(relative));
+    if (relative.startsWith(history)) {
+        const QByteArray gbk = relative.mid(history.size());
+        const QString name = Cp936::decode(gbk);
+        if (TextUtil::TrimBlanks(name) == name && HistoryStore::gbkFileName(name) == gbk) {
+            const QByteArray utf8 = history + HistoryStore::fileNameFor(name).toUtf8();
+            if (!present.contains(utf8))
+                return utf8;
+            error = QStringLiteral("无法备份历史文件 %1：它的文件名是 GBK 编码，同一客户的历史文件 %2 也在。"
+                                   "请把两者合并或删去一个后再备份。")
+                        .arg(shown, QDir::toNativeSeparators(root + u'/' + QString::fromUtf8(utf8)));
+            return {};
+        }
     }
-    for (const ReadFile& file : files)
-        newest = std::max({newest, nanoseconds(file.st.st_mtim), nanoseconds(file.st.st_ctim)});
-    if (newest > passStart - kQuietNanoseconds)
-        return false;
-    for (const QByteArray& relative : now) {
-        struct stat st {};
-        if (::lstat((base + relative).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ++existing;
-    }
-    if (existing != files.size())
-        return false;
-    for (const ReadFile& file : files) {
-        struct stat st {};
-        if (::lstat((base + file.relative).constData(), &st) != 0 || !sameFile(st, file.st))
-            return false;
-    }
-    return true;
+    error = QStringLiteral("无法备份文件 %1：它的文件名既不是 UTF-8 也不是客户名的 GBK 编码，恢复后无法找回。"
+                           "请改名或移走它后再备份。")
+                .arg(shown);
+    return {};
 }
 
 la_ssize_t appendToBytes(archive*, void* client, const void* buffer, size_t length) {
@@ -156,12 +242,7 @@ la_ssize_t appendToBytes(archive*, void* client, const void* buffer, size_t leng
 
 bool addEntry(archive* a, const QByteArray& name, bool folder, const QByteArray& bytes, time_t mtime) {
     std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-    // Names that are UTF-8 go in as UTF-8 and get the zip's UTF-8 flag; a history file still
-    // named in code page 936 keeps its bytes.
-    if (QString::fromUtf8(name).toUtf8() == name)
-        archive_entry_set_pathname_utf8(entry.get(), name.constData());
-    else
-        archive_entry_copy_pathname(entry.get(), name.constData());
+    archive_entry_set_pathname_utf8(entry.get(), name.constData());
     archive_entry_set_filetype(entry.get(), folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(entry.get(), folder ? 0700 : 0600);
     archive_entry_set_size(entry.get(), folder ? 0 : bytes.size());
@@ -185,24 +266,42 @@ Result write(const DataDir& data, const QString& archivePath) {
     if (!QFileInfo(root).isDir())
         return fail(QStringLiteral("找不到数据目录：%1").arg(native(root)));
 
-    // The program replaces whole files by renaming and writes single records in place: a pass
-    // during which nothing changed, after a quiet moment, holds one state of the folder.
+    // The program replaces whole files by renaming and writes single records in place: what a
+    // pass read holds one state of the folder when the next pass, a quiet moment later, finds
+    // every file as it was.
     QList<ReadFile> files;
+    QList<ReadFile> previous;
+    QElapsedTimer sincePrevious; // monotonic: a clock set back or forward changes nothing here
     bool settled = false;
-    for (int attempt = 0; attempt < 100 && !settled; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(100);
-        struct timespec start {};
-        ::clock_gettime(CLOCK_REALTIME, &start);
+    for (int pass = 0; pass < 30 && !settled; ++pass) {
+        if (sincePrevious.isValid() && sincePrevious.elapsed() < kQuietMilliseconds)
+            QThread::msleep(static_cast<unsigned long>(kQuietMilliseconds - sincePrevious.elapsed()));
         QString failedPath;
         if (!readPass(root, files, failedPath))
             return fail(StoredFile::readError(failedPath));
-        settled = unchangedSince(root, files, nanoseconds(start));
+        std::sort(files.begin(), files.end(),
+                  [](const ReadFile& a, const ReadFile& b) { return a.relative < b.relative; });
+        settled = sincePrevious.isValid() && samePass(previous, files);
+        previous = files;
+        sincePrevious.start();
     }
     if (!settled)
         return fail(
             QStringLiteral("数据目录 %1 一直在变化，无法得到一致的备份，请稍后再试。").arg(native(root)));
 
+    QSet<QByteArray> present;
+    for (const ReadFile& file : std::as_const(files))
+        present.insert(file.relative);
+    QList<QByteArray> names;
+    for (const ReadFile& file : std::as_const(files)) {
+        QString error;
+        const QByteArray name = archiveName(root, file.relative, present, error);
+        if (name.isEmpty())
+            return fail(error);
+        names.append(name);
+    }
+
+    const Utf8Names utf8Names;
     QByteArray zip;
     ArchivePtr a(archive_write_new());
     archive_write_set_format_zip(a.get());
@@ -213,8 +312,9 @@ Result write(const DataDir& data, const QString& archivePath) {
     bool ok = addEntry(a.get(), kTop + '/', true, {}, now);
     for (const QString& folder : SnapshotStore::storedFolders())
         ok = ok && addEntry(a.get(), kTop + '/' + QFile::encodeName(folder) + '/', true, {}, now);
-    for (const ReadFile& file : std::as_const(files))
-        ok = ok && addEntry(a.get(), kTop + '/' + file.relative, false, file.bytes, file.st.st_mtim.tv_sec);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        ok = ok && addEntry(a.get(), kTop + '/' + names.at(i), false, files.at(i).bytes,
+                            files.at(i).st.st_mtim.tv_sec);
     ok = archive_write_close(a.get()) == ARCHIVE_OK && ok;
     if (!ok)
         return fail(QStringLiteral("无法建立压缩文件：%1").arg(native(archivePath)));
@@ -226,7 +326,23 @@ Result write(const DataDir& data, const QString& archivePath) {
 
 namespace {
 
-enum class PathCheck { Folder, File, Skip, Outside };
+enum class PathCheck { Folder, File, Outside, Owned };
+
+// Names the program itself makes in the data folder: the lock (and Qt's helper beside it), what
+// a restore builds there, temporary files. An entry at or under one would, restored, stand in
+// the program's way: a folder named like the lock keeps the program from ever starting again.
+bool programOwned(const QList<QByteArray>& parts) {
+    const QByteArray lock = QFile::encodeName(QFileInfo(DataDir(QStringLiteral("/")).lockFile()).fileName());
+    const QByteArray& first = parts.first();
+    if (first == lock || first == lock + ".rmlock" || first == kUnpackedMark ||
+        SnapshotStore::isWorkingName(first))
+        return true;
+    if (parts.size() > 1 && first == QFile::encodeName(SnapshotStore::storedFolders().at(1)) &&
+        SnapshotStore::isWorkingName(parts.at(1)))
+        return true;
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QByteArray& part) { return StoredFile::isTemporaryName(part); });
+}
 
 // Where an entry's name puts it inside the archive's Data folder; relative receives the rest.
 PathCheck checkPath(QByteArray name, bool folder, QByteArray& relative) {
@@ -245,8 +361,8 @@ PathCheck checkPath(QByteArray name, bool folder, QByteArray& relative) {
     relative = name.mid(kTop.size() + 1);
     if (relative.isEmpty())
         return folder ? PathCheck::Folder : PathCheck::Outside;
-    if (relative == "velmora.lock")
-        return PathCheck::Skip; // a lock belongs to the process that made it
+    if (programOwned(relative.split('/')))
+        return PathCheck::Owned;
     return folder ? PathCheck::Folder : PathCheck::File;
 }
 
@@ -261,44 +377,137 @@ std::optional<QString> makeParents(const QString& staging, const QByteArray& rel
     return std::nullopt;
 }
 
+// The lock file of one folder, held through the folder itself rather than its path: the two
+// folders of a restore trade names, and each lock must stay, and be removed, in its own folder,
+// never taking away a lock of the same name that someone else holds at that path by then.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : path_(DataDir(folder).lockFile()),
+          fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          lock_(std::make_unique<QLockFile>((fd_ >= 0 && ::access("/proc/self/fd", X_OK) == 0
+                                                 ? QStringLiteral("/proc/self/fd/%1").arg(fd_)
+                                                 : folder) +
+                                            u'/' + QFileInfo(path_).fileName())) {
+        lock_->setStaleLockTime(0); // a lock left by a crashed copy is recognised by its process id
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        lock_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool tryLock() {
+        return lock_->tryLock(0) || (lock_->error() == QLockFile::LockFailedError &&
+                                     DataLock::removeAbandoned(path_) && lock_->tryLock(0));
+    }
+    QLockFile::LockError error() const { return lock_->error(); }
+    void unlock() { lock_->unlock(); }
+
+private:
+    QString path_;
+    int fd_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+QString stagingPrefix(const QString& root) {
+    return QFileInfo(root).fileName() + QStringLiteral(".restoring-");
+}
+
+QString keptName(const QString& root, const QString& stamp) {
+    return root + QStringLiteral(".before-restore-") + stamp;
+}
+
+bool syncFolderOf(const QString& path) {
+    return StoredFile::syncFolder(QFileInfo(path).absolutePath());
+}
+
 } // namespace
+
+void removeLeftovers(const DataDir& data) {
+    const QString root = data.root();
+    const QString parent = QFileInfo(root).absolutePath();
+    const QString prefix = stagingPrefix(root);
+    for (const QByteArray& entry : TreeFiles::entries(parent)) {
+        const QString name = QFile::decodeName(entry);
+        if (!TreeFiles::leftoverOfDeadProcess(name, prefix))
+            continue;
+        const QString stamp = name.mid(prefix.size()).section(u'-', 0, -2);
+        if (!QDateTime::fromString(stamp, kStampFormat).isValid())
+            continue; // not a name a restore gives
+        const QString folder = parent + u'/' + name;
+        if (TreeFiles::entries(folder).isEmpty() ||
+            QFileInfo::exists(folder + u'/' + QString::fromLatin1(kUnpackedMark))) {
+            TreeFiles::removeTree(folder); // an archive unpacked that never took its place
+            continue;
+        }
+        // The data folder as it was, set aside by a restore cut short right after the swap: it
+        // takes the name a finished restore gives it. Its lock was that restore's.
+        QFile::remove(DataDir(folder).lockFile());
+        QString kept = keptName(root, stamp);
+        for (int n = 2; QFileInfo::exists(kept); ++n)
+            kept = keptName(root, stamp) + u'-' + QString::number(n);
+        TreeFiles::renameDurably(folder, kept);
+    }
+    if (QFile::remove(root + u'/' + QString::fromLatin1(kUnpackedMark)))
+        StoredFile::syncFolder(root);
+    for (const QString& folder : {root, data.history(), data.logFiles()})
+        StoredFile::removeLeftoverTemporaries(folder);
+}
 
 Result restore(const DataDir& data, const QString& archivePath, const QDateTime& now, const Limits& limits) {
     Result result;
     const QString root = data.root();
     const QString archiveName = native(archivePath);
-    QString staging;
-    auto fail = [&result, &staging](const QString& error) {
-        if (!staging.isEmpty())
+    const QString stamp = now.toString(kStampFormat);
+    const QString staging = QFileInfo(root).absolutePath() + u'/' + stagingPrefix(root) + stamp + u'-' +
+                            QString::number(::getpid());
+    const QString kept = keptName(root, stamp);
+    // The running program holds the lock for as long as it uses the folder; holding it here
+    // keeps the program from starting on the folder while it is replaced. The restored folder
+    // holds a lock of its own before it takes the place, so the name is never free meanwhile.
+    std::unique_ptr<FolderLock> lock;
+    std::unique_ptr<FolderLock> stagingLock;
+    bool stagingMade = false;
+    auto fail = [&](const QString& error) {
+        if (stagingLock)
+            stagingLock->unlock(); // its folder goes next
+        stagingLock.reset();
+        if (stagingMade)
             TreeFiles::removeTree(staging);
         result.ok = false;
         result.error = error;
         return result;
     };
 
-    // The running program holds the lock for as long as it uses the folder; holding it here
-    // keeps the program from starting on the folder while it is replaced.
-    std::unique_ptr<QLockFile> lock;
-    if (QFileInfo(root).isDir()) {
-        lock = std::make_unique<QLockFile>(data.lockFile());
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
+    const bool hadFolder = QFileInfo(root).isDir();
+    if (hadFolder) {
+        lock = std::make_unique<FolderLock>(root);
+        if (!lock->tryLock())
             return fail(lock->error() == QLockFile::LockFailedError
                             ? QStringLiteral("Velmora 正在使用数据目录 %1，请先退出 Velmora 再恢复。")
                                   .arg(native(root))
                             : QStringLiteral("无法在数据目录 %1 中建立锁定文件，请检查该目录的写入权限。")
                                   .arg(native(root)));
     }
+    removeLeftovers(data);
 
+    const Utf8Names utf8Names;
     ArchivePtr a(archive_read_new());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
         return fail(QStringLiteral("无法打开备份文件：%1").arg(archiveName));
+    if (hadFolder && QFileInfo::exists(kept))
+        return fail(StoredFile::writeError(kept));
 
-    staging = root + QStringLiteral(".restoring-") + QString::number(::getpid());
     TreeFiles::removeTree(staging);
     if (!StoredFile::makeFolder(QFileInfo(root).absolutePath()) || TreeFiles::makeFolder(staging))
         return fail(StoredFile::writeError(staging));
+    stagingMade = true;
+    const QString unpackedMark = staging + u'/' + QString::fromLatin1(kUnpackedMark);
+    if (TreeFiles::writeFile(unpackedMark, {}))
+        return fail(StoredFile::writeError(unpackedMark));
 
     qint64 total = 0;
     int entries = 0;
@@ -310,7 +519,7 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const char* raw = archive_entry_pathname(entry);
         const QByteArray name = utf8 ? QByteArray(utf8) : QByteArray(raw ? raw : "");
-        const QString shown = QString::fromUtf8(name);
+        const QString shown = printableName(name);
         if (++entries > limits.entries)
             return fail(QStringLiteral("备份文件 %1 中的文件超过 %2 个，为安全起见没有恢复。")
                             .arg(archiveName)
@@ -325,8 +534,10 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
         if (check == PathCheck::Outside)
             return fail(QStringLiteral("备份文件 %1 中的 %2 不在 Data 目录之内，为安全起见没有恢复。")
                             .arg(archiveName, shown));
-        if (check == PathCheck::Skip)
-            continue;
+        if (check == PathCheck::Owned)
+            return fail(QStringLiteral("备份文件 %1 中的 %2 占用了 Velmora 自己在数据目录中使用的名称，"
+                                       "为安全起见没有恢复。")
+                            .arg(archiveName, shown));
         const QByteArray target = QFile::encodeName(staging) + '/' + relative;
         if (auto failed = makeParents(staging, relative))
             return fail(StoredFile::writeError(*failed));
@@ -395,35 +606,52 @@ Result restore(const DataDir& data, const QString& archivePath, const QDateTime&
         if (TreeFiles::makeFolder(inStaging))
             return fail(StoredFile::writeError(inStaging));
     }
+    if (hadFolder) {
+        stagingLock = std::make_unique<FolderLock>(staging);
+        if (!stagingLock->tryLock())
+            return fail(StoredFile::writeError(DataDir(staging).lockFile()));
+    }
     if (!TreeFiles::syncFileSystemOf(staging))
         return fail(StoredFile::writeError(staging));
 
-    // The folder as it was steps aside under its new name; the restored one takes its place.
-    const QString kept =
-        root + QStringLiteral(".before-restore-") + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    const bool hadFolder = QFileInfo(root).isDir();
-    if (hadFolder && (QFileInfo::exists(kept) || !TreeFiles::renameDurably(root, kept)))
-        return fail(StoredFile::writeError(kept));
-    if (!TreeFiles::renameDurably(staging, root)) {
-        if (hadFolder)
-            TreeFiles::renameDurably(kept, root);
+    // One step puts the restored folder in place and the folder as it was at the staging name,
+    // so a crash at any moment leaves a whole data folder, old or new. A file system that cannot
+    // swap (NFS) takes two renames, with a moment between them when there is no data folder.
+    const QByteArray rootBytes = QFile::encodeName(root);
+    const QByteArray stagingBytes = QFile::encodeName(staging);
+    QString oldFolder; // where the folder as it was is now
+    if (!hadFolder) {
+        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
+                        RENAME_NOREPLACE) != 0)
+            return fail(StoredFile::writeError(root));
+    } else if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
+                           RENAME_EXCHANGE) == 0) {
+        oldFolder = staging;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        if (!TreeFiles::renameDurably(root, kept))
+            return fail(StoredFile::writeError(kept));
+        if (::renameat2(AT_FDCWD, stagingBytes.constData(), AT_FDCWD, rootBytes.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            ::renameat2(AT_FDCWD, QFile::encodeName(kept).constData(), AT_FDCWD, rootBytes.constData(),
+                        RENAME_NOREPLACE);
+            return fail(StoredFile::writeError(root));
+        }
+        oldFolder = kept;
+    } else {
         return fail(StoredFile::writeError(root));
     }
-    staging.clear();
-    if (lock) {
-        // The lock went aside with the old folder; brought back, it is released from its place.
-        const QByteArray moved = QFile::encodeName(kept + QStringLiteral("/velmora.lock"));
-        if (::renameat2(AT_FDCWD, moved.constData(), AT_FDCWD, QFile::encodeName(data.lockFile()).constData(),
-                        RENAME_NOREPLACE) == 0) {
-            lock->unlock();
-        } else {
-            // A program started meanwhile holds a lock of that name: it stays its own, so this
-            // one is never unlocked by name.
-            ::unlink(moved.constData());
-            (void)lock.release();
-        }
-    }
-    result.keptFolder = hadFolder ? kept : QString();
+    stagingMade = false;
+    syncFolderOf(root);
+    if (QFile::remove(root + u'/' + QString::fromLatin1(kUnpackedMark)))
+        StoredFile::syncFolder(root);
+    // The old folder's lock leaves with it; the restored folder's stays until the end.
+    if (lock)
+        lock->unlock();
+    if (oldFolder == staging && TreeFiles::renameDurably(staging, kept))
+        oldFolder = kept;
+    if (stagingLock)
+        stagingLock->unlock();
+    result.keptFolder = oldFolder;
     return result;
 }
 

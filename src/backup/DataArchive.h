@@ -33,8 +33,19 @@ Result write(const DataDir& data, const QString& archivePath);
 // Puts the archive's folder in place of the data folder, which is kept beside it as
 // "<folder>.before-restore-<yyyy-MM-dd_HHmmss>". Refused while a running program holds the
 // folder's lock, and for an archive with a path outside its Data folder, a link or a special
-// file, an entry twice, no contact file, or more than the limits.
+// file, an entry at or under a name the program uses itself (the lock), an entry twice, no
+// contact file, or more than the limits. The archive is unpacked beside the data folder in
+// "<folder>.restoring-<yyyy-MM-dd_HHmmss>-<pid>" and swapped with it in one step.
 Result restore(const DataDir& data, const QString& archivePath,
                const QDateTime& now = QDateTime::currentDateTime(), const Limits& limits = Limits());
+
+// What an interrupted restore or write left: an archive unpacked that never took its place is
+// removed, a data folder set aside but not yet named takes its kept name, and the temporary
+// files of the stored files go. For the start of the program, which owns the folder then.
+void removeLeftovers(const DataDir& data);
+
+// An archive entry's name as text for a message: control characters (which could clear the
+// terminal or write a line of their own), a backslash and bytes that are not UTF-8 escaped.
+QString printableName(const QByteArray& name);
 
 } // namespace DataArchive

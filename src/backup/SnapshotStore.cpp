@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,24 +50,11 @@ std::optional<NameParts> parseName(const QString& name) {
     return parts;
 }
 
-// A hidden working folder of this process, or of one that is gone and left it behind.
-bool leftoverOfDeadProcess(const QString& name, const QString& prefix) {
-    if (!name.startsWith(prefix))
-        return false;
-    bool ok = false;
-    const qint64 pid = name.section(u'-', -1).toLongLong(&ok);
-    if (!ok || pid <= 0)
-        return true;
-    if (pid == ::getpid())
-        return true;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 void removeLeftovers(const QString& folder, const QStringList& prefixes) {
     for (const QByteArray& entry : TreeFiles::entries(folder)) {
         const QString name = QFile::decodeName(entry);
         for (const QString& prefix : prefixes)
-            if (leftoverOfDeadProcess(name, prefix)) {
+            if (TreeFiles::leftoverOfDeadProcess(name, prefix)) {
                 TreeFiles::removeTree(folder + u'/' + name);
                 break;
             }
@@ -85,6 +71,10 @@ const QStringList& SnapshotStore::storedFiles() {
     static const QStringList files{QStringLiteral("Person.txt"), QStringLiteral("Reminder"),
                                    QStringLiteral("Reminder.bk"), QStringLiteral("今日提醒.txt")};
     return files;
+}
+
+bool SnapshotStore::isWorkingName(const QByteArray& name) {
+    return name.startsWith(".restore-");
 }
 
 const QStringList& SnapshotStore::storedFolders() {
@@ -180,7 +170,7 @@ bool SnapshotStore::removeRotated(int milliseconds) const {
     for (const QByteArray& raw : TreeFiles::entries(folder_)) {
         const QString name = QFile::decodeName(raw);
         // Also what a program that ended before it was done left behind.
-        if (leftoverOfDeadProcess(name, QStringLiteral(".trash-")) &&
+        if (TreeFiles::leftoverOfDeadProcess(name, QStringLiteral(".trash-")) &&
             !TreeFiles::removeTreeSome(folder_ + u'/' + name, deadline))
             return false;
     }

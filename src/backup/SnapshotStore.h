@@ -31,6 +31,9 @@ public:
     // else in the data folder (the lock, temporary files) stays out.
     static const QStringList& storedFiles();
     static const QStringList& storedFolders();
+    // Whether a name in the data folder or its LogFiles folder is one restore() gives what it
+    // builds there before it takes its place.
+    static bool isWorkingName(const QByteArray& name);
 
     // keep: how many snapshots rotation leaves (at least 1).
     SnapshotStore(QString dataFolder, QString snapshotFolder, int keep = 30);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -331,6 +332,18 @@ bool removeTreeSome(const QString& path, const QDeadlineTimer& deadline) {
     if (gone)
         syncFolderBytes(parentOf(bytes));
     return gone;
+}
+
+bool leftoverOfDeadProcess(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const qint64 pid = name.section(u'-', -1).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return true;
+    if (pid == ::getpid())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 qint64 treeBytes(const QString& path) {

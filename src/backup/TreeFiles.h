@@ -54,6 +54,10 @@ bool removeTree(const QString& path);
 // once path is gone. Lets a large folder go a slice at a time between other work.
 bool removeTreeSome(const QString& path, const QDeadlineTimer& deadline);
 
+// Whether name (prefix, then anything, then "-<pid>") is a working file or folder of this process
+// or of one that is gone and left it behind, rather than of one still at work.
+bool leftoverOfDeadProcess(const QString& name, const QString& prefix);
+
 // The sizes of every regular file below path, added up.
 qint64 treeBytes(const QString& path);
 

@@ -16,6 +16,11 @@ public:
     // What to tell the user when acquire() failed.
     QString refusal() const;
 
+    // Removes the lock file at path when it holds nothing and no process holds it: a process
+    // killed between creating it and writing its id left it, and an empty lock never reads as
+    // stale, so the folder would stay locked for good. True when it was removed.
+    static bool removeAbandoned(const QString& path);
+
 private:
     DataDir data_;
     std::unique_ptr<QLockFile> lock_;

@@ -35,8 +35,16 @@ QStringList decodeLines(const QByteArray& bytes);
 enum class Access { Private, Umask };
 
 // Replaces the file's whole content; false when any step failed, and then the old file is as it
-// was.
+// was. The new content is written to a temporary file beside it, which then takes its name.
 bool replace(const QString& path, const QByteArray& bytes, Access access = Access::Private);
+
+// Whether a file name is the form replace() gives its temporary files (" <name>.velmora-XXXXXX"),
+// which no stored file has: a crash between naming the temporary file and renaming it leaves
+// one behind.
+bool isTemporaryName(const QByteArray& name);
+// Removes the temporary files left in the folder (of the file named ofFile only, when given;
+// nothing else); how many went.
+int removeLeftoverTemporaries(const QString& folder, const QByteArray& ofFile = QByteArray());
 
 // Writes bytes at the offset (at the end when offset is negative) of a file opened for writing,
 // and syncs them. On failure the file is cut back to the length it had, so a full disk leaves

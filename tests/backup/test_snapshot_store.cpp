@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 #include "backup/BackupSettings.h"
 #include "backup/SnapshotStore.h"
+#include "history/HistoryStore.h"
 #include "support/TestData.h"
 
 #include <QCoreApplication>
@@ -274,6 +275,11 @@ void TestSnapshotStore::restorePutsTheStoredFilesBack() {
     QVERIFY(TestData::writeFile(data() + u"/LogFiles/20261215.txt"_qs,
                                 QByteArrayLiteral("L-13901234567 10:00\r\nL-120 11:00\r\n")));
     QVERIFY(QFile::remove(data() + u"/今日提醒.txt"_qs));
+    // The customer of the GBK-named history file: its first change gives it the UTF-8 name.
+    const HistoryStore history(data() + u"/History"_qs);
+    const QStringList gbkEntries = history.load(u"王五"_qs).entries;
+    QVERIFY(!gbkEntries.isEmpty());
+    QVERIFY(history.AppendHistory(u"王五"_qs, u"26年12月16日-回访"_qs).ok);
 
     const SnapshotStore::Result result = store.restore(name);
     QVERIFY2(result.ok, qPrintable(result.error));
@@ -282,6 +288,7 @@ void TestSnapshotStore::restorePutsTheStoredFilesBack() {
     expected["LogFiles/20261216.txt"] = "L-110 09:00\r\n";
     expected["LogFiles/20261215.txt"] = "L-13901234567 10:00\r\nL-120 11:00\r\n";
     QCOMPARE(storedFilesOf(data()), expected);
+    QCOMPARE(history.load(u"王五"_qs).entries, gbkEntries);
     QVERIFY(QFileInfo::exists(data() + u"/velmora.lock"_qs));
     for (const QString& entry :
          QDir(data()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))

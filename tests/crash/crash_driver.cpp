@@ -9,7 +9,9 @@
 //   crash_driver password <folder>              which password the settings hold: old, new...
 // <folder> holds Data (the data folder), config (the settings home), in.csv and out.csv. "run"
 // prints nothing, so that the only writes it makes are those of the operation itself.
+#include "backup/DataArchive.h"
 #include "core/DataDir.h"
+#include "core/DataLock.h"
 #include "core/Settings.h"
 #include "contacts/ContactBook.h"
 #include "desktop/PasswordStore.h"
@@ -43,6 +45,7 @@ struct Folder {
     QString config() const { return base + QStringLiteral("/config"); }
     QString inCsv() const { return base + QStringLiteral("/in.csv"); }
     QString outCsv() const { return base + QStringLiteral("/out.csv"); }
+    QString archive() const { return base + QStringLiteral("/backup.zip"); }
 };
 
 ContactRecord contact(const QString& name, const QString& phone) {
@@ -339,6 +342,24 @@ const std::map<QString, Operation>& operations() {
           [](const Folder&) {
               return IpPrefixSetting::save(Settings(), QStringLiteral("17951")).isEmpty();
           }}},
+        // A small backup of two contacts, a reminder, a history and a call log put in place of
+        // the data folder, which is kept beside it.
+        {QStringLiteral("restore"),
+         {[](const Folder& f) {
+              const Folder source(f.base + QStringLiteral("/source"));
+              const HistoryStore h = history(source);
+              const bool ok = !source.data.ensureFolders() &&
+                              write(source.data.personFile(), contactFile(2)) &&
+                              write(source.data.reminderFile(), reminderFile(1)) &&
+                              h.SaveHistory(QStringLiteral("客户1"), entries(1)).ok &&
+                              write(source.data.logFiles() + u'/' + CallLog::fileName(kToday.addDays(-1)),
+                                    TestData::gbk(QStringLiteral("来电 010-60002 客户2\r\n"))) &&
+                              DataArchive::write(source.data, f.archive()).ok;
+              return QDir(source.base).removeRecursively() && ok;
+          },
+          [](const Folder& f) {
+              return DataArchive::restore(f.data, f.archive(), QDateTime(kToday, QTime(10, 0))).ok;
+          }}},
         {QStringLiteral("settings-ip"),
          {[](const Folder&) { return IpPrefixSetting::save(Settings(), QStringLiteral("17951")).isEmpty(); },
           [](const Folder&) {
@@ -383,6 +404,11 @@ int probe(const Folder& f) {
         out << "error " << what << Qt::endl;
         ++failures;
     };
+    // As the program starts: it owns the folder, then clears what an interrupted write left.
+    DataLock lock(f.data);
+    if (!lock.acquire())
+        fail(lock.refusal());
+    DataArchive::removeLeftovers(f.data);
     ContactBook book(f.data.personFile());
     const ContactBook::LoadResult contacts = book.LoadContacts();
     if (!contacts.ok)

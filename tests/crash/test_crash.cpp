@@ -50,6 +50,7 @@ const QStringList kOperations = {
     QStringLiteral("contact-delete-last"),
     QStringLiteral("contact-delete-two"),
     QStringLiteral("session"),
+    QStringLiteral("restore"),
 };
 
 using Snapshot = std::map<QString, QByteArray>; // path relative to the folder -> bytes
@@ -120,6 +121,49 @@ QStringList group(const QStringList& probe, const QString& prefix) {
     return lines;
 }
 
+// The files of `now` that are in no state of the operation (added to leftOver), and those torn:
+// held by some state yet whole in none (a missing file counts as an empty one: every stored file
+// reads it so). Each torn file is described in faults.
+int tornFiles(const Snapshot& now, const std::vector<Snapshot>& states, const QString& where,
+              QStringList& faults, QStringList& leftOver) {
+    std::set<QString> paths;
+    for (const auto& [path, bytes] : now)
+        paths.insert(path);
+    for (const Snapshot& state : states)
+        for (const auto& entry : state)
+            paths.insert(entry.first);
+    int torn = 0;
+    for (const QString& path : paths) {
+        if (comparedByProbe(path))
+            continue;
+        const auto is = now.find(path);
+        bool known = false;
+        bool whole = false;
+        for (const Snapshot& state : states) {
+            const auto was = state.find(path);
+            known = known || was != state.end();
+            if (was == state.end() ? is == now.end() || is->second.isEmpty()
+                                   : is != now.end() && is->second == was->second)
+                whole = true;
+        }
+        if (!known) {
+            leftOver << path;
+            continue;
+        }
+        if (whole)
+            continue;
+        ++torn;
+        faults << QStringLiteral("%1: %2 is %3 (before: %4 bytes, after: %5 bytes)")
+                      .arg(where, path,
+                           is == now.end()
+                               ? QStringLiteral("missing")
+                               : QStringLiteral("%1 bytes of no whole state").arg(is->second.size()))
+                      .arg(states.front().count(path) ? states.front().at(path).size() : -1)
+                      .arg(states.back().count(path) ? states.back().at(path).size() : -1);
+    }
+    return torn;
+}
+
 } // namespace
 
 class TestCrash : public QObject {
@@ -140,7 +184,9 @@ private:
     int killPoints_ = 0;
     int distinctStates_ = 0;
     int torn_ = 0;
-    int leftOver_ = 0;
+    int leftOverAtKill_ = 0; // files of no state right after a kill
+    int leftOver_ = 0;       // the same in the data folder after the next start
+    int leftOverBesideExport_ = 0;
 };
 
 Run TestCrash::runDriver(const QStringList& args, const QStringList& stracePrefix) {
@@ -279,44 +325,24 @@ void TestCrash::killAtEveryWrite() {
             QVERIFY2(!run.finished, qPrintable(where + QStringLiteral(": not killed")));
 
             const Snapshot now = snapshot(killed);
-            std::set<QString> paths;
-            for (const auto& [path, bytes] : now)
-                paths.insert(path);
-            for (const Snapshot& state : states)
-                for (const auto& entry : state)
-                    paths.insert(entry.first);
-            for (const QString& path : paths) {
-                if (comparedByProbe(path))
-                    continue;
-                const auto is = now.find(path);
-                // Every stored file reads a missing file as an empty one: a file created but not
-                // yet written holds the same nothing as no file.
-                bool known = false;
-                bool whole = false;
-                for (const Snapshot& state : states) {
-                    const auto was = state.find(path);
-                    known = known || was != state.end();
-                    if (was == state.end() ? is == now.end() || is->second.isEmpty()
-                                           : is != now.end() && is->second == was->second)
-                        whole = true;
-                }
-                if (!known) {
-                    ++leftOver_; // a temporary file of an interrupted write: untidy, not a loss
-                    continue;
-                }
-                if (!whole) {
-                    ++torn;
-                    faults
-                        << QStringLiteral("%1: %2 is %3 (before: %4 bytes, after: %5 bytes)")
-                               .arg(where, path,
-                                    is == now.end()
-                                        ? QStringLiteral("missing")
-                                        : QStringLiteral("%1 bytes of no whole state").arg(is->second.size()))
-                               .arg(states.front().count(path) ? states.front().at(path).size() : -1)
-                               .arg(states.back().count(path) ? states.back().at(path).size() : -1);
-                }
-            }
+            // Every file whole as the kill left it; files of no state are temporary files of an
+            // interrupted write, which the next start (the probe) removes.
+            QStringList atKill;
+            torn += tornFiles(now, states, where, faults, atKill);
+            leftOverAtKill_ += int(atKill.size());
             const QStringList nowProbe = probe(killed);
+            // The probe starts as the program does, which clears the data folder of what an
+            // interrupted write left. A temporary file beside an export is in a folder the
+            // program does not know at its start: the next export of that file removes it.
+            QStringList leftOver;
+            torn += tornFiles(snapshot(killed), states, where + QStringLiteral(", then started"), faults,
+                              leftOver);
+            const QStringList inData = leftOver.filter(QRegularExpression(QStringLiteral("^Data[/.]")));
+            if (!inData.isEmpty())
+                faults << QStringLiteral("%1: left in the data folder after the next start: %2")
+                              .arg(where, inData.join(u", "));
+            leftOver_ += int(inData.size());
+            leftOverBesideExport_ += int(leftOver.size() - inData.size());
             for (const QString& file : {QStringLiteral("settings"), QStringLiteral("key")}) {
                 const QStringList lines = group(nowProbe, file);
                 if (std::none_of(probes.begin(), probes.end(),
@@ -347,8 +373,9 @@ void TestCrash::killAtEveryWrite() {
 
 void TestCrash::cleanupTestCase() {
     qInfo("kill points tried: %d; distinct states after a kill: %d; torn files: %d; left-over temporary "
-          "files: %d",
-          killPoints_, distinctStates_, torn_, leftOver_);
+          "files: %d after the kills, %d after a next start (and %d beside an export, removed by its next "
+          "export)",
+          killPoints_, distinctStates_, torn_, leftOverAtKill_, leftOver_, leftOverBesideExport_);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)
