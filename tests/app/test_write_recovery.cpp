@@ -3,13 +3,16 @@
 // it could not write beside the settings, and the next start offers to put it back.
 #include "app/FrmMain.h"
 #include "core/RecoveryCopies.h"
+#include "core/Settings.h"
 #include "gui/ListView.h"
 #include "gui/SignalShutdown.h"
 #include "support/MainWindowControls.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestWriteRecovery : public QObject {
@@ -43,6 +46,9 @@ void TestWriteRecovery::failedWriteAtSignalEndIsOfferedAtTheNextStart() {
     const QByteArray contacts = TestData::contactRecord({u"甲"_qs}) + TestData::contactRecord({u"乙"_qs});
     // A record skipped at load makes the rewrite at the end due.
     QVERIFY(TestData::writeFile(data.personFile(), QByteArray(250, '\0') + contacts));
+    // A private folder: no question about who may read it comes first.
+    QVERIFY(QFile::setPermissions(data.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(data.personFile(), QFile::ReadOwner | QFile::WriteOwner));
     const RecoveryCopies copies = RecoveryCopies::besideSettings();
     QVERIFY(QDir(copies.folder()).removeRecursively());
 
@@ -52,13 +58,15 @@ void TestWriteRecovery::failedWriteAtSignalEndIsOfferedAtTheNextStart() {
         QVERIFY(w.Form_Load());
         w.show();
         QVERIFY(QDir(data.root()).removeRecursively());
-        bool ended = false;
+        // The shutdown runs from the program's main event loop.
+        QEventLoop mainLoop;
         SignalShutdown shutdown([&] {
             w.close();
-            ended = true;
+            mainLoop.quit();
         });
-        shutdown.request();
-        QTRY_VERIFY(ended);
+        QTimer::singleShot(0, &shutdown, &SignalShutdown::request);
+        QTimer::singleShot(20000, &mainLoop, [&] { mainLoop.exit(1); }); // a safety net
+        QCOMPARE(mainLoop.exec(), 0);
         // Nobody is asked: a box here would wait for an answer that never comes.
         QVERIFY(dialogs.messages.isEmpty());
         QVERIFY(dialogs.choices.isEmpty());

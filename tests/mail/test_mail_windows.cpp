@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QLabel>
@@ -589,16 +590,21 @@ private slots:
         ScriptedDialogs dialogs;
         dialogs.questionAnswers.enqueue(true); // would close the window without keeping anything
         {
-            bool ended = false;
-            SignalShutdown shutdown([&ended] { ended = true; });
+            // The window is open from a handler of the program's main event loop.
+            QEventLoop mainLoop;
+            SignalShutdown shutdown([&mainLoop] { mainLoop.quit(); });
             FrmMailto w([] { return QStringList{QStringLiteral("a@example.com")}; });
+            int result = -1;
             QTimer::singleShot(0, &w, [&] {
-                compose(w, QStringLiteral("新品通知"), QStringLiteral("第一行\n第二行"), {textFile_});
-                shutdown.request();
+                QTimer::singleShot(0, &w, [&] {
+                    compose(w, QStringLiteral("新品通知"), QStringLiteral("第一行\n第二行"), {textFile_});
+                    shutdown.request();
+                });
+                result = w.exec();
             });
-            QTimer::singleShot(20000, &w, [&w] { w.done(QDialog::Accepted); }); // a safety net
-            QCOMPARE(w.exec(), int(QDialog::Rejected));
-            QTRY_VERIFY(ended);
+            QTimer::singleShot(20000, &mainLoop, [&] { mainLoop.exit(1); }); // a safety net
+            QCOMPARE(mainLoop.exec(), 0);
+            QCOMPARE(result, int(QDialog::Rejected));
             QVERIFY(dialogs.questions.isEmpty());
         }
         const auto kept = MailDraft::load(draftFile);
