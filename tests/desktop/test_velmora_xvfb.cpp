@@ -188,6 +188,8 @@ void TestVelmoraXvfb::endedFromOutsideWhileTheWriteFails() {
     QVERIFY(QDir().mkpath(data));
     const QByteArray contacts = TestData::contactRecord({u"甲"_qs}) + TestData::contactRecord({u"乙"_qs});
     QVERIFY(TestData::writeFile(person, QByteArray(250, '\0') + contacts));
+    ::chmod(QFile::encodeName(data).constData(), 0700);
+    ::chmod(QFile::encodeName(person).constData(), 0600);
     const Settings settings(QStringLiteral("velmora"));
     QFile::remove(settings.fileName());
     QVERIFY(QDir(settings.configFolder() + QStringLiteral("/Recovery")).removeRecursively());
