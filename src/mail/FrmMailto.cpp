@@ -229,6 +229,8 @@ void FrmMailto::showEvent(QShowEvent* event) {
 }
 
 void FrmMailto::offerDraft() {
+    if (!isVisible())
+        return; // closed before the offer came (a draft it kept itself is for the next window)
     const auto draft = MailDraft::load(draftPath_);
     if (!draft)
         return;

@@ -34,6 +34,20 @@ void minimiseFromOutside(QWidget* window) {
         XDesktop::xdotool({u"windowminimize"_qs, QString::number(window->winId())});
 }
 
+// Notes whether a window has been minimised at any moment, however briefly.
+class MinimiseWatch : public QObject {
+public:
+    explicit MinimiseWatch(QWidget* window) { window->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && static_cast<QWidget*>(watched)->isMinimized())
+            seen = true;
+        return false;
+    }
+};
+
 bool onScreen(QWidget* window) {
     return window && window->isVisible() && !window->isMinimized();
 }
@@ -112,11 +126,11 @@ void TestWindowGateWm::minimisedModalWindowComesBack() {
     QTimer::singleShot(0, &modal, [&] {
         if (!QTest::qWaitForWindowExposed(&modal))
             return modal.reject();
+        MinimiseWatch watch(&modal);
         minimiseFromOutside(&modal);
         // The window manager iconifies the dialog with the main window it belongs to; both are
         // given back at once.
-        QTest::qWait(0);
-        if (!QTest::qWaitFor([&] { return modal.isMinimized() || main_->isMinimized(); }, 2000))
+        if (!QTest::qWaitFor([&] { return watch.seen; }, 10000))
             seen << u"not minimised by the window manager"_qs;
         if (!QTest::qWaitFor([&] { return onScreen(&modal) && onScreen(main_.get()); }, 10000))
             seen << u"left off screen"_qs;
@@ -130,7 +144,7 @@ void TestWindowGateWm::minimisedModalWindowComesBack() {
     });
     QTimer::singleShot(30000, &modal, [&modal] { modal.reject(); }); // a safety net
     QCOMPARE(modal.exec(), int(QDialog::Accepted));
-    QCOMPARE(seen, QStringList());
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(u", "_qs)));
     QVERIFY(onScreen(main_.get()));
 }
 
