@@ -224,8 +224,8 @@ bool WindowGate::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::Show && main_->windowHandle()) {
-        connect(main_->windowHandle(), &QWindow::windowStateChanged, this, &WindowGate::mainWindowStateReported,
-                Qt::UniqueConnection);
+        connect(main_->windowHandle(), &QWindow::windowStateChanged, this,
+                &WindowGate::mainWindowStateReported, Qt::UniqueConnection);
     }
     if (event->type() == QEvent::Show && main_->isMinimized()) {
         hideIntoTrayLater();

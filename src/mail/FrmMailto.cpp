@@ -31,8 +31,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
-#include <cstdio>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 
@@ -215,8 +215,8 @@ void FrmMailto::keepDraft() {
     for (int i = 0; i < lstAttachment_->count(); ++i)
         draft.attachments << lstAttachment_->item(i)->text();
     if (!draft.save(draftPath_))
-        std::fprintf(stderr, "velmora: %s\n", qPrintable(QStringLiteral("无法写入文件：%1，已写的群发邮件没有保存")
-                                                              .arg(draftPath_)));
+        std::fprintf(stderr, "velmora: %s\n",
+                     qPrintable(QStringLiteral("无法写入文件：%1，已写的群发邮件没有保存").arg(draftPath_)));
 }
 
 void FrmMailto::showEvent(QShowEvent* event) {

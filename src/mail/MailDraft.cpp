@@ -37,9 +37,8 @@ std::optional<MailDraft> MailDraft::load(const QString& path) {
 }
 
 bool MailDraft::save(const QString& path) const {
-    const QJsonObject o{{kSubject, subject},
-                        {kContent, content},
-                        {kAttachments, QJsonArray::fromStringList(attachments)}};
+    const QJsonObject o{
+        {kSubject, subject}, {kContent, content}, {kAttachments, QJsonArray::fromStringList(attachments)}};
     return StoredFile::makeFolder(QFileInfo(path).absolutePath()) &&
            StoredFile::replace(path, QJsonDocument(o).toJson());
 }
