@@ -18,6 +18,7 @@
 #include "gui/ProgramIcon.h"
 #include "gui/Twips.h"
 #include "gui/WindowPlacement.h"
+#include "gui/WriteRecovery.h"
 #include "history/HistoryCommands.h"
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
@@ -213,6 +214,9 @@ bool FrmMain::Form_Load() {
         return false;
     }
     DataPrivacy(data_.root()).checkAtStart(this, Settings(), earlyReads_.takeDataOpenToOthers());
+    // What the last end could not write is offered before anything of the folder is read.
+    if (WriteRecovery::offerAtStart(this, data_.root()))
+        earlyReads_ = EarlyReads(); // read before a copy was put back
     // From here on, the day's first change to a stored file is preceded by a snapshot.
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).

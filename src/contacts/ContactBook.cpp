@@ -129,16 +129,11 @@ ContactBook::WriteResult ContactBook::RewriteContacts() {
     WriteResult result;
     if (dropped_ > 0)
         return result; // records beyond the capacity are in the file only: never rewrite it
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(table_.count()) * kContactRecordSize);
     QList<int> live;
-    for (int n = 1; n <= table_.count(); ++n) {
-        if (table_.name(n) == ContactTable::kDeletedMark)
-            continue;
-        data.append(table_.recordBytes(n));
-        live.append(n);
-    }
-    if (!StoredFile::replace(path_, data)) {
+    for (int n = 1; n <= table_.count(); ++n)
+        if (table_.name(n) != ContactTable::kDeletedMark)
+            live.append(n);
+    if (!StoredFile::replace(path_, fileBytes())) {
         result.ok = false;
         result.error = StoredFile::writeError(path_);
         return result;
@@ -153,6 +148,15 @@ ContactBook::WriteResult ContactBook::RewriteContacts() {
     skipped_ = 0;
     writeFailed_ = false;
     return result;
+}
+
+QByteArray ContactBook::fileBytes() const {
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(table_.count()) * kContactRecordSize);
+    for (int n = 1; n <= table_.count(); ++n)
+        if (table_.name(n) != ContactTable::kDeletedMark)
+            data.append(table_.recordBytes(n));
+    return data;
 }
 
 ContactBook::WriteResult ContactBook::WriteContactRecord(const QString& path, int recordNumber,

@@ -66,6 +66,8 @@ public:
     // is replaced atomically; on failure it stays as it was and the table keeps the change.
     // Never rewrites when records were left unloaded beyond the table's capacity.
     WriteResult RewriteContacts();
+    // What RewriteContacts writes: the live rows' records in table order.
+    QByteArray fileBytes() const;
 
     // Writes row n into its own record at once. A failure leaves the row in the table and makes
     // the exit rewrite due, so the change is not lost.

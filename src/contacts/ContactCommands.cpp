@@ -2,6 +2,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/ListView.h"
+#include "gui/WriteRecovery.h"
 #include "core/TextUtil.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FindContacts.h"
@@ -75,7 +76,7 @@ bool ContactCommands::ReloadContacts() {
 void ContactCommands::SaveContacts() {
     const ContactBook::WriteResult result = book_->SaveContacts(list_->rowCount());
     if (!result.ok)
-        Dialogs::instance().message(window_, result.error, Dialogs::Icon::Stop);
+        WriteRecovery::failedAtExit(window_, book_->path(), book_->fileBytes(), result.error);
 }
 
 void ContactCommands::showCustomer(const QStringList& cells) {

@@ -36,7 +36,8 @@ public:
     // false (after telling the user) when the program cannot go on without overwriting what it
     // could not read.
     bool LoadContacts(std::optional<ContactBook::FileRead> early = std::nullopt);
-    // At exit: rewrites the contact file when it is due; tells the user when that fails.
+    // At exit: rewrites the contact file when it is due; when that fails, what it could not
+    // write is kept for the next start (WriteRecovery).
     void SaveContacts();
     // After a change to the table as a whole (delete, import): the contact file is rewritten at
     // once; the user is told when that fails, and the exit rewrite tries again.

@@ -4,11 +4,14 @@
 #include "desktop/CSysTray.h"
 #include "desktop/FrmPass.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using WindowRules::ComeBack;
@@ -18,6 +21,8 @@ WindowGate::WindowGate(MainWindowLoader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setObjectName(QStringLiteral("windowGate"));
+    // Every window's state changes: a modal window minimised by the window manager is brought back.
+    qApp->installEventFilter(this);
 }
 
 void WindowGate::setTrayAvailability(std::function<bool()> available) {
@@ -69,11 +74,11 @@ void WindowGate::attachTray(CSysTray* tray) {
 }
 
 void WindowGate::cSysTray1_MouseDown(int Button, int) {
-    comeBack(WindowRules::onTrayMouseDown(Button, mainWindowState(), !pass_.isNull()));
+    comeBack(WindowRules::onTrayMouseDown(Button, mainWindowState(), !pass_.isNull(), modalWindowOpen()));
 }
 
 void WindowGate::handOver() {
-    comeBack(WindowRules::onHandOver(mainWindowState(), !pass_.isNull()));
+    comeBack(WindowRules::onHandOver(mainWindowState(), !pass_.isNull(), modalWindowOpen()));
 }
 
 void WindowGate::comeBack(ComeBack action) {
@@ -100,7 +105,57 @@ void WindowGate::comeBack(ComeBack action) {
             main_->activateWindow();
         }
         return;
+    case ComeBack::RaiseModalWindow:
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (modal->isMinimized())
+                modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+            modal->show();
+            modal->raise();
+            modal->activateWindow();
+        }
+        return;
     }
+}
+
+bool WindowGate::modalWindowOpen() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void WindowGate::keepModalOnScreen(QObject* watched) {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && window->isWindow() && window->windowModality() != Qt::NonModal && window->isVisible() &&
+        window->isMinimized())
+        restoreLater(window);
+}
+
+void WindowGate::restoreLater(QWidget* window) {
+    // After the window manager's change has been handled, never in the middle of it.
+    QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(window)] {
+        if (!window || !window->isVisible() || !window->isMinimized())
+            return;
+        // The main window never left the screen: no password is due.
+        unlocking_ = window == main_.data();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        unlocking_ = false;
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+void WindowGate::mainWindowStateReported(Qt::WindowState state) {
+    if (state != Qt::WindowMinimized || !main_ || !main_->isVisible() || unlocking_ ||
+        WindowRules::minimisedStateKept(QGuiApplication::platformName()))
+        return;
+    // The compositor keeps the window and would give it back without the program learning of
+    // it: the window leaves the screen for good, and comes back through the password window.
+    QTimer::singleShot(0, this, [this] {
+        if (!main_ || !main_->isVisible())
+            return;
+        main_->hide();
+        if (!trayAvailable() && !modalWindowOpen())
+            openPasswordWindow();
+    });
 }
 
 FrmPass* WindowGate::openPasswordWindow() {
@@ -140,14 +195,15 @@ void WindowGate::showMainWindow() {
 void WindowGate::passwordWindowClosing(bool mainWindowShown) {
     pass_ = nullptr;
     // Hidden in a notification area that has gone away since: back into the task bar, so that
-    // the window stays reachable.
-    if (!mainWindowShown && main_ && !main_->isVisible() && !trayAvailable())
+    // the window stays reachable. Not where the task bar would give it back without the
+    // password: a second start brings the password window there.
+    if (!mainWindowShown && main_ && !main_->isVisible() && !trayAvailable() &&
+        WindowRules::minimisedStateKept(QGuiApplication::platformName()))
         main_->showMinimized();
 }
 
 void WindowGate::adoptMainWindow(QWidget* window) {
-    main_ = window;
-    window->installEventFilter(this);
+    main_ = window; // its events reach eventFilter through the application's filter
     // The main window's own icon in the notification area.
     if (auto* tray = window->findChild<CSysTray*>(QString(), Qt::FindDirectChildrenOnly))
         attachTray(tray);
@@ -162,14 +218,25 @@ void WindowGate::hideIntoTrayLater() {
 }
 
 bool WindowGate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != main_.data())
+    if (watched != main_.data()) {
+        if (event->type() == QEvent::WindowStateChange)
+            keepModalOnScreen(watched);
         return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Show && main_->windowHandle()) {
+        connect(main_->windowHandle(), &QWindow::windowStateChanged, this,
+                &WindowGate::mainWindowStateReported, Qt::UniqueConnection);
+    }
     if (event->type() == QEvent::Show && main_->isMinimized()) {
         hideIntoTrayLater();
-    } else if (event->type() == QEvent::WindowStateChange && main_->isVisible()) {
+    } else if (event->type() == QEvent::WindowStateChange && main_->isVisible() &&
+               WindowRules::minimisedStateKept(QGuiApplication::platformName())) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
-        if (main_->isMinimized()) {
+        if (main_->isMinimized() && modalWindowOpen() && !wasMinimised) {
+            // Minimised together with the modal window over it: both stay on screen.
+            restoreLater(main_);
+        } else if (main_->isMinimized()) {
             hideIntoTrayLater();
         } else if (wasMinimised && !unlocking_ && !trayAvailable()) {
             // Restored from the task bar: it goes back at once, before anything of it is used,

@@ -51,6 +51,14 @@ protected:
 
 private:
     void comeBack(WindowRules::ComeBack action);
+    static bool modalWindowOpen();
+    // A modal window blocks every other one: minimised, with the main window and the password
+    // window unable to take input, nothing would be left to the user. It comes back at once.
+    void keepModalOnScreen(QObject* watched);
+    void restoreLater(QWidget* window);
+    // The window system's own report of the main window's state, which a Wayland session gives
+    // only for the moment of the minimise.
+    void mainWindowStateReported(Qt::WindowState state);
     FrmPass* openPasswordWindow();
     void showMainWindow();
     void passwordWindowClosing(bool mainWindowShown);

@@ -14,9 +14,11 @@ bool startUpTicked(const QString& startUpText) {
     return TextUtil::NumericValue(startUpText) != 0;
 }
 
-ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen) {
+ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen, bool modalWindowOpen) {
     if (button != 1)
         return ComeBack::Nothing;
+    if (modalWindowOpen)
+        return ComeBack::RaiseModalWindow;
     switch (state) {
     case MainWindow::MinimisedHidden:
     case MainWindow::MinimisedShown:
@@ -29,7 +31,9 @@ ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen) 
     return ComeBack::Nothing;
 }
 
-ComeBack onHandOver(MainWindow state, bool passwordWindowOpen) {
+ComeBack onHandOver(MainWindow state, bool passwordWindowOpen, bool modalWindowOpen) {
+    if (modalWindowOpen)
+        return ComeBack::RaiseModalWindow;
     if (passwordWindowOpen)
         return ComeBack::RaisePasswordWindow;
     switch (state) {
@@ -43,6 +47,10 @@ ComeBack onHandOver(MainWindow state, bool passwordWindowOpen) {
         return ComeBack::RaiseMainWindow;
     }
     return ComeBack::Nothing;
+}
+
+bool minimisedStateKept(const QString& platformName) {
+    return !platformName.startsWith(QStringLiteral("wayland"));
 }
 
 } // namespace WindowRules

@@ -35,12 +35,19 @@ enum class ComeBack {
     ShowPasswordWindow,  // open the password window over the main window
     RaisePasswordWindow, // the password window is open already: bring it to the front
     RaiseMainWindow,     // the main window is on screen: bring it to the front
+    RaiseModalWindow,    // a modal window blocks every other one: bring it back to the front
 };
 
-// A mouse button pressed on the icon (1 left, 2 right).
-ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen);
+// A mouse button pressed on the icon (1 left, 2 right). While a modal window is open, a password
+// window would take no input: the modal window is what comes back.
+ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen, bool modalWindowOpen = false);
 
 // A second start of the program on the same data folder.
-ComeBack onHandOver(MainWindow state, bool passwordWindowOpen);
+ComeBack onHandOver(MainWindow state, bool passwordWindowOpen, bool modalWindowOpen = false);
+
+// Whether the window system keeps a minimised window's state and reports its restore. A Wayland
+// compositor does neither: a window minimised there comes back without the program learning of
+// it.
+bool minimisedStateKept(const QString& platformName);
 
 } // namespace WindowRules

@@ -19,6 +19,8 @@ namespace {
 constexpr std::array kSignals = {SIGTERM, SIGHUP, SIGINT};
 // The pipe: the handler writes into [0], the event loop reads [1].
 int pipeEnds[2] = {-1, -1};
+// The one instance, whose request tells windows that an end from outside is under way.
+const SignalShutdown* theInstance = nullptr;
 
 void onSignal(int) {
     const int saved = errno;
@@ -43,6 +45,7 @@ constexpr int kRetryMs = 50;
 
 SignalShutdown::SignalShutdown(std::function<void()> shutdown, QObject* parent)
     : QObject(parent), shutdown_(std::move(shutdown)) {
+    theInstance = this;
     if (pipeEnds[0] >= 0 ||
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0)
         return;
@@ -52,6 +55,8 @@ SignalShutdown::SignalShutdown(std::function<void()> shutdown, QObject* parent)
 }
 
 SignalShutdown::~SignalShutdown() {
+    if (theInstance == this)
+        theInstance = nullptr;
     if (!notifier_)
         return;
     setHandler(SIG_DFL);
@@ -73,6 +78,10 @@ void SignalShutdown::request() {
         return;
     requested_ = true;
     step();
+}
+
+bool SignalShutdown::underway() {
+    return theInstance && theInstance->requested_;
 }
 
 void SignalShutdown::step() {

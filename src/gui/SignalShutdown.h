@@ -26,6 +26,9 @@ public:
     bool requested() const { return requested_; }
     // Starts the shutdown, as a signal does.
     void request();
+    // Whether an end asked from outside is under way: nobody is there to answer a question, so
+    // windows keep what they would ask about (a written mail, a failed write) and end.
+    static bool underway();
 
 private:
     void signalArrived();

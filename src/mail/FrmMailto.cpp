@@ -5,10 +5,12 @@
 #include "core/TextUtil.h"
 #include "gui/AppLook.h"
 #include "gui/Dialogs.h"
+#include "gui/SignalShutdown.h"
 #include "gui/Twips.h"
 #include "gui/WindowPlacement.h"
 #include "mail/FrmMailServer.h"
 #include "mail/GroupMail.h"
+#include "mail/MailDraft.h"
 #include "mail/MailSession.h"
 #include "mail/MailSettings.h"
 #include "mail/MapiSend.h"
@@ -30,6 +32,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 
@@ -40,7 +43,7 @@ QString homePage() {
 } // namespace
 
 FrmMailto::FrmMailto(RecipientSource emailCells, QWidget* parent)
-    : WorkingDialog(parent), emailCells_(std::move(emailCells)) {
+    : WorkingDialog(parent), emailCells_(std::move(emailCells)), draftPath_(MailDraft::defaultPath()) {
     setObjectName(QStringLiteral("frmMailto"));
     setWindowTitle(QStringLiteral("群发邮件"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -179,6 +182,12 @@ bool FrmMailto::hasWrittenMail() const {
 }
 
 void FrmMailto::reject() {
+    // An end from outside: nobody would answer, so the mail is kept instead of asked about.
+    if (!isWorking() && SignalShutdown::underway()) {
+        keepDraft();
+        WorkingDialog::reject();
+        return;
+    }
     // Esc and the close box: a written mail is not dropped without asking.
     if (!isWorking() && hasWrittenMail() &&
         !Dialogs::instance().question(
@@ -190,11 +199,54 @@ void FrmMailto::reject() {
 void FrmMailto::closeEvent(QCloseEvent* event) {
     if (!isWorking() && !event->spontaneous()) {
         // Closed by the program itself (the main window shutting down): nothing to ask.
+        if (SignalShutdown::underway())
+            keepDraft();
         QDialog::reject();
         event->accept();
         return;
     }
     WorkingDialog::closeEvent(event);
+}
+
+void FrmMailto::keepDraft() {
+    if (!hasWrittenMail())
+        return;
+    MailDraft draft{txtSubject_->text(), txtContent_->toPlainText(), {}};
+    for (int i = 0; i < lstAttachment_->count(); ++i)
+        draft.attachments << lstAttachment_->item(i)->text();
+    if (!draft.save(draftPath_))
+        std::fprintf(stderr, "velmora: %s\n",
+                     qPrintable(QStringLiteral("无法写入文件：%1，已写的群发邮件没有保存").arg(draftPath_)));
+}
+
+void FrmMailto::showEvent(QShowEvent* event) {
+    WorkingDialog::showEvent(event);
+    if (!draftOffered_) {
+        draftOffered_ = true;
+        // Once the window is on screen, so that the question stands over it.
+        QMetaObject::invokeMethod(this, &FrmMailto::offerDraft, Qt::QueuedConnection);
+    }
+}
+
+void FrmMailto::offerDraft() {
+    if (!isVisible())
+        return; // closed before the offer came (a draft it kept itself is for the next window)
+    const auto draft = MailDraft::load(draftPath_);
+    if (!draft)
+        return;
+    QString text = QStringLiteral("上次程序结束时，一封没有发送的群发邮件保存成了草稿");
+    if (!draft->subject.isEmpty())
+        text += QStringLiteral("（主题：%1）").arg(draft->subject);
+    text += QStringLiteral("。\n要继续编辑这封邮件吗？选“否”将放弃这份草稿。");
+    const bool resume = Dialogs::instance().question(this, text, windowTitle());
+    // Offered once: taken into the window or given up, it is not kept twice.
+    MailDraft::remove(draftPath_);
+    if (!resume)
+        return;
+    txtSubject_->setText(draft->subject);
+    txtContent_->setPlainText(draft->content);
+    lstAttachment_->clear();
+    lstAttachment_->addItems(draft->attachments);
 }
 
 void FrmMailto::setSending(bool sending) {

@@ -42,13 +42,20 @@ public:
 public slots:
     void reject() override;
 
+    // Offers the draft kept when the program last ended without asking; called once the window
+    // first shows.
+    void offerDraft();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A subject, content or attachment the user would lose by closing.
     bool hasWrittenMail() const;
+    // Closed by the program without asking: a written mail is kept as a draft.
+    void keepDraft();
     void setSending(bool sending);
     void sendNext();
     void finishSending();
@@ -76,4 +83,6 @@ private:
     QString body_;
     QStringList attachments_;
     QString attachmentFolder_;
+    QString draftPath_;
+    bool draftOffered_ = false;
 };

@@ -49,6 +49,7 @@ private slots:
     void startedWithTheSystem();
     void endedFromOutside_data();
     void endedFromOutside();
+    void endedFromOutsideWhileTheWriteFails();
 };
 
 void TestVelmoraXvfb::startedWithTheSystem() {
@@ -174,6 +175,46 @@ void TestVelmoraXvfb::endedFromOutside() {
     // The question was closed unanswered: nothing changed, and it comes again next time.
     QCOMPARE(TestData::mode(data), questionOpen ? 0755 : 0700);
     QVERIFY(!settings.Contains(QStringLiteral("DataAccess")));
+}
+
+// The data folder gone when the session ends: the program does not wait for anyone to read that
+// the contact file cannot be written. It says so on standard error, keeps the contacts beside
+// the settings for the next start, and ends.
+void TestVelmoraXvfb::endedFromOutsideWhileTheWriteFails() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString person = data + QStringLiteral("/Person.txt");
+    const QString velmora = qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora");
+    QVERIFY(QDir().mkpath(data));
+    const QByteArray contacts = TestData::contactRecord({u"甲"_qs}) + TestData::contactRecord({u"乙"_qs});
+    QVERIFY(TestData::writeFile(person, QByteArray(250, '\0') + contacts));
+    ::chmod(QFile::encodeName(data).constData(), 0700);
+    ::chmod(QFile::encodeName(person).constData(), 0600);
+    const Settings settings(QStringLiteral("velmora"));
+    QFile::remove(settings.fileName());
+    QVERIFY(QDir(settings.configFolder() + QStringLiteral("/Recovery")).removeRecursively());
+    QVERIFY(settings.SaveSetting(Settings::kStartUp, QStringLiteral("1")));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(velmora, {QStringLiteral("--data"), data});
+    QVERIFY(program.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning && !program.waitForFinished(100))
+            program.kill();
+    });
+    QVERIFY(!waitFor([&program] { return trayIconWindow(program.processId()); }, 30000).isEmpty());
+    QVERIFY(QDir(data).removeRecursively());
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY2(program.waitForFinished(30000), "still running: waiting for an answer nobody gives");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("无法写入文件：") + person), qPrintable(errors));
+    const QDir recovery(settings.configFolder() + QStringLiteral("/Recovery"));
+    const QStringList copies = recovery.entryList({QStringLiteral("*.copy")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(TestData::readFile(recovery.filePath(copies.first())), contacts);
 }
 
 QTEST_MAIN(TestVelmoraXvfb)

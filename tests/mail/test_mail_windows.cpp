@@ -14,11 +14,14 @@
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
 #include "mail/GroupMail.h"
+#include "mail/MailDraft.h"
+#include "gui/SignalShutdown.h"
 #include "mail/MailSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QLabel>
@@ -570,6 +573,58 @@ private slots:
         }
         QVERIFY(dialogs.messages.isEmpty());
         QVERIFY(dialogs.openedUrls.isEmpty());
+    }
+
+    // An end from outside (logout, shutdown) never asks about a written mail: the window closes,
+    // the mail is kept as a draft, and the next group mail window offers it: 是 takes it back
+    // into the window, 否 gives it up; either way it is offered once.
+    void signalEndKeepsTheMailAsDraft_data() {
+        QTest::addColumn<bool>("resume");
+        QTest::newRow("是") << true;
+        QTest::newRow("否") << false;
+    }
+    void signalEndKeepsTheMailAsDraft() {
+        QFETCH(bool, resume);
+        const QString draftFile = MailDraft::defaultPath();
+        QFile::remove(draftFile);
+        ScriptedDialogs dialogs;
+        dialogs.questionAnswers.enqueue(true); // would close the window without keeping anything
+        {
+            // The window is open from a handler of the program's main event loop.
+            QEventLoop mainLoop;
+            SignalShutdown shutdown([&mainLoop] { mainLoop.quit(); });
+            FrmMailto w([] { return QStringList{QStringLiteral("a@example.com")}; });
+            int result = -1;
+            QTimer::singleShot(0, &w, [&] {
+                QTimer::singleShot(0, &w, [&] {
+                    compose(w, QStringLiteral("新品通知"), QStringLiteral("第一行\n第二行"), {textFile_});
+                    shutdown.request();
+                });
+                result = w.exec();
+            });
+            QTimer::singleShot(20000, &mainLoop, [&] { mainLoop.exit(1); }); // a safety net
+            QCOMPARE(mainLoop.exec(), 0);
+            QCOMPARE(result, int(QDialog::Rejected));
+            QVERIFY(dialogs.questions.isEmpty());
+        }
+        const auto kept = MailDraft::load(draftFile);
+        QVERIFY(kept);
+        QCOMPARE(kept->subject, QStringLiteral("新品通知"));
+        QCOMPARE(kept->content, QStringLiteral("第一行\n第二行"));
+        QCOMPARE(kept->attachments, QStringList{textFile_});
+
+        dialogs.questionAnswers.clear();
+        dialogs.questionAnswers.enqueue(resume);
+        FrmMailto next([] { return QStringList(); });
+        next.show();
+        QTRY_COMPARE(dialogs.questions.size(), 1);
+        QVERIFY(dialogs.questions.first().text.contains(QStringLiteral("新品通知")));
+        QCOMPARE(dialogs.questions.first().title, QStringLiteral("群发邮件"));
+        QCOMPARE(child<QLineEdit>(next, "txtSubject")->text(), resume ? kept->subject : QString());
+        QCOMPARE(child<QPlainTextEdit>(next, "txtContent")->toPlainText(), resume ? kept->content : QString());
+        QCOMPARE(child<QListWidget>(next, "lstAttachment")->count(), resume ? 1 : 0);
+        QVERIFY(!QFile::exists(draftFile));
+        next.close();
     }
 
     // Tab walks subject, content, attachments, 发送, 取消; in the content Ctrl+Tab types a tab.
