@@ -22,7 +22,8 @@ def read_page(mandir, name):
         if os.path.exists(path):
             opener = gzip.open if path.endswith(".gz") else open
             with opener(path, "rt", encoding="utf-8") as f:
-                return f.read().replace("\\-", "-")
+                # Dashes as typed, font changes left out: "\\fB\\-\\-date\\fR" is "--date".
+                return re.sub(r"\\f[BIRP]", "", f.read().replace("\\-", "-"))
     sys.exit(f"check_manpages: no manual page {name} in {mandir}")
 
 

@@ -375,7 +375,8 @@ void TestWindowLook::lockedBoxesShowTheStartOfLongTexts() {
             // The box is narrower than its text, and the text's first character is where the box begins.
             QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width());
             QCOMPARE(box->cursorPosition(), 0);
-            QVERIFY(box->cursorRect().left() < box->fontMetrics().horizontalAdvance(box->text().left(1)));
+            QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() <
+                    box->fontMetrics().horizontalAdvance(box->text().left(1)));
         }
     }
 }
