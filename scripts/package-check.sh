@@ -23,6 +23,7 @@ expected=$(sort <<'FILES'
 /usr/lib/velmora/velmora-mail.so
 /usr/share/applications/velmora.desktop
 /usr/share/bash-completion/completions/velmora-cli
+/usr/share/doc/velmora/copyright
 /usr/share/icons/hicolor/128x128/apps/velmora.png
 /usr/share/icons/hicolor/256x256/apps/velmora.png
 /usr/share/icons/hicolor/48x48/apps/velmora.png
@@ -49,6 +50,17 @@ for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsodium23 fonts-
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
+# Control fields a user and apt read: no placeholder, a maintainer who can be written to.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -Eq '^[^<>]+ <[^@<> ]+@[^@<> ]+>$' <<<"$maintainer" || fail "Maintainer is not 'Name <address>': $maintainer"
+homepage=$(dpkg-deb -f "$deb" Homepage || true)
+if [ -n "$homepage" ]; then
+  grep -Eq '^https?://[^/]+' <<<"$homepage" || fail "Homepage is not a web address: $homepage"
+fi
+if dpkg-deb -f "$deb" | grep -Eiq 'example\.(com|org|net)'; then
+  fail "a control field holds a placeholder address"
+fi
+
 tree=$(mktemp -d)
 home=$(mktemp -d)
 cleanup() {
@@ -74,6 +86,10 @@ for page in index1.htm modem.htm; do
   iconv -f UTF-8 -t UTF-8 "$tree/usr/share/velmora/$page" >/dev/null || fail "$page is not UTF-8"
   grep -q '<meta charset="utf-8">' "$tree/usr/share/velmora/$page" || fail "$page does not name its charset"
 done
+copyright="$tree/usr/share/doc/velmora/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -q '^Files: \*' "$copyright" && grep -q '^License: ' "$copyright" || fail "the copyright file names no files or licence"
 
 # Installed as a user would install it.
 if dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok installed'; then
@@ -87,6 +103,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "$deb"
 ! ldd /usr/lib/velmora/velmora-mail.so | grep -q 'not found' || fail "the mail engine lacks a library"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
 /usr/bin/velmora --help | grep -q -- '--data' || fail "velmora --help"
+python3 "$root/scripts/check_manpages.py" /usr/bin/velmora /usr/bin/velmora-cli /usr/share/man/man1 ||
+  fail "the installed manual pages disagree with the programs"
 diff "$root/packaging/check/list.txt" <(/usr/bin/velmora-cli --data "$root/packaging/check/Data" list) ||
   fail "velmora-cli --data list"
 # Without --data an installed program reads the user's data folder.

@@ -15,6 +15,7 @@ packages=(
   qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
   libarchive-dev python3 python3-vobject
   openbox weston qt6-wayland
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

@@ -17,38 +17,66 @@
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace {
 
-// "velmora --help" and "velmora --version" only print, so they must work without a screen too.
-bool onlyPrints(int argc, char* argv[]) {
-    if (argc != 2)
-        return false;
-    for (const char* option : {"--help", "-h", "--help-all", "--version", "-v"})
-        if (std::strcmp(argv[1], option) == 0)
-            return true;
-    return false;
+void addOptions(QCommandLineParser& parser, const QCommandLineOption& dataOption) {
+    parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(dataOption);
+    TelephonyOptions::addTo(parser);
+}
+
+// A wrong option, --help and --version must work without a screen: the options are read once
+// before the application object, which aborts the process when it finds no display. Returns the
+// exit status when the program must end here.
+std::optional<int> checkOptionsBeforeTheScreen(int argc, char* argv[], const QCommandLineOption& dataOption) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    addOptions(parser, dataOption);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "velmora: %s\n%s", parser.errorText().toLocal8Bit().constData(),
+                     "Try 'velmora --help' for the options.\n");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::nullopt;
+    }
+    QString optionError;
+    if (!TelephonyOptions::from(parser, &optionError)) {
+        std::fprintf(stderr, "velmora: %s\n", optionError.toLocal8Bit().constData());
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "velmora: %s\n",
+                     QStringLiteral("找不到图形桌面（DISPLAY 和 WAYLAND_DISPLAY 都没有设置），无法显示窗口。")
+                         .toLocal8Bit()
+                         .constData());
+        return 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (onlyPrints(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Use DIR as the data folder."),
+                                        QStringLiteral("DIR"));
+    if (const std::optional<int> status = checkOptionsBeforeTheScreen(argc, argv, dataOption))
+        return *status;
     QApplication app(argc, argv);
     AppLook::apply(app);
     QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::kVersion));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Use DIR as the data folder."),
-                                        QStringLiteral("DIR"));
-    parser.addOption(dataOption);
-    TelephonyOptions::addTo(parser);
+    addOptions(parser, dataOption);
     parser.process(app);
     // After the options, so that --help stays in one language.
     if (const QString missing = ChineseTranslations::install(app); !missing.isEmpty())

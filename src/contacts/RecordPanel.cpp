@@ -164,8 +164,11 @@ void RecordPanel::UnlockPanel() {
 }
 
 void RecordPanel::setTexts(const QStringList& cells) {
-    for (int k = 0; k < kContactFieldCount; ++k)
+    for (int k = 0; k < kContactFieldCount; ++k) {
         boxes_[k]->setText(fitToField(k, cells.value(k)));
+        // A text longer than its box shows its start, as a name is read, not its end.
+        boxes_[k]->setCursorPosition(0);
+    }
 }
 
 QStringList RecordPanel::texts() const {

@@ -3,6 +3,7 @@
 #include "gui/GuiLayer.h"
 
 #include "core/FileFilter.h"
+#include "gui/PrintQueue.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,8 @@ public:
                              const QString& folder) = 0;
     // Opens a file, folder or address with the user's preferred program.
     virtual bool openUrl(const QUrl& url) = 0;
-    // Prints the lines on the default printer; the error text when that is impossible.
-    virtual std::optional<QString> printLines(QWidget* parent, const QStringList& lines) = 0;
+    // Prints the lines as a job of that name on the default printer (or the only one).
+    virtual PrintQueue::Outcome printLines(QWidget* parent, const QString& jobName, const QStringList& lines) = 0;
 
     static Dialogs& instance();
     // Tests install their own answers; nullptr restores the real dialogs.

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -28,10 +29,31 @@ int vbShift(Qt::KeyboardModifiers m) {
            (m & Qt::AltModifier ? 4 : 0);
 }
 
+// Chinese characters that reach highest and lowest in Song faces.
+const QString kTallChinese = QStringLiteral("王張国量鬱");
+
+// A row as high as the font's box, and beside that as high as the ink of its tallest Chinese
+// characters, with a pixel of air above and below: Song faces draw above their ascent, where the
+// grid line of the row before would cross the strokes (张三 read as 张二). The text stays centred
+// on the font's box, so the air is needed on both sides.
+int rowHeightFor(const QFont& font, int styledHeight) {
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.tightBoundingRect(kTallChinese);
+    const int overAscent = std::max(0, -ink.top() - metrics.ascent());
+    const int underDescent = std::max(0, ink.bottom() + 1 - metrics.descent());
+    const int air = 2 * (std::max(overAscent, underDescent) + 1);
+    return std::max(styledHeight, metrics.height() + air + 1); // + 1: the grid line
+}
+
 // Draws the cell as usual, then its right and bottom edges, so the rows show a grid.
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(rowHeightFor(option.font, size.height()));
+        return size;
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);

@@ -2,13 +2,13 @@
 
 #include "gui/InputBox.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
-#include <QTextDocument>
+#include <QSpacerItem>
 
 namespace {
 
@@ -26,6 +26,26 @@ void Dialogs::setInstance(Dialogs* dialogs) {
 }
 
 namespace {
+
+// Room that window managers take from a title bar for the window's icon and its buttons (three of
+// about 30 pixels, with margins, in the themes of openbox, GNOME and KDE).
+constexpr int kTitleBarRoom = 150;
+
+// A short text makes a narrow box, and the window manager then cuts the title ("Ve... ra"): the
+// box is made at least as wide as its title needs. QMessageBox ignores a minimum width of its
+// own and builds its layout anew when its icon changes, so the room is a spacer across the
+// layout, added last.
+int execWithWholeTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return box.exec();
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+    return box.exec();
+}
 
 void prepare(QMessageBox& box, const QString& text, Dialogs::Icon icon, const QString& title) {
     box.setWindowTitle(title.isEmpty() ? Dialogs::applicationTitle() : title);
@@ -53,7 +73,7 @@ void QtDialogs::message(QWidget* parent, const QString& text, Icon icon, const Q
     QMessageBox box(parent);
     prepare(box, text, icon, title);
     box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    execWithWholeTitle(box);
 }
 
 int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QStringList& buttons,
@@ -67,7 +87,7 @@ int QtDialogs::choose(QWidget* parent, const QString& text, Icon icon, const QSt
             box.setDefaultButton(button);
         shown.append(button);
     }
-    box.exec();
+    execWithWholeTitle(box);
     return static_cast<int>(shown.indexOf(box.clickedButton()));
 }
 
@@ -79,7 +99,7 @@ bool QtDialogs::question(QWidget* parent, const QString& text, const QString& ti
     QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    box.exec();
+    execWithWholeTitle(box);
     return box.clickedButton() == yes;
 }
 
@@ -117,14 +137,6 @@ bool QtDialogs::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-std::optional<QString> QtDialogs::printLines(QWidget*, const QStringList& lines) {
-    if (QPrinterInfo::defaultPrinter().isNull())
-        return QStringLiteral("没有可用的打印机");
-    QPrinter printer(QPrinterInfo::defaultPrinter());
-    QTextDocument document;
-    document.setPlainText(lines.join(u'\n'));
-    document.print(&printer);
-    if (printer.printerState() == QPrinter::Error)
-        return QStringLiteral("打印失败");
-    return std::nullopt;
+PrintQueue::Outcome QtDialogs::printLines(QWidget*, const QString& jobName, const QStringList& lines) {
+    return PrintQueue::printLines(lines, jobName);
 }

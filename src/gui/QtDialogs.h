@@ -16,5 +16,5 @@ public:
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
                      const QString& folder) override;
     bool openUrl(const QUrl& url) override;
-    std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
+    PrintQueue::Outcome printLines(QWidget* parent, const QString& jobName, const QStringList& lines) override;
 };

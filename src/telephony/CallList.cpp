@@ -134,8 +134,11 @@ void CallList::mnuPrint_Click() {
     QStringList lines;
     for (int i = 0; i < lstStatus_->count(); ++i)
         lines.append(lstStatus_->item(i)->text());
-    if (const auto error = Dialogs::instance().printLines(window(), lines))
-        Dialogs::instance().message(window(), *error, Dialogs::Icon::Stop);
+    const PrintQueue::Outcome outcome =
+        Dialogs::instance().printLines(window(), QStringLiteral("Velmora 来电与去电列表"), lines);
+    if (!outcome.text.isEmpty())
+        Dialogs::instance().message(window(), outcome.text,
+                                    outcome.queued ? Dialogs::Icon::Information : Dialogs::Icon::Stop);
 }
 
 void CallList::mnuOldRecords_Click() {

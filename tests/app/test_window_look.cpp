@@ -107,6 +107,9 @@ private slots:
     void inputBoxAnswers();
     void questionDefaultsToNo();
     void focusShowsOnEveryControl();
+    void messageBoxShowsItsWholeTitle_data();
+    void messageBoxShowsItsWholeTitle();
+    void lockedBoxesShowTheStartOfLongTexts();
 };
 
 void TestWindowLook::songTiIsASongFaceInstalledHere() {
@@ -333,5 +336,49 @@ void TestWindowLook::focusShowsOnEveryControl() {
     }
 }
 
+
+void TestWindowLook::messageBoxShowsItsWholeTitle_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("short text, the program's title") << u"请选择记录"_qs << QString();
+    QTest::newRow("one character, a longer title") << u"?"_qs << u"Velmora 网络来电显示"_qs;
+}
+
+// A window manager needs the title's width and, beside it, room for the window's icon and buttons
+// (about 120 pixels in common themes); a box narrower than that shows "Ve... ra".
+void TestWindowLook::messageBoxShowsItsWholeTitle() {
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    const QString shownTitle = title.isEmpty() ? Dialogs::applicationTitle() : title;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(shownTitle) + 120;
+    onModal([&] { QtDialogs().message(nullptr, text, Dialogs::Icon::Stop, title); },
+            [&](QWidget* box) {
+                QCOMPARE(box->windowTitle(), shownTitle);
+                QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+            });
+}
+
+void TestWindowLook::lockedBoxesShowTheStartOfLongTexts() {
+    RecordPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QStringList cells(kContactFieldCount);
+    cells[kName] = u"欧阳一二三四五六七八"_qs;
+    cells[kAddress] = u"北京市朝阳区建国门外大街一号国贸大厦三十八层三八零一室"_qs;
+    for (bool locked : {true, false}) {
+        locked ? panel.LockPanel() : panel.UnlockPanel();
+        panel.setTexts(cells);
+        for (int field : {int(kName), int(kAddress)}) {
+            QLineEdit* box = panel.box(field);
+            // The box is narrower than its text, and the text's first character is where the box begins.
+            QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width());
+            QCOMPARE(box->cursorPosition(), 0);
+            QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() <
+                    box->fontMetrics().horizontalAdvance(box->text().left(1)));
+        }
+    }
+}
 QTEST_MAIN(TestWindowLook)
 #include "test_window_look.moc"

@@ -37,11 +37,12 @@ bool ScriptedDialogs::openUrl(const QUrl& url) {
     return true;
 }
 
-std::optional<QString> ScriptedDialogs::printLines(QWidget*, const QStringList& lines) {
+PrintQueue::Outcome ScriptedDialogs::printLines(QWidget*, const QString& jobName, const QStringList& lines) {
     if (printError)
-        return printError;
+        return {false, *printError};
     printed.append(lines);
-    return std::nullopt;
+    printedJobNames.append(jobName);
+    return {true, QString()};
 }
 
 QStringList ScriptedDialogs::messageTexts() const {

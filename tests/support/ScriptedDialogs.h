@@ -37,7 +37,7 @@ public:
     QString openFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
                      const QString& folder) override;
     bool openUrl(const QUrl& url) override;
-    std::optional<QString> printLines(QWidget* parent, const QStringList& lines) override;
+    PrintQueue::Outcome printLines(QWidget* parent, const QString& jobName, const QStringList& lines) override;
 
     struct Choice {
         QString text;
@@ -52,6 +52,7 @@ public:
     QList<FileRequest> fileRequests;
     QList<QUrl> openedUrls;
     QList<QStringList> printed;
+    QStringList printedJobNames;
 
     // Unanswered questions are answered 否.
     QQueue<bool> questionAnswers;

@@ -215,6 +215,7 @@ void TestCallLog::print() {
     lstStatus.addItems(lines);
     list.mnuPrint_Click();
     QCOMPARE(dialogs.printed, QList<QStringList>{lines});
+    QCOMPARE(dialogs.printedJobNames, QStringList{u"Velmora 来电与去电列表"_qs});
     dialogs.printError = u"没有可用的打印机"_qs;
     list.mnuPrint_Click();
     QCOMPARE(dialogs.messageTexts().last(), u"没有可用的打印机"_qs);
