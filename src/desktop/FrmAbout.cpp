@@ -1,5 +1,6 @@
 #include "desktop/FrmAbout.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
@@ -99,11 +100,11 @@ void FrmAbout::Form_Load() {
 }
 
 void FrmAbout::lblHomePage_Click() {
-    Dialogs::instance().openUrl(QUrl(ProductLinks::homePage()));
+    openWithDesktop(this, QUrl(ProductLinks::homePage()));
 }
 
 void FrmAbout::lblEmail_Click() {
-    Dialogs::instance().openUrl(ProductLinks::supportMail());
+    openWithDesktop(this, ProductLinks::supportMail());
 }
 
 void FrmAbout::cmdOK_Click() {

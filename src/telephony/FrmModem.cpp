@@ -2,6 +2,7 @@
 
 #include "core/StoredFile.h"
 #include "BuildConfig.h"
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
@@ -76,7 +77,7 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     lblHomePage_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     lblHomePage_->setOpenExternalLinks(false);
     connect(lblHomePage_, &QLabel::linkActivated, this,
-            [](const QString& link) { Dialogs::instance().openUrl(QUrl(link)); });
+            [this](const QString& link) { openWithDesktop(this, QUrl(link)); });
     Combo1_->setObjectName(QStringLiteral("Combo1"));
     lblChoose->setBuddy(Combo1_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));

@@ -34,7 +34,7 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QList<Fi
 
 bool ScriptedDialogs::openUrl(const QUrl& url) {
     openedUrls.append(url);
-    return true;
+    return desktopOpens;
 }
 
 std::optional<QString> ScriptedDialogs::printLines(QWidget*, const QStringList& lines) {
