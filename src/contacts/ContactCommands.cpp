@@ -146,6 +146,8 @@ void ContactCommands::mnuDelete_Click() {
     if (!beforeBulkChange(QStringLiteral("删除")))
         return;
     ContactTable& table = book_->table();
+    QStringList deleted;
+    QSet<QString> seen;
     // From the last row up, so the rows still to visit keep their indexes.
     for (int i = list_->rowCount(); i >= 1 && remaining > 0; --i) {
         if (!list_->isRowSelected(i))
@@ -154,12 +156,23 @@ void ContactCommands::mnuDelete_Click() {
         int n = list_->rowTag(i);
         if (n == 0)
             n = table.FindContactRow(name);
-        emit customerDeleted(name);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            deleted.append(name);
+        }
         list_->removeRow(i);
         if (n != 0)
             table.MarkContactDeleted(n);
         --remaining;
     }
+    // Contacts that share a name share its history and reminders: they go only with the last
+    // contact of that name.
+    QSet<QString> remainingNames;
+    for (const int row : table.listedRows())
+        remainingNames.insert(TextUtil::TrimBlanks(table.name(row)));
+    for (const QString& name : std::as_const(deleted))
+        if (!remainingNames.contains(TextUtil::TrimBlanks(name)))
+            emit customerDeleted(name, remainingNames);
     book_->setModified();
     clearPanel();
     RewriteContacts();

@@ -3,6 +3,7 @@
 #include "contacts/ContactBook.h"
 
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -85,8 +86,10 @@ signals:
     // The panel was emptied (Add, Find, Cancel, after saving a new contact or deleting): it
     // shows no customer any more.
     void panelCleared();
-    // A contact of that name is being deleted: its reminders and history go with it.
-    void customerDeleted(const QString& name);
+    // A delete left no contact of that name: its history goes with it, and so do its reminders
+    // unless a remaining contact (remainingNames: every other name, trimmed of blanks) has them
+    // filed under the same name.
+    void customerDeleted(const QString& name, const QSet<QString>& remainingNames);
 
 private:
     QWidget* window_;

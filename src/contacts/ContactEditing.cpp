@@ -136,21 +136,20 @@ void ContactEditing::saveAddition() {
 }
 
 bool ContactEditing::refuseUnstorable(const ContactRecord& boxes) {
-    QString all;
-    for (const QString& text : boxes)
-        all += text;
-    const QStringList characters = Cp936::unencodable(all);
-    if (characters.isEmpty())
+    QList<Cp936::Box> named;
+    for (int k = 0; k < kContactFieldCount; ++k)
+        named.append({commands_->panel().boxName(k), boxes[k]});
+    const QString sentence = Cp936::unencodableInBoxes(named);
+    if (sentence.isEmpty())
         return false;
     // Stored as "?", such a name would lose its history and reminders and could merge with
     // another customer's: the user corrects the boxes, which stay open.
-    Dialogs::instance().message(commands_->window(), unstorableMessage(characters), Dialogs::Icon::Stop);
+    Dialogs::instance().message(commands_->window(), unstorableMessage(sentence), Dialogs::Icon::Stop);
     return true;
 }
 
-QString ContactEditing::unstorableMessage(const QStringList& characters) {
-    return Cp936::unencodableSentence(characters) +
-           QStringLiteral("\n请修改这些字符后再保存，本次输入的资料尚未保存。");
+QString ContactEditing::unstorableMessage(const QString& sentence) {
+    return sentence + QStringLiteral("\n请修改这些字符后再保存，本次输入的资料尚未保存。");
 }
 
 void ContactEditing::reportWriteFailure(const QString& error) {

@@ -46,8 +46,8 @@ public:
     static QString duplicateWarning(const ContactTable& table, int row);
     static QString tableFullMessage();
     static QString noContactToModifyMessage();
-    // Names the characters that the contact file cannot hold.
-    static QString unstorableMessage(const QStringList& characters);
+    // The sentence naming the characters that the contact file cannot hold, and what to do.
+    static QString unstorableMessage(const QString& sentence);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "contacts/RecordPanel.h"
 
+#include "gui/ByteWidthLimit.h"
 #include "gui/Twips.h"
 #include "core/Cp936.h"
 #include "core/TextUtil.h"
@@ -7,58 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 const std::array<const char*, kContactFieldCount> RecordPanel::kBoxNames{
     "FamilyName_Text", "Company_Text", "Department_Text", "Job_Text",       "Address_Text", "HomePage_Text",
     "EMail_Text",      "ZipCode_Text", "Phone_Text",      "CellPhone_Text", "Fax_Text",     "HomePhone_Text"};
 
 namespace {
-
-// Keeps a box within its field's width in the contact file, counted in code page 936 bytes, so
-// that the box never shows more than the file keeps. Whatever arrives (typed, pasted, dropped,
-// committed by an input method or set by the program) is cut to the room left; the text that was
-// there before stays as it was.
-class FieldWidthLimit : public QValidator {
-public:
-    FieldWidthLimit(int field, QLineEdit* box) : QValidator(box), field_(field) {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { previous_ = text; });
-    }
-    State validate(QString& input, int& pos) const override {
-        const int width = kContactFields[field_].width;
-        if (Cp936::encode(input).size() <= width)
-            return Acceptable;
-        // What arrived lies between the longest start and end the input shares with the text
-        // before; a shared part never ends inside a surrogate pair.
-        const qsizetype shared = qMin(input.size(), previous_.size());
-        qsizetype head = 0;
-        while (head < shared && input.at(head) == previous_.at(head))
-            ++head;
-        if (head > 0 && input.at(head - 1).isHighSurrogate())
-            --head;
-        qsizetype tail = 0;
-        while (tail < shared - head &&
-               input.at(input.size() - 1 - tail) == previous_.at(previous_.size() - 1 - tail))
-            ++tail;
-        if (tail > 0 && input.at(input.size() - tail).isLowSurrogate())
-            --tail;
-        const QString kept = input.left(head) + input.right(tail);
-        const qsizetype room = width - Cp936::encode(kept).size();
-        if (room < 0) {
-            input = fitToField(field_, input);
-            pos = qMin<int>(pos, static_cast<int>(input.size()));
-            return Acceptable;
-        }
-        const QString arrived = Cp936::cutText(input.mid(head, input.size() - head - tail), room);
-        input = input.left(head) + arrived + input.right(tail);
-        pos = static_cast<int>(head + arrived.size());
-        return Acceptable;
-    }
-
-private:
-    int field_;
-    QString previous_;
-};
 
 struct BoxLayout {
     const char16_t* label;
@@ -100,7 +55,7 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(kBoxNames[k]));
         box->setGeometry(twRect(b.left, b.top, b.width, 255));
-        box->setValidator(new FieldWidthLimit(k, box));
+        box->setValidator(new ByteWidthLimit(kContactFields[k].width, box));
         auto* label = new QLabel(QString::fromUtf16(b.label), this);
         label->setObjectName(
             QString::fromLatin1(kBoxNames[k]).replace(QStringLiteral("_Text"), QStringLiteral("_Label")));
@@ -176,6 +131,13 @@ QStringList RecordPanel::texts() const {
     for (QLineEdit* box : boxes_)
         t.append(box->text());
     return t;
+}
+
+QString RecordPanel::boxName(int field) const {
+    QString name = labels_[field]->text();
+    if (name.endsWith(u'：') || name.endsWith(u':'))
+        name.chop(1);
+    return name;
 }
 
 QString RecordPanel::shownName() const {

@@ -20,6 +20,8 @@ public:
 
     QLineEdit* box(int field) const { return boxes_[field]; }
     QLabel* label(int field) const { return labels_[field]; }
+    // What the panel calls the box of a field in messages: its label without the colon ("姓 名").
+    QString boxName(int field) const;
     QLineEdit* nameBox() const { return boxes_[kName]; }
 
     QPushButton* cmdSave = nullptr;

@@ -169,9 +169,31 @@ QStringList unencodable(const QString& text) {
     return found;
 }
 
+namespace {
+
+const QString kUnencodableLead =
+    QStringLiteral("以下字符无法存入资料文件（资料文件使用 GBK 简体中文编码）：");
+
+// "😀、𠀀（U+1F600、U+20000）"
+QString charactersWithCodes(const QStringList& characters) {
+    QStringList codes;
+    for (const QString& c : characters)
+        codes.append(QStringLiteral("U+%1").arg(c.toUcs4().value(0), 4, 16, QChar(u'0')).toUpper());
+    return characters.join(u'、') + u'（' + codes.join(u'、') + u'）';
+}
+
+} // namespace
+
 QString unencodableSentence(const QStringList& characters) {
-    return QStringLiteral("以下字符无法存入资料文件（资料文件使用 GBK 简体中文编码）：%1")
-        .arg(characters.join(u'、'));
+    return kUnencodableLead + charactersWithCodes(characters);
+}
+
+QString unencodableInBoxes(const QList<Box>& boxes) {
+    QString lines;
+    for (const Box& box : boxes)
+        if (const QStringList found = unencodable(box.text); !found.isEmpty())
+            lines += QStringLiteral("\n“%1”框中：%2").arg(box.name, charactersWithCodes(found));
+    return lines.isEmpty() ? QString() : kUnencodableLead + lines;
 }
 
 } // namespace Cp936

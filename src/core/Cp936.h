@@ -33,7 +33,17 @@ QByteArray fixedField(const QString& text, qsizetype width);
 // is one entry. Escaped bytes are not listed: they go back to the bytes they came from.
 QStringList unencodable(const QString& text);
 
-// The sentence that names such characters for the user, in Chinese.
+// The sentence that names such characters for the user, in Chinese, each with its code
+// (U+20000): a character the font lacks shows as an empty box.
 QString unencodableSentence(const QStringList& characters);
+
+// A box of a window and the text it holds; name is what the window calls the box ("姓 名").
+struct Box {
+    QString name;
+    QString text;
+};
+// Empty when the code page holds the text of every box; otherwise the sentence that names, box
+// by box, the characters it cannot hold, each with its code.
+QString unencodableInBoxes(const QList<Box>& boxes);
 
 } // namespace Cp936

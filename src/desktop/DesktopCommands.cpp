@@ -3,6 +3,7 @@
 #include "core/StoredFile.h"
 #include "desktop/FrmAbout.h"
 #include "desktop/FrmIntroduction.h"
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ void DesktopCommands::mnuBackup_Click() {
         mainWindow_,
         QStringLiteral("Velmora 的所有数据存放在 Data 目录里面，如果您要备份数据，可以将此目录备份"),
         Dialogs::Icon::Information);
-    Dialogs::instance().openUrl(QUrl::fromLocalFile(data_.backupFolder()));
+    openWithDesktop(mainWindow_, QUrl::fromLocalFile(data_.backupFolder()));
 }
 
 void DesktopCommands::mnuAbout_Click() {

@@ -1,5 +1,6 @@
 #include "desktop/FrmAbout.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
@@ -101,12 +102,12 @@ void FrmAbout::Form_Load() {
 }
 
 void FrmAbout::lblHomePage_Click() {
-    Dialogs::instance().openUrl(ProductLinks::homePageUrl());
+    openWithDesktop(this, ProductLinks::homePageUrl());
 }
 
 void FrmAbout::lblEmail_Click() {
     if (!ProductLinks::supportEmail().isEmpty())
-        Dialogs::instance().openUrl(ProductLinks::supportMail());
+        openWithDesktop(this, ProductLinks::supportMail());
 }
 
 void FrmAbout::cmdOK_Click() {

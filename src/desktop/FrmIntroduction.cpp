@@ -1,5 +1,6 @@
 #include "desktop/FrmIntroduction.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "desktop/LinkLabel.h"
 #include "desktop/ProductLinks.h"
@@ -179,7 +180,7 @@ void FrmIntroduction::lblModem_Click() {
             QStringLiteral("准备连接到 ") + page.toString() +
                 QStringLiteral(", 如果您的电脑未曾与互联网连接, 您将看不到推荐Modem的网页"),
             Dialogs::Icon::Information, Dialogs::applicationTitle());
-    Dialogs::instance().openUrl(page);
+    openWithDesktop(this, page);
 }
 
 void FrmIntroduction::showEvent(QShowEvent* event) {

@@ -87,8 +87,10 @@ void HistoryCommands::cmdAddHistory_Click() {
     }
     // The history file holds code page 936 and is named after the stored name: a character
     // either cannot hold would be lost, or would put the entry under a name no contact has.
-    if (const QStringList characters = Cp936::unencodable(name + memo); !characters.isEmpty()) {
-        Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+    if (const QString sentence =
+            Cp936::unencodableInBoxes({{panel_->boxName(kName), name}, {QStringLiteral("历史描述"), memo}});
+        !sentence.isEmpty()) {
+        Dialogs::instance().message(window_, unstorableMessage(sentence), Dialogs::Icon::Stop);
         return;
     }
     const QString entry = HistoryStore::makeEntry(QDate::currentDate(), memo);
@@ -107,9 +109,8 @@ void HistoryCommands::cmdAddHistory_Click() {
     memo_->setFocus();
 }
 
-QString HistoryCommands::unstorableMessage(const QStringList& characters) {
-    return Cp936::unencodableSentence(characters) +
-           QStringLiteral("\n请修改这些字符后再保存，该历史记录尚未保存。");
+QString HistoryCommands::unstorableMessage(const QString& sentence) {
+    return sentence + QStringLiteral("\n请修改这些字符后再保存，该历史记录尚未保存。");
 }
 
 void HistoryCommands::lstHistory_DblClick() {
@@ -138,8 +139,9 @@ void HistoryCommands::mnuSModify_Click() {
         if (text.isEmpty())
             break;
         // The box comes back with the answer, so the user corrects only the named characters.
-        if (const QStringList characters = Cp936::unencodable(text); !characters.isEmpty()) {
-            Dialogs::instance().message(window_, unstorableMessage(characters), Dialogs::Icon::Stop);
+        if (const QString sentence = Cp936::unencodableInBoxes({{QStringLiteral("更改内容"), text}});
+            !sentence.isEmpty()) {
+            Dialogs::instance().message(window_, unstorableMessage(sentence), Dialogs::Icon::Stop);
             proposed = text;
             continue;
         }

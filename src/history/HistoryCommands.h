@@ -50,8 +50,8 @@ public:
     // Rewrites the customer's file from lstHistory.
     bool SaveHistory(const QString& trimmedName);
 
-    // Names the characters that a history file cannot hold.
-    static QString unstorableMessage(const QStringList& characters);
+    // The sentence naming the characters that a history file cannot hold, and what to do.
+    static QString unstorableMessage(const QString& sentence);
 
     void cmdAddHistory_Click();
     void lstHistory_DblClick();

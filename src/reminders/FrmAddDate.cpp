@@ -1,6 +1,8 @@
 #include "reminders/FrmAddDate.h"
 
+#include "gui/ByteWidthLimit.h"
 #include "reminders/ReminderCommands.h"
+#include "reminders/ReminderRecord.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,7 +41,9 @@ FrmAddDate::FrmAddDate(ReminderCommands* reminders, QWidget* owner) : QDialog(ow
     comDate = makeCombo(this, "comDate");
     txtMemo = new QLineEdit(this);
     txtMemo->setObjectName(QStringLiteral("txtMemo"));
-    txtMemo->setMaxLength(40);
+    txtMemo->setMaxLength(ReminderRecord::kMemoWidth);
+    // The reminder file keeps 40 bytes of the description: 20 Chinese characters.
+    txtMemo->setValidator(new ByteWidthLimit(ReminderRecord::kMemoWidth, txtMemo));
     cmdSave = new QPushButton(QStringLiteral("保存"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setAutoDefault(false);

@@ -186,8 +186,9 @@ ReminderBook::Result ReminderBook::DeleteReminder(const QString& trimmedName, co
     return RewriteReminderFile();
 }
 
-ReminderBook::Result ReminderBook::DeleteCustomerReminders(const QString& trimmedName) {
-    table_.markCustomerDeleted(trimmedName);
+ReminderBook::Result ReminderBook::DeleteCustomerReminders(const QString& trimmedName,
+                                                           const QSet<QString>& remainingNames) {
+    table_.markCustomerDeleted(trimmedName, remainingNames);
     return RewriteReminderFile();
 }
 

@@ -70,8 +70,9 @@ public:
     Result AddReminder(const ReminderRecord& record);
     // Flags every record of the name and date, then RewriteReminderFile.
     Result DeleteReminder(const QString& trimmedName, const QString& trimmedDate);
-    // Flags every record of the name, then RewriteReminderFile.
-    Result DeleteCustomerReminders(const QString& trimmedName);
+    // Flags every record of the customer unless a remaining customer has its reminders filed
+    // under the same name (ReminderTable::markCustomerDeleted), then RewriteReminderFile.
+    Result DeleteCustomerReminders(const QString& trimmedName, const QSet<QString>& remainingNames = {});
     // Backs the file up and rewrites it from the table, flagged records included. A missing or
     // empty file is left alone.
     Result RewriteReminderFile();

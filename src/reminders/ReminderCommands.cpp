@@ -1,5 +1,6 @@
 #include "reminders/ReminderCommands.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "core/DataDir.h"
 #include "gui/ListBoxes.h"
@@ -110,11 +111,19 @@ bool ReminderCommands::AddReminder(const QString& month, const QString& day, con
     const QString date = month + u'月' + day + u'日';
     const QString name = panel_->shownName();
     // The window stays open with what was typed, so the user corrects only the named characters.
-    if (const QStringList characters = Cp936::unencodable(name + date + memo); !characters.isEmpty()) {
-        report(Cp936::unencodableSentence(characters) +
-               QStringLiteral("\n请修改这些字符后再保存，提醒尚未保存。"));
+    const QString unstorable = Cp936::unencodableInBoxes({{panel_->boxName(kName), name},
+                                                          {QStringLiteral("所选日期（月）"), month},
+                                                          {QStringLiteral("所选日期（日）"), day},
+                                                          {QStringLiteral("事件说明"), memo}});
+    if (!unstorable.isEmpty()) {
+        report(unstorable + QStringLiteral("\n请修改这些字符后再保存，提醒尚未保存。"));
         return false;
     }
+    // The name field keeps 10 bytes: the user decides, before anything is stored, whether the
+    // reminder may go under the shortened name, which every customer whose name begins so shares.
+    if (const QString filed = ReminderRecord::filedName(name);
+        filed != name && !Dialogs::instance().question(window_, filedUnderMessage(name, filed)))
+        return false;
     const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
     // The new line joins the reminders of the customer it belongs to.
     if (listedName_ != name)
@@ -129,6 +138,15 @@ bool ReminderCommands::AddReminder(const QString& month, const QString& day, con
     return true;
 }
 
+QString ReminderCommands::filedUnderMessage(const QString& name, const QString& filed) {
+    return QStringLiteral("提醒文件中的客户姓名最多 %1 个字节（%2 个汉字），"
+                          "客户“%3”的提醒将保存在姓名“%4”之下。\n"
+                          "姓名截短后同为“%4”的客户共用这些提醒。\n是否保存该提醒？")
+        .arg(ReminderRecord::kNameWidth)
+        .arg(ReminderRecord::kNameWidth / 2)
+        .arg(name, filed);
+}
+
 void ReminderCommands::DeleteReminder() {
     const int index = listedName_ ? SelectedIndex(list_) : -1;
     if (index < 0) {
@@ -138,15 +156,16 @@ void ReminderCommands::DeleteReminder() {
     // A line added in this run shows the date as typed; the record holds it cut to its width.
     const QString lineDate = list_->item(index)->text().section(u'\t', 0, 0);
     const QString date =
-        TextUtil::TrimBlanks(ReminderRecord::fixedChars(lineDate, ReminderRecord::kDateWidth));
+        TextUtil::TrimBlanks(ReminderRecord::fieldText(lineDate, ReminderRecord::kDateWidth));
     // The lines on screen are the listed customer's, whatever the panel holds by now.
     book_.table().markDeleted(*listedName_, date);
     delete list_->takeItem(index);
     RewriteReminderFile();
 }
 
-void ReminderCommands::DeleteCustomerReminders(const QString& name) {
-    const ReminderBook::Result result = book_.DeleteCustomerReminders(TextUtil::TrimBlanks(name));
+void ReminderCommands::DeleteCustomerReminders(const QString& name, const QSet<QString>& remainingNames) {
+    const ReminderBook::Result result =
+        book_.DeleteCustomerReminders(TextUtil::TrimBlanks(name), remainingNames);
     if (!result.ok)
         report(result.error);
 }
@@ -191,7 +210,7 @@ void ReminderCommands::mnuToday_Click() {
         // The stored list stays in code page 936; the desktop's editor gets a UTF-8 copy.
         const TodayList::CopyResult copy = TodayList::writeViewingCopy(path, TodayList::viewingFolder());
         if (copy.ok)
-            Dialogs::instance().openUrl(QUrl::fromLocalFile(copy.path));
+            openWithDesktop(window_, QUrl::fromLocalFile(copy.path));
         else
             report(copy.error);
     } else

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <optional>
 
 class DataDir;
@@ -51,8 +52,9 @@ public slots:
     // ClearReminders, then the reminders of the customer in the panel, in table order.
     void ShowReminders();
     void ClearReminders();
-    // Flags every reminder of a deleted customer and rewrites the file.
-    void DeleteCustomerReminders(const QString& name);
+    // Flags every reminder of a deleted customer and rewrites the file; reminders that one of
+    // the remaining customers (trimmed names) has filed under the same name stay.
+    void DeleteCustomerReminders(const QString& name, const QSet<QString>& remainingNames = {});
     // The window was shown in its normal state: asks the user to look at today's list while due.
     void Form_Resize();
 
@@ -74,6 +76,8 @@ protected:
 
 private:
     void report(const QString& error);
+    // The question asked before a reminder goes under a name shorter than the customer's.
+    static QString filedUnderMessage(const QString& name, const QString& filed);
     void saveSetting(const QString& key, const QString& value);
 
     QWidget* window_;

@@ -11,11 +11,19 @@ QString ReminderRecord::fixedChars(const QString& text, int width) {
     return text.left(keep) + QString(width - keep, u' ');
 }
 
+QString ReminderRecord::fieldText(const QString& text, int width) {
+    return fixedChars(Cp936::cutText(text, width), width);
+}
+
+QString ReminderRecord::filedName(const QString& trimmedName) {
+    return TextUtil::TrimTrailing(Cp936::cutText(trimmedName, kNameWidth));
+}
+
 ReminderRecord ReminderRecord::make(const QString& name, const QString& date, const QString& memo) {
     ReminderRecord r;
-    r.name = fixedChars(name, kNameWidth);
-    r.date = fixedChars(date, kDateWidth);
-    r.memo = fixedChars(memo, kMemoWidth);
+    r.name = fieldText(name, kNameWidth);
+    r.date = fieldText(date, kDateWidth);
+    r.memo = fieldText(memo, kMemoWidth);
     return r;
 }
 

@@ -24,7 +24,8 @@ struct ReminderRecord {
     QString memo; // always kMemoWidth characters
     bool deleted = false;
 
-    // A record from texts, each cut to its width in characters and blank-padded.
+    // A record from texts, each cut to what its field keeps in the file (fieldText): the table
+    // holds what the next start reads back, so a customer finds its reminders before and after.
     static ReminderRecord make(const QString& name, const QString& date, const QString& memo);
 
     // The 60 bytes of the file: texts cut to whole characters and blank-padded; the deleted
@@ -39,6 +40,12 @@ struct ReminderRecord {
     // The text cut to width characters (never between the halves of a surrogate pair) and
     // padded with blanks to width.
     static QString fixedChars(const QString& text, int width);
+    // The text as a field of width bytes keeps it: cut to the whole code page 936 characters
+    // that fit, padded with blanks to width characters.
+    static QString fieldText(const QString& text, int width);
+    // The name a customer's reminders are filed under: the trimmed name cut to the name field's
+    // bytes, without trailing blanks. Customers whose names cut to the same text share them.
+    static QString filedName(const QString& trimmedName);
 
     // For a whole file: most records share their texts (a customer's name, a date, a memo), so
     // each distinct field is converted once. Same results as toBytes and fromBytes. The bytes

@@ -12,27 +12,34 @@ bool ReminderTable::append(const ReminderRecord& record) {
 }
 
 QStringList ReminderTable::linesFor(const QString& trimmedName) const {
+    const QString filed = ReminderRecord::filedName(trimmedName);
     QStringList lines;
     for (const ReminderRecord& r : records_)
-        if (!r.deleted && TextUtil::TrimBlanksView(r.name) == trimmedName)
+        if (!r.deleted && TextUtil::TrimBlanksView(r.name) == filed)
             lines.append(TextUtil::TrimBlanks(r.date) + u'\t' + TextUtil::TrimBlanks(r.memo));
     return lines;
 }
 
 int ReminderTable::markDeleted(const QString& trimmedName, const QString& trimmedDate) {
+    const QString filed = ReminderRecord::filedName(trimmedName);
     int marked = 0;
     for (ReminderRecord& r : records_)
-        if (TextUtil::TrimBlanksView(r.name) == trimmedName && TextUtil::TrimBlanksView(r.date) == trimmedDate) {
+        if (TextUtil::TrimBlanksView(r.name) == filed && TextUtil::TrimBlanksView(r.date) == trimmedDate) {
             r.deleted = true;
             ++marked;
         }
     return marked;
 }
 
-int ReminderTable::markCustomerDeleted(const QString& trimmedName) {
+int ReminderTable::markCustomerDeleted(const QString& trimmedName, const QSet<QString>& remainingNames) {
+    const QString filed = ReminderRecord::filedName(trimmedName);
+    // A filed name is the start of every name filed under it: only those are cut to compare.
+    for (const QString& other : remainingNames)
+        if (other.startsWith(filed) && ReminderRecord::filedName(other) == filed)
+            return 0;
     int marked = 0;
     for (ReminderRecord& r : records_)
-        if (TextUtil::TrimBlanksView(r.name) == trimmedName) {
+        if (TextUtil::TrimBlanksView(r.name) == filed) {
             r.deleted = true;
             ++marked;
         }

@@ -3,6 +3,7 @@
 #include "reminders/ReminderRecord.h"
 
 #include <QList>
+#include <QSet>
 
 // Every reminder of every customer while the program runs. Records are only ever appended;
 // deleting sets a flag, and only the next start's load leaves flagged records out.
@@ -22,14 +23,18 @@ public:
     bool append(const ReminderRecord& record);
     void clear() { records_.clear(); }
 
-    // The lines listed for a customer: for every live record whose name, trimmed of blanks,
-    // equals the name, the date and the memo trimmed of blanks joined by a TAB; table order.
+    // A customer's reminders are the records filed under its name (ReminderRecord::filedName),
+    // compared with the record's name trimmed of blanks.
+
+    // The lines listed for a customer: for every live record of the customer, the date and the
+    // memo trimmed of blanks joined by a TAB; table order.
     QStringList linesFor(const QString& trimmedName) const;
-    // Flags every record (flagged ones included) of that name and date, both compared trimmed
+    // Flags every record (flagged ones included) of the customer on that date, compared trimmed
     // of blanks; returns how many.
     int markDeleted(const QString& trimmedName, const QString& trimmedDate);
-    // Flags every record of that name; returns how many.
-    int markCustomerDeleted(const QString& trimmedName);
+    // Flags every record of the customer, unless one of the remaining customers (trimmed names)
+    // has its reminders filed under the same name; returns how many.
+    int markCustomerDeleted(const QString& trimmedName, const QSet<QString>& remainingNames = {});
 
     // The file form: every record, flagged ones included, as consecutive 60-byte records.
     QByteArray toBytes() const;

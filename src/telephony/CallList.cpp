@@ -1,5 +1,6 @@
 #include "telephony/CallList.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "core/TextUtil.h"
 
@@ -142,7 +143,7 @@ void CallList::mnuPrint_Click() {
 }
 
 void CallList::mnuOldRecords_Click() {
-    Dialogs::instance().openUrl(QUrl::fromLocalFile(logFolder_));
+    openWithDesktop(window(), QUrl::fromLocalFile(logFolder_));
 }
 
 bool CallList::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "telephony/FrmModem.h"
 
 #include "core/StoredFile.h"
+#include "gui/DesktopOpen.h"
 #include "gui/Dialogs.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
@@ -80,7 +81,7 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     lblHomePage_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     lblHomePage_->setOpenExternalLinks(false);
     connect(lblHomePage_, &QLabel::linkActivated, this,
-            [modemPage](const QString&) { Dialogs::instance().openUrl(modemPage); });
+            [this, modemPage](const QString&) { openWithDesktop(this, modemPage); });
     Combo1_->setObjectName(QStringLiteral("Combo1"));
     lblChoose->setBuddy(Combo1_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));

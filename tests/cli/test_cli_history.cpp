@@ -51,7 +51,8 @@ void TestCliHistory::initTestCase() {
     reminders_ = raw(u"张三"_qs, u"03月07日"_qs, u"生日"_qs) +
                  raw(u"张三"_qs, u"03月07日"_qs, u"旧"_qs, true) +
                  raw(u"李四"_qs, u"03月07日"_qs, QString()) + raw(u"张三"_qs, u"12月01日"_qs, u" 签约"_qs) +
-                 QByteArray(60, '\0') + raw(u"张三"_qs, u"03月07日"_qs, u"after the end"_qs) + "partial";
+                 raw(u"欧阳一二三"_qs, u"05月01日"_qs, u"寿辰"_qs) + QByteArray(60, '\0') +
+                 raw(u"张三"_qs, u"03月07日"_qs, u"after the end"_qs) + "partial";
     QVERIFY(writeFile(data_ + u"/Reminder"_qs, reminders_));
 }
 
@@ -78,6 +79,10 @@ void TestCliHistory::commands_data() {
     QTest::newRow("history missing") << QStringList{u"history"_qs, u"无此人"_qs} << QByteArray();
     QTest::newRow("reminders") << QStringList{u"reminders"_qs, u"张三"_qs}
                                << QString(u"03月07日\t生日\n12月01日\t签约\n"_qs).toUtf8();
+    // The reminder file keeps 10 bytes of a name: a longer name's reminders are filed under it cut.
+    QTest::newRow("reminders of a name longer than the field")
+        << QStringList{u"reminders"_qs, u"欧阳一二三四五六七八"_qs}
+        << QString(u"05月01日\t寿辰\n"_qs).toUtf8();
     QTest::newRow("today padded") << QStringList{u"today"_qs, u"--date"_qs, u"2005-03-07"_qs}
                                   << (QString(u"张三        \t03月07日  \t生日"_qs).toUtf8() +
                                       QByteArray(38, ' ') + "\n" +

@@ -362,11 +362,17 @@ void TestContactCommands::sameNameContactDeletedThroughItsOwnRow() {
     QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
     selectRows(controls(w).ListView1, {2});
     controls(w).mnuDelete->trigger();
+    // The other 张三 keeps the history and the reminders of the name.
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(controls(w).ListView1->rowCells(1), rows[0]);
+    selectRows(controls(w).ListView1, {1});
+    controls(w).mnuDelete->trigger();
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(deleted[0][0].toString(), u"张三"_qs);
-    QCOMPARE(controls(w).ListView1->rowCells(1), rows[0]);
+    QCOMPARE(deleted[0][1].value<QSet<QString>>(), QSet<QString>{u"李四"_qs});
+    QCOMPARE(controls(w).ListView1->rowCells(1), rows[2]);
     QVERIFY(w->close());
-    QCOMPARE(TestData::readFile(personFile()), records({rows[0], rows[2]}));
+    QCOMPARE(TestData::readFile(personFile()), records({rows[2]}));
 }
 
 void TestContactCommands::rowWithoutTableRowActsOnFirstRowOfItsName() {
@@ -861,9 +867,13 @@ void TestContactCommands::unstorableCharactersAreNamedBeforeSaving_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("named");
-    QTest::newRow("add, emoji in the name") << u"add"_qs << int(kName) << u"张😀"_qs << u"😀"_qs;
-    QTest::newRow("add, rare character") << u"add"_qs << int(kName) << u"𠀀䶮"_qs << u"𠀀、䶮"_qs;
-    QTest::newRow("modify, company") << u"modify"_qs << int(kCompany) << u"甲😀公司😀"_qs << u"😀"_qs;
+    // The box is named, and each character has its code: a font without it shows an empty box.
+    QTest::newRow("add, emoji in the name")
+        << u"add"_qs << int(kName) << u"张😀"_qs << u"“姓 名”框中：😀（U+1F600）"_qs;
+    QTest::newRow("add, rare character")
+        << u"add"_qs << int(kName) << u"𠀀䶮"_qs << u"“姓 名”框中：𠀀、䶮（U+20000、U+4DAE）"_qs;
+    QTest::newRow("modify, company") << u"modify"_qs << int(kCompany) << u"甲😀公司😀"_qs
+                                     << u"“公 司”框中：😀（U+1F600）"_qs;
 }
 
 // A character the contact file cannot hold would become "?" there: the user is told once which
@@ -885,6 +895,7 @@ void TestContactCommands::unstorableCharactersAreNamedBeforeSaving() {
     save(*w);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages[0].text.contains(named), qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(dialogs_->messages[0].text.count(u"框中"_qs), 1);
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QVERIFY(!controls(w).panel->isLocked());
     QCOMPARE(box(*w, field)->text(), typed);

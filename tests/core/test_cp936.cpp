@@ -17,6 +17,8 @@ private slots:
     void cutText_data();
     void cutText();
     void fixedField();
+    void unencodableInBoxes_data();
+    void unencodableInBoxes();
 };
 
 void TestCp936::encode_data() {
@@ -161,6 +163,31 @@ void TestCp936::fixedField() {
     const QString address = QString(39, u'a') + u"张"_qs;
     QCOMPARE(Cp936::fixedField(address, 40), QByteArray(39, 'a') + ' ');
     QCOMPARE(Cp936::fixedField(QString(41, u'b'), 40), QByteArray(40, 'b'));
+}
+
+void TestCp936::unencodableInBoxes_data() {
+    QTest::addColumn<QStringList>("texts"); // boxes named A, B, C in turn
+    QTest::addColumn<QString>("said");
+    const QString lead = u"以下字符无法存入资料文件（资料文件使用 GBK 简体中文编码）："_qs;
+    QTest::newRow("all storable") << QStringList{u"张三"_qs, u"a?b"_qs, QString()} << QString();
+    QTest::newRow("one box, each character once")
+        << QStringList{u"张三"_qs, u"𠀀好😀𠀀"_qs} << lead + u"\n“B”框中：𠀀、😀（U+20000、U+1F600）"_qs;
+    QTest::newRow("two boxes, four-digit code")
+        << QStringList{u"䶮"_qs, u"ok"_qs, u"x😀"_qs}
+        << lead + u"\n“A”框中：䶮（U+4DAE）\n“C”框中：😀（U+1F600）"_qs;
+}
+
+// Each box that holds characters the code page lacks is named with them, each with its code (a
+// font without the character shows an empty box); boxes that can be stored are not named.
+void TestCp936::unencodableInBoxes() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, said);
+    QList<Cp936::Box> boxes;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        boxes.append({QString(QChar(char16_t(u'A' + i))), texts[i]});
+    QCOMPARE(Cp936::unencodableInBoxes(boxes), said);
+    QCOMPARE(Cp936::unencodableSentence({u"😀"_qs, u"䶮"_qs}),
+             u"以下字符无法存入资料文件（资料文件使用 GBK 简体中文编码）：😀、䶮（U+1F600、U+4DAE）"_qs);
 }
 
 QTEST_APPLESS_MAIN(TestCp936)

@@ -303,7 +303,7 @@ void TestHistoryCommands::hostileNameKeepsItsFileInsideHistory() {
     show(1);
     show(3);
     QCOMPARE(controls(frm_).lstHistory->count(), 1);
-    emit frm_->contacts().customerDeleted(kEvil);
+    emit frm_->contacts().customerDeleted(kEvil, {});
     QVERIFY(!QFileInfo::exists(historyFile(u":..%002Fevil"_qs)));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
 }
@@ -326,7 +326,8 @@ void TestHistoryCommands::unstorableCharactersAreNamedAndCorrected() {
     controls(frm_).txtMemo->setText(u"送样品😀"_qs);
     controls(frm_).cmdAddHistory->click();
     QCOMPARE(dialogs_->messages.size(), 1);
-    QVERIFY2(dialogs_->messages[0].text.contains(u"😀"_qs), qPrintable(dialogs_->messages[0].text));
+    QVERIFY2(dialogs_->messages[0].text.contains(u"“历史描述”框中：😀（U+1F600）"_qs),
+             qPrintable(dialogs_->messages[0].text));
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(frm_).txtMemo->text(), u"送样品😀"_qs);
     QCOMPARE(controls(frm_).lstHistory->count(), 2);
@@ -340,7 +341,8 @@ void TestHistoryCommands::unstorableCharactersAreNamedAndCorrected() {
     QCOMPARE(dialogs_->inputs.size(), 2);
     QCOMPARE(dialogs_->inputs[1].defaultText, u"改为𠀀"_qs);
     QCOMPARE(dialogs_->messages.size(), 2);
-    QVERIFY(dialogs_->messages[1].text.contains(u"𠀀"_qs));
+    QVERIFY2(dialogs_->messages[1].text.contains(u"“更改内容”框中：𠀀（U+20000）"_qs),
+             qPrintable(dialogs_->messages[1].text));
     QCOMPARE(readFile(historyFile(kZhang)), crlf({u"改为好"_qs, kZhangEntries[1]}));
 
     // A new contact's name with such a character gets no history file of its own.
@@ -349,7 +351,9 @@ void TestHistoryCommands::unstorableCharactersAreNamedAndCorrected() {
     controls(frm_).txtMemo->setText(u"拜访"_qs);
     controls(frm_).cmdAddHistory->click();
     QCOMPARE(dialogs_->messages.size(), 3);
-    QVERIFY(dialogs_->messages[2].text.contains(u"😀"_qs));
+    QVERIFY2(dialogs_->messages[2].text.contains(u"“姓 名”框中：😀（U+1F600）"_qs),
+             qPrintable(dialogs_->messages[2].text));
+    QVERIFY(!dialogs_->messages[2].text.contains(u"历史描述"_qs));
     QCOMPARE(QDir(data_ + u"/History"_qs).entryList(QDir::Files), QStringList{kZhang});
 }
 
@@ -384,7 +388,7 @@ void TestHistoryCommands::gbkNamedFilesFromWindows() {
     QCOMPARE(readNative(zhangGbk), QByteArray("stale\r\n"));
 
     // Deleting the customer takes both files, so the stale one cannot come back as its history.
-    emit frm_->contacts().customerDeleted(kZhang);
+    emit frm_->contacts().customerDeleted(kZhang, {});
     QVERIFY(!existsNative(zhangGbk));
     QVERIFY(!QFileInfo::exists(historyFile(kZhang)));
     QVERIFY(dialogs_->messages.isEmpty());

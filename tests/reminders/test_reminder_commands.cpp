@@ -4,6 +4,7 @@
 #include "core/Cp936.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/RecordPanel.h"
+#include "gui/ListView.h"
 #include "reminders/FrmAddDate.h"
 #include "reminders/ReminderCommands.h"
 #include "reminders/TodayList.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +72,10 @@ private slots:
     void addNeedsACustomer();
     void closeBoxDiscards();
     void unstorableCharactersAreCorrectedInTheWindow();
-    void longNameShowsOnlyOnce();
+    void memoBoxHoldsWhatTheFileKeeps_data();
+    void memoBoxHoldsWhatTheFileKeeps();
+    void longNameIsFiledUnderItsCutName_data();
+    void longNameIsFiledUnderItsCutName();
     void deleteFlagsTheDate_data();
     void deleteFlagsTheDate();
     void deleteAJustAddedLine_data();
@@ -78,6 +83,8 @@ private slots:
     void rightClickKeepsTheSelection();
     void fullTableRefusesWithAMessage();
     void deletingAContactTakesRemindersAndHistory();
+    void deletingKeepsWhatARemainingContactClaims_data();
+    void deletingKeepsWhatARemainingContactClaims();
     void todayListAtLoad();
     void noReminderTodayRemovesTheList();
     void viewCommand_data();
@@ -87,6 +94,8 @@ private slots:
 
 private:
     bool start(const QByteArray& reminders);
+    // Replaces the contact file of init with contacts of these names, in this order.
+    bool writeContacts(const QStringList& names);
     void show(int row) { frm_->contacts().ListView1_ItemClick(row); }
     QStringList remindLines() const;
     // Opens frmAddDate with the command and runs step inside it; the window is closed afterwards
@@ -124,6 +133,13 @@ bool TestReminderCommands::start(const QByteArray& reminders) {
         return false;
     frm_ = std::make_unique<FrmMain>(DataDir(data_));
     return frm_->Form_Load();
+}
+
+bool TestReminderCommands::writeContacts(const QStringList& names) {
+    QByteArray records;
+    for (const QString& name : names)
+        records += TestData::contactRecord({name});
+    return writeFile(data_ + u"/Person.txt"_qs, records);
 }
 
 QStringList TestReminderCommands::remindLines() const {
@@ -286,22 +302,121 @@ void TestReminderCommands::unstorableCharactersAreCorrectedInTheWindow() {
     });
     QVERIFY(stayedOpen);
     QCOMPARE(messagesWhileOpen.size(), 1);
-    QVERIFY2(messagesWhileOpen[0].contains(u"😀、䶮"_qs), qPrintable(messagesWhileOpen[0]));
+    // The box is named and each character has its code: a font without it shows an empty box.
+    QVERIFY2(messagesWhileOpen[0].contains(u"“事件说明”框中：😀、䶮（U+1F600、U+4DAE）"_qs),
+             qPrintable(messagesWhileOpen[0]));
+    QVERIFY2(!messagesWhileOpen[0].contains(u"姓 名"_qs), qPrintable(messagesWhileOpen[0]));
     QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
     QVERIFY(closedAfterCorrection);
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(readFile(file_), kCompacted + raw(kZhang, u"01月02日"_qs, u"生日"_qs));
 }
 
-void TestReminderCommands::longNameShowsOnlyOnce() {
+void TestReminderCommands::memoBoxHoldsWhatTheFileKeeps_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("arriving");
+    QTest::addColumn<QString>("kept");
+    const QString twentyFive = QString(25, u'事');
+    QTest::newRow("typed") << u"type"_qs << twentyFive << QString(20, u'事');
+    QTest::newRow("pasted") << u"paste"_qs << twentyFive << QString(20, u'事');
+    QTest::newRow("input method") << u"ime"_qs << twentyFive << QString(20, u'事');
+    QTest::newRow("mixed, never half a character")
+        << u"paste"_qs << (u"a"_qs + twentyFive) << (u"a"_qs + QString(19, u'事'));
+    QTest::newRow("latin fits forty") << u"type"_qs << QString(45, u'x') << QString(40, u'x');
+}
+
+// The description box takes no more than the 40 bytes the reminder file keeps (20 Chinese
+// characters), so what the user sees in it is what is stored and listed.
+void TestReminderCommands::memoBoxHoldsWhatTheFileKeeps() {
+    QFETCH(QString, how);
+    QFETCH(QString, arriving);
+    QFETCH(QString, kept);
     QVERIFY(start(QByteArray()));
-    show(3);
-    QVERIFY(frm_->reminders().AddReminder(u"01"_qs, u"02"_qs, u"m"_qs));
-    QCOMPARE(remindLines(), QStringList{u"01月02日\tm"_qs});
-    QCOMPARE(readFile(file_), raw(u"abcdefghij"_qs, u"01月02日"_qs, u"m"_qs));
     show(1);
-    show(3);
-    QVERIFY(remindLines().isEmpty());
+    QString inBox;
+    withAddDate(controls(frm_).mnuAddDate, [&](FrmAddDate* w) {
+        w->comMonth->setCurrentIndex(0);
+        w->comDate->setCurrentIndex(1);
+        w->txtMemo->setFocus();
+        if (how == u"type") {
+            for (const QChar c : arriving)
+                QTest::sendKeyEvent(QTest::Click, w->txtMemo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        } else if (how == u"paste") {
+            QApplication::clipboard()->setText(arriving);
+            QTest::keyClick(w->txtMemo, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit(QString(), {});
+            commit.setCommitString(arriving);
+            QApplication::sendEvent(w->txtMemo, &commit);
+        }
+        inBox = w->txtMemo->text();
+        w->cmdSave->click();
+    });
+    QCOMPARE(inBox, kept);
+    QCOMPARE(readFile(file_), raw(kZhang, u"01月02日"_qs, kept));
+    QCOMPARE(remindLines(), QStringList{u"01月02日\t"_qs + kept});
+    show(2);
+    show(1);
+    QCOMPARE(remindLines(), QStringList{u"01月02日\t"_qs + kept});
+    QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void TestReminderCommands::longNameIsFiledUnderItsCutName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filed");
+    QTest::newRow("ten Chinese characters") << u"欧阳一二三四五六七八"_qs << u"欧阳一二三"_qs;
+    QTest::newRow("six Chinese characters") << u"欧阳一二三四"_qs << u"欧阳一二三"_qs;
+    QTest::newRow("eleven letters") << kLong << u"abcdefghij"_qs;
+    QTest::newRow("cut ends in a blank") << u"ab        cd"_qs << u"ab"_qs;
+}
+
+// The reminder file keeps 10 bytes of a name. The user is asked before a reminder goes under the
+// shortened name; once stored it is listed for the customer, before and after the next start,
+// and for every customer whose name is shortened alike.
+void TestReminderCommands::longNameIsFiledUnderItsCutName() {
+    QFETCH(QString, name);
+    QFETCH(QString, filed);
+    QVERIFY(writeContacts({name, filed, kZhang}));
+    QVERIFY(start(QByteArray()));
+    show(1);
+    bool stayedOpen = false;
+    withAddDate(controls(frm_).mnuAddDate, [&](FrmAddDate* w) {
+        w->comMonth->setCurrentIndex(0);
+        w->comDate->setCurrentIndex(1);
+        w->txtMemo->setText(u"生日"_qs);
+        dialogs_->questionAnswers.enqueue(false);
+        w->cmdSave->click();
+        stayedOpen = w->isVisible();
+        dialogs_->questionAnswers.enqueue(true);
+        w->cmdSave->click();
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(dialogs_->questions.size(), 2);
+    const QString asked = dialogs_->questions[0].text;
+    QVERIFY2(asked.contains(u"“"_qs + name + u"”"_qs) && asked.contains(u"“"_qs + filed + u"”"_qs),
+             qPrintable(asked));
+    QVERIFY(dialogs_->messages.isEmpty());
+    const QByteArray stored = raw(filed, u"01月02日"_qs, u"生日"_qs);
+    QCOMPARE(readFile(file_), stored);
+    const QStringList line{u"01月02日\t生日"_qs};
+    QCOMPARE(remindLines(), line);
+    for (int run = 0; run < 2; ++run) {
+        show(3);
+        QVERIFY(remindLines().isEmpty());
+        show(1);
+        QCOMPARE(remindLines(), line);
+        show(2);
+        QCOMPARE(remindLines(), line);
+        // The next start reads the same from the file.
+        frm_.reset();
+        QVERIFY(start(QByteArray()));
+        QCOMPARE(readFile(file_), stored);
+    }
+    // A name that fits is stored without a question.
+    show(2);
+    QVERIFY(frm_->reminders().AddReminder(u"02"_qs, u"03"_qs, u"x"_qs));
+    QCOMPARE(dialogs_->questions.size(), 2);
+    QCOMPARE(readFile(file_), stored + raw(filed, u"02月03日"_qs, u"x"_qs));
 }
 
 void TestReminderCommands::deleteFlagsTheDate_data() {
@@ -394,7 +509,7 @@ void TestReminderCommands::deletingAContactTakesRemindersAndHistory() {
     QVERIFY(start(kFixture));
     show(1);
     QCOMPARE(controls(frm_).lstHistory->count(), 1);
-    emit frm_->contacts().customerDeleted(kZhang);
+    emit frm_->contacts().customerDeleted(kZhang, {kLi, kLong});
     emit frm_->contacts().panelCleared();
     QCOMPARE(readFile(file_), flagged(kZhang1) + flagged(kZhang2) + flagged(kZhang3) + kLi1);
     QVERIFY(!QFileInfo::exists(history));
@@ -407,6 +522,55 @@ void TestReminderCommands::deletingAContactTakesRemindersAndHistory() {
     frm_.reset();
     QVERIFY(start(QByteArray()));
     QCOMPARE(readFile(file_), kLi1);
+}
+
+void TestReminderCommands::deletingKeepsWhatARemainingContactClaims_data() {
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QList<int>>("flaggedAt"); // indexes into the reminders below
+    QTest::addColumn<QStringList>("historyGone");
+    const QString longName = u"欧阳一二三四五六七八"_qs;
+    const QString cutName = u"欧阳一二三"_qs;
+    QTest::newRow("one of two contacts of a name") << QList<int>{1} << QList<int>{} << QStringList{};
+    QTest::newRow("both contacts of a name") << QList<int>{1, 2} << QList<int>{0} << QStringList{kZhang};
+    QTest::newRow("long name, its cut name remains")
+        << QList<int>{3} << QList<int>{} << QStringList{longName};
+    QTest::newRow("cut name, a long name cut alike remains")
+        << QList<int>{4} << QList<int>{} << QStringList{cutName};
+    QTest::newRow("long and cut name") << QList<int>{3, 4} << QList<int>{1} << QStringList{longName, cutName};
+    QTest::newRow("another contact") << QList<int>{5} << QList<int>{2} << QStringList{kLi};
+}
+
+// Contacts that share a name share its history and reminders, and a name cut to the reminder
+// file's 10 bytes shares the reminders filed under it: deleting a contact takes them only when
+// no remaining contact claims them.
+void TestReminderCommands::deletingKeepsWhatARemainingContactClaims() {
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<int>, flaggedAt);
+    QFETCH(QStringList, historyGone);
+    const QString longName = u"欧阳一二三四五六七八"_qs;
+    const QString cutName = u"欧阳一二三"_qs;
+    QVERIFY(writeContacts({kZhang, kZhang, longName, cutName, kLi}));
+    const QList<QByteArray> reminders{kZhang1, raw(cutName, u"13月05日"_qs, u"签约"_qs), kLi1};
+    QByteArray file;
+    for (const QByteArray& r : reminders)
+        file += r;
+    const QStringList histories{kZhang, longName, cutName, kLi};
+    for (const QString& name : histories)
+        QVERIFY(writeFile(data_ + u"/History/"_qs + name, gbk(u"05年01月02日-x\r\n"_qs)));
+    QVERIFY(start(file));
+
+    controls(frm_).ListView1->clearSelection();
+    for (int row : selected)
+        controls(frm_).ListView1->setRowSelected(row, true);
+    controls(frm_).mnuDelete->trigger();
+    QByteArray expected;
+    for (int i = 0; i < reminders.size(); ++i)
+        expected += flaggedAt.contains(i) ? flagged(reminders[i]) : reminders[i];
+    QCOMPARE(readFile(file_), expected);
+    for (const QString& name : histories)
+        QVERIFY2(QFileInfo::exists(data_ + u"/History/"_qs + name) != historyGone.contains(name),
+                 qPrintable(name));
+    QVERIFY(dialogs_->messages.isEmpty());
 }
 
 void TestReminderCommands::todayListAtLoad() {
@@ -434,12 +598,16 @@ void TestReminderCommands::noReminderTodayRemovesTheList() {
 
 void TestReminderCommands::viewCommand_data() {
     QTest::addColumn<bool>("listExists");
-    QTest::newRow("list exists") << true;
-    QTest::newRow("no reminder today") << false;
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::newRow("list exists") << true << true;
+    QTest::newRow("no program for text files") << true << false;
+    QTest::newRow("no reminder today") << false << true;
 }
 
 void TestReminderCommands::viewCommand() {
     QFETCH(bool, listExists);
+    QFETCH(bool, desktopOpens);
+    dialogs_->desktopOpens = desktopOpens;
     QVERIFY(start(listExists ? raw(kZhang, TodayList::todayKey(QDate::currentDate()), u"m"_qs) : kFixture));
     const QString list = data_ + u"/今日提醒.txt"_qs;
     QCOMPARE(QFileInfo::exists(list), listExists);
@@ -464,7 +632,15 @@ void TestReminderCommands::viewCommand() {
         QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readFile(list), storedList);
-        QVERIFY(dialogs_->messages.isEmpty());
+        if (desktopOpens) {
+            QVERIFY(dialogs_->messages.isEmpty());
+        } else {
+            // Nothing would open: the user is told, with the file to open another way.
+            QCOMPARE(dialogs_->messages.size(), 1);
+            QVERIFY2(dialogs_->messages[0].text.contains(QDir::toNativeSeparators(copy)),
+                     qPrintable(dialogs_->messages[0].text));
+            QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
+        }
     } else {
         QVERIFY(dialogs_->openedUrls.isEmpty());
         QCOMPARE(dialogs_->messageTexts(), QStringList{u"今日没有提醒记录"_qs});

@@ -99,13 +99,14 @@ void TestReminderFile::recordBytes_data() {
         << u"ab"_qs << QString() << true
         << (QByteArray("ab") + QByteArray(8, ' ') + gbk(date) + QByteArray(40, ' ') + kFFFF)
         << u"ab        "_qs;
-    // Six Chinese characters fit the ten characters in memory but only five fit ten bytes.
+    // Only five of six Chinese characters fit ten bytes: memory holds what the file keeps, so
+    // the table is the same before and after the next start.
     QTest::newRow("chinese name cut to 10 bytes")
         << u"张三李四王五"_qs << QString() << false
-        << (gbk(u"张三李四王"_qs) + gbk(date) + QByteArray(40, ' ') + kLive) << u"张三李四王五    "_qs;
+        << (gbk(u"张三李四王"_qs) + gbk(date) + QByteArray(40, ' ') + kLive) << u"张三李四王     "_qs;
     QTest::newRow("never half a character")
         << u"a张三李四王"_qs << QString() << false
-        << (gbk(u"a张三李四"_qs) + " " + gbk(date) + QByteArray(40, ' ') + kLive) << u"a张三李四王    "_qs;
+        << (gbk(u"a张三李四"_qs) + " " + gbk(date) + QByteArray(40, ' ') + kLive) << u"a张三李四     "_qs;
     QTest::newRow("latin name cut to 10 characters")
         << u"abcdefghijkl"_qs << QString() << false
         << (QByteArray("abcdefghij") + gbk(date) + QByteArray(40, ' ') + kLive) << u"abcdefghij"_qs;

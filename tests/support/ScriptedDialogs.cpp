@@ -34,7 +34,7 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QList<Fi
 
 bool ScriptedDialogs::openUrl(const QUrl& url) {
     openedUrls.append(url);
-    return true;
+    return desktopOpens;
 }
 
 PrintQueue::Outcome ScriptedDialogs::printLines(QWidget*, const QString& jobName, const QStringList& lines) {

@@ -60,6 +60,8 @@ public:
     QQueue<QString> fileAnswers;
     QQueue<int> choiceAnswers; // button indexes; an unanswered question is closed (-1)
     std::optional<QString> printError;
+    // What openUrl answers: false stands for a desktop with no program for the file or address.
+    bool desktopOpens = true;
     // Called while a message box would be open (for example to check what is on screen).
     std::function<void(const Message&)> onMessage;
 
