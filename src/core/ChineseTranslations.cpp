@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -17,10 +16,6 @@ QString ChineseTranslations::catalogueFolder() {
 
 QString ChineseTranslations::install(QCoreApplication& app) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    // The windows are Chinese whatever the session's locale (cron, "env -i" and minimal systems
-    // run with C): Qt's own dialogs format their dates and sizes by the default locale. Files and
-    // the call log keep following the system locale where they should.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
     // One catalogue per application, however often this is called.
     if (app.findChild<QTranslator*>(kCatalogue, Qt::FindDirectChildrenOnly))
         return QString();
