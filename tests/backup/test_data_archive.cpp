@@ -516,6 +516,12 @@ void TestDataArchive::aProgramStartingDuringARestoreKeepsItsLock() {
     const DataDir d = data();
     QVERIFY(DataArchive::write(d, zip()).ok);
     QProcess restore;
+    // LeakSanitizer needs ptrace for itself, which strace holds: a sanitizer build checks leaks
+    // of the restore in the other tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(u"ASAN_OPTIONS"_qs);
+    environment.insert(u"ASAN_OPTIONS"_qs, asan + (asan.isEmpty() ? QString() : u":"_qs) + u"detect_leaks=0"_qs);
+    restore.setProcessEnvironment(environment);
     restore.start(strace,
                   {u"-f"_qs, u"-qq"_qs, u"-o"_qs, u"/dev/null"_qs, u"-e"_qs, u"trace=rename,renameat2"_qs,
                    u"-e"_qs, u"inject=rename,renameat2:delay_enter=300000"_qs, u"--"_qs,
