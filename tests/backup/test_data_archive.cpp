@@ -539,7 +539,10 @@ void TestDataArchive::aProgramStartingDuringARestoreKeepsItsLock() {
         else
             restore.waitForFinished(10);
     }
-    QVERIFY(restore.waitForFinished());
+    // The restore may have ended during the loop's last wait, and a wait on an ended process
+    // fails. Every rename waits 300 ms under strace, and a busy machine adds to that: far longer
+    // than the 30 s a wait takes by default.
+    QVERIFY(restore.state() == QProcess::NotRunning || restore.waitForFinished(240000));
     const QByteArray err = restore.readAllStandardError();
     if (err.contains("Operation not permitted"))
         QSKIP("this machine does not allow tracing processes (ptrace)");
