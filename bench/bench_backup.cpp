@@ -1,6 +1,6 @@
 #include "backup/SnapshotStore.h"
 #include "core/Cp936.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 #include "reminders/ReminderRecord.h"
 
 #include <QDir>

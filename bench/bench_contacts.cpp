@@ -1,4 +1,4 @@
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 #include "contacts/FindContacts.h"
 
 #include <QDir>

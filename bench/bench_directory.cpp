@@ -1,5 +1,5 @@
 #include "core/Cp936.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 #include "directory/DirectoryTable.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvExport.h"

@@ -3,8 +3,9 @@
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 
 #include <QMenu>
@@ -67,7 +68,7 @@ void BM_LoadContactsAndFillList(benchmark::State& state) {
         auto* list = new ListView(&window);
         ContactBook book(folder.data().personFile());
         ContactCommands commands(&window, panel, list, menu, &book);
-        commands.AddContactColumns();
+        commands.view().AddContactColumns();
         benchmark::DoNotOptimize(commands.LoadContacts());
         list->ItemsUpdate();
         state.PauseTiming();

@@ -3,8 +3,9 @@
 #include "support/ModemEmulator.h"
 #include "support/ScriptedNcidServer.h"
 
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 #include "support/ScriptedDialogs.h"
+#include "flatstore/CallLog.h"
 #include "telephony/CallList.h"
 #include "telephony/CallerMatch.h"
 #include "telephony/LineManager.h"
@@ -59,7 +60,7 @@ void waitFor(const std::function<bool()>& done) {
 // The line manager over one provider, with the contacts and a call list, line 0 open for calls.
 struct BenchLines {
     BenchLines(std::unique_ptr<TelephonyProvider> provider, const QString& folder)
-        : service(std::move(provider)), callList(&lstStatus, folder, QDate::currentDate()),
+        : service(std::move(provider)), log(folder, QDate::currentDate()), callList(&lstStatus, log, folder),
           lines(service, host) {
         host.rows = contactRows();
         callList.OpenCallLog();
@@ -85,6 +86,7 @@ struct BenchLines {
     TelephonyService service;
     BenchHost host;
     QListWidget lstStatus;
+    CallLog log;
     CallList callList;
     LineManager lines;
 };

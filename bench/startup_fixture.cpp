@@ -2,8 +2,8 @@
 // Chinese customers, and optionally a reminder file and one history file per customer.
 //   startup_fixture DATA_FOLDER CONTACTS [REMINDERS] [HISTORY_FILES]
 #include "core/Cp936.h"
-#include "contacts/ContactRecord.h"
-#include "history/HistoryStore.h"
+#include "store/ContactRecord.h"
+#include "flatstore/HistoryFolder.h"
 #include "reminders/ReminderRecord.h"
 
 #include <QCoreApplication>
@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    const HistoryStore history(data.filePath(QStringLiteral("History")));
+    const HistoryFolder history(data.filePath(QStringLiteral("History")));
     for (int i = 0; i < histories && i < contacts; ++i) {
         QStringList entries;
         for (int e = 0; e < 1 + i % 6; ++e)
-            entries << HistoryStore::makeEntry(QDate(2023, 1 + e, 1 + i % 28),
+            entries << HistoryFolder::makeEntry(QDate(2023, 1 + e, 1 + i % 28),
                                                QStringLiteral("电话联系，洽谈第%1批订货事宜").arg(e + 1));
-        if (!writeFile(history.path(nameOf(i)), HistoryStore::serialize(entries)))
+        if (!writeFile(history.path(nameOf(i)), HistoryFolder::serialize(entries)))
             return 1;
     }
     return 0;

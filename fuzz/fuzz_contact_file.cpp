@@ -2,7 +2,7 @@
 // for byte as it was read, and only the rows marked deleted are left out.
 #include "FuzzSupport.h"
 
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 
 #include <QList>
 #include <QStringList>

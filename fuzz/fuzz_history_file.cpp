@@ -6,7 +6,8 @@
 #include "core/DataDir.h"
 #include "cli/CustomerFileCommands.h"
 #include "core/TextUtil.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
+#include "core/HistoryFileName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,21 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray content = FuzzSupport::bytes(rest.data(), rest.size());
     const QString name = QString::fromUtf8(nameBytes.data(), static_cast<qsizetype>(nameBytes.size()));
 
-    const QStringList entries = HistoryStore::parse(content);
+    const QStringList entries = HistoryFolder::parse(content);
     for (const QString& entry : entries)
         FUZZ_CHECK(!entry.contains(u'\r') && !entry.contains(u'\n'));
-    const QByteArray written = HistoryStore::serialize(entries);
-    FUZZ_CHECK(HistoryStore::parse(written) == entries);
-    FUZZ_CHECK(HistoryStore::serialize(HistoryStore::parse(written)) == written);
+    const QByteArray written = HistoryFolder::serialize(entries);
+    FUZZ_CHECK(HistoryFolder::parse(written) == entries);
+    FUZZ_CHECK(HistoryFolder::serialize(HistoryFolder::parse(written)) == written);
 
     const QString trimmed = TextUtil::TrimBlanks(name);
-    const QString fileName = HistoryStore::fileNameFor(trimmed);
+    const QString fileName = HistoryFileName::fileNameFor(trimmed);
     FUZZ_CHECK(!fileName.isEmpty() && !fileName.contains(u'/') && fileName != u"." && fileName != u"..");
-    FUZZ_CHECK(HistoryStore::nameForFileName(fileName) == trimmed);
+    FUZZ_CHECK(HistoryFileName::nameForFileName(fileName) == trimmed);
 
     const DataDir dataDir(FuzzSupport::scratchFolder() + QStringLiteral("/Data"));
     FUZZ_CHECK(!dataDir.ensureFolders());
-    const HistoryStore store(dataDir.history());
+    const HistoryFolder store(dataDir.history());
     const QString path = store.path(name);
     FUZZ_CHECK(QFileInfo(path).absolutePath() == QFileInfo(dataDir.history()).absoluteFilePath());
     FuzzSupport::writeFile(path, content);

@@ -2,7 +2,7 @@
 // holds exactly the loaded table, and loading the compacted file changes nothing more.
 #include "FuzzSupport.h"
 
-#include "reminders/ReminderBook.h"
+#include "flatstore/ReminderBook.h"
 
 #include <QFile>
 

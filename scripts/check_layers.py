@@ -19,6 +19,9 @@ FORBIDDEN = {
     'cli': {'gui', 'app'},
 }
 LOWER = {'core', 'gui'}
+# The flat files of a data folder are one implementation of the customer book's stores: only the
+# folder that chooses the book may see them; everything else sees the stores' interfaces.
+PRIVATE_TO = {'flatstore': {'book'}}
 
 
 def widget_headers(qt_widgets_dir):
@@ -69,6 +72,8 @@ def main():
                     if to in banned or ('*subsystem*' in banned and to in subsystems) or \
                             (to == 'app' and folder != 'app'):
                         problems.append(f'{rel}: includes {target} from a layer above {folder}/')
+                    if to in PRIVATE_TO and folder not in PRIVATE_TO[to]:
+                        problems.append(f'{rel}: includes {target}, which only {", ".join(sorted(PRIVATE_TO[to]))}/ may')
                     if rel in in_core and to in ('gui', 'app'):
                         problems.append(f'{rel}: core file includes {target}')
                     edges.setdefault((folder, to), f'{rel} -> {target}')

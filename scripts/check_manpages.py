@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Holds the manual pages to what the programs say and do.
 
-usage: check_manpages.py VELMORA VELMORA_CLI MANDIR
+usage: check_manpages.py VELMORA VELMORA_CLI MANDIR [COMPLETION]
 
 MANDIR holds velmora.1 and velmora-cli.1, plain or gzipped (the source folder or an installed
 /usr/share/man/man1). Every option that --help names is in its page, every option of a page's
 OPTIONS section is in --help, velmora-cli's commands are the same in both, and every exit status
-the programs give for a table of calls is explained in the page's EXIT STATUS section.
+the programs give for a table of calls is explained in the page's EXIT STATUS section. With
+COMPLETION (velmora-cli's bash completion), the commands it completes are those of --help.
 """
 import gzip
 import os
@@ -65,9 +66,9 @@ def exit_statuses(section):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    velmora, cli, mandir = sys.argv[1:]
+    velmora, cli, mandir = sys.argv[1:4]
     failures = []
     pages = {"velmora": read_page(mandir, "velmora.1"), "velmora-cli": read_page(mandir, "velmora-cli.1")}
     programs = {"velmora": velmora, "velmora-cli": cli}
@@ -88,6 +89,13 @@ def main():
     for command in sorted(in_help ^ in_page):
         where = "--help" if command in in_help else "the manual page"
         failures.append(f"velmora-cli command {command} is only in {where}")
+    if len(sys.argv) > 4:
+        with open(sys.argv[4], encoding="utf-8") as f:
+            found = re.search(r'^\s*local commands="([^"]*)"', f.read(), re.M)
+        completed = set(found.group(1).split()) if found else set()
+        for command in sorted(in_help ^ completed):
+            where = "--help" if command in in_help else "the bash completion"
+            failures.append(f"velmora-cli command {command} is only in {where}")
 
     # The statuses a user meets, with no display and no running program, in a folder of their own.
     with tempfile.TemporaryDirectory() as home:

@@ -103,7 +103,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "$deb"
 ! ldd /usr/lib/velmora/velmora-mail.so | grep -q 'not found' || fail "the mail engine lacks a library"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
 /usr/bin/velmora --help | grep -q -- '--data' || fail "velmora --help"
-python3 "$root/scripts/check_manpages.py" /usr/bin/velmora /usr/bin/velmora-cli /usr/share/man/man1 ||
+python3 "$root/scripts/check_manpages.py" /usr/bin/velmora /usr/bin/velmora-cli /usr/share/man/man1 \
+  /usr/share/bash-completion/completions/velmora-cli ||
   fail "the installed manual pages disagree with the programs"
 diff "$root/packaging/check/list.txt" <(/usr/bin/velmora-cli --data "$root/packaging/check/Data" list) ||
   fail "velmora-cli --data list"

@@ -4,7 +4,8 @@
 #include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactEditing.h"
-#include "contacts/ContactRecord.h"
+#include "contacts/ContactView.h"
+#include "store/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "desktop/CSysTray.h"
 #include "telephony/CallerMatch.h"
@@ -56,14 +57,14 @@ bool CallerDisplay::panelHoldsEdit() const {
 CallerDisplay::Caller CallerDisplay::lookUp(const QString& number) const {
     // The contacts as the list shows them and in its order: the first match is the first row
     // of the list that matches.
-    const ContactBook& book = contacts_.book();
-    const QList<QStringList> rows = book.listRows();
+    const ContactStore& store = contacts_.store();
+    const QList<QStringList> rows = store.listRows();
     const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
     Caller caller;
     caller.mobile = match.numberClass == NumberClass::Mobile;
     if (match.row) {
         caller.cells = rows[*match.row];
-        caller.tableRow = book.listedRows()[*match.row];
+        caller.tableRow = store.contacts()[*match.row];
     }
     return caller;
 }
@@ -77,7 +78,7 @@ void CallerDisplay::show(const QString& number, const Caller& caller) {
             editing.cmdCancel_Click();
         prepared_.clear();
         // The lock state, EditMode and the list's selection stay as they are.
-        contacts_.showCustomer(*caller.cells, caller.tableRow);
+        contacts_.view().showCustomer(*caller.cells, caller.tableRow);
         return;
     }
     editing.startAdding(window_->isVisible());

@@ -3,9 +3,10 @@
 #include "app/CallerDisplay.h"
 #include "backup/BackupCommands.h"
 #include "contacts/ContactCommands.h"
-#include "contacts/ContactRecord.h"
+#include "contacts/ContactView.h"
+#include "store/ContactRecord.h"
 #include "contacts/RecordPanel.h"
-#include "core/Settings.h"
+#include "core/SettingValue.h"
 #include "core/TextUtil.h"
 #include "desktop/CSysTray.h"
 #include "desktop/DesktopCommands.h"
@@ -56,7 +57,7 @@ QListWidget* makeList(QWidget* parent, const char* name, QRect geometry) {
     return list;
 }
 
-QAction* addItem(QMenu* menu, const char* name, const QString& text) {
+QAction* addMenuItem(QMenu* menu, const char* name, const QString& text) {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     return action;
@@ -81,7 +82,16 @@ FrmMain::FrmMain(DataDir data, QWidget* parent) : QMainWindow(parent), data_(std
     fitToScreen();
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain() {
+    // Everything that works on the book goes before it: the call list, then the controllers
+    // (children of this window, which Qt would delete only after the members).
+    telephony_.reset();
+    delete callerDisplay_;
+    delete dialButtons_;
+    delete history_;
+    delete reminders_;
+    delete contacts_;
+}
 
 QString FrmMain::caption() {
     return ProductLinks::mainWindowCaption();
@@ -129,11 +139,11 @@ void FrmMain::buildControls() {
     lstStatus->setPalette(grey);
     lblStatus = makeLabel(client, "lblStatus", QStringLiteral("来电与去电号码列表："), lstStatus, 9210, 60);
 
-    txtTemp0 = new QLineEdit(client);
-    txtTemp0->setObjectName(QStringLiteral("txtTemp0"));
-    txtTemp0->setAccessibleName(QStringLiteral("txtTemp0"));
-    txtTemp0->setMaxLength(10);
-    txtTemp0->hide();
+    hiddenTextBox = new QLineEdit(client);
+    hiddenTextBox->setObjectName(QStringLiteral("txtTemp0"));
+    hiddenTextBox->setAccessibleName(QStringLiteral("txtTemp0"));
+    hiddenTextBox->setMaxLength(10);
+    hiddenTextBox->hide();
 
     cSysTray1 = new CSysTray(this);
     cSysTray1->setObjectName(QStringLiteral("cSysTray1"));
@@ -145,57 +155,57 @@ void FrmMain::buildMenus() {
     QMenuBar* bar = menuBar();
 
     mnuCustomer = makeMenu(this, "mnuCustomer", QStringLiteral("&M客戶管理"));
-    mnuAdd = addItem(mnuCustomer, "mnuAdd", QStringLiteral("&A增加"));
-    mnuModify = addItem(mnuCustomer, "mnuModify", QStringLiteral("&M修改"));
-    mnuDelete = addItem(mnuCustomer, "mnuDelete", QStringLiteral("&D删除"));
+    mnuAdd = addMenuItem(mnuCustomer, "mnuAdd", QStringLiteral("&A增加"));
+    mnuModify = addMenuItem(mnuCustomer, "mnuModify", QStringLiteral("&M修改"));
+    mnuDelete = addMenuItem(mnuCustomer, "mnuDelete", QStringLiteral("&D删除"));
     mnuCustomer->addSeparator();
-    mnuFind = addItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
+    mnuFind = addMenuItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
     mnuCustomer->addSeparator();
-    mnuImport = addItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
-    mnuOutport = addItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
-    mnuImportVCard = addItem(mnuCustomer, "mnuImportVCard", QStringLiteral("导入 vCard…"));
-    mnuOutportVCard = addItem(mnuCustomer, "mnuOutportVCard", QStringLiteral("导出 vCard…"));
+    mnuImport = addMenuItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
+    mnuOutport = addMenuItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
+    mnuImportVCard = addMenuItem(mnuCustomer, "mnuImportVCard", QStringLiteral("导入 vCard…"));
+    mnuOutportVCard = addMenuItem(mnuCustomer, "mnuOutportVCard", QStringLiteral("导出 vCard…"));
     mnuCustomer->addSeparator();
-    mnuEmail = addItem(mnuCustomer, "mnuEmail", QStringLiteral("&E群发邮件"));
+    mnuEmail = addMenuItem(mnuCustomer, "mnuEmail", QStringLiteral("&E群发邮件"));
     bar->addMenu(mnuCustomer);
 
     mnuSettings = makeMenu(this, "mnuSettings", QStringLiteral("&P参数设置"));
-    mnuModem = addItem(mnuSettings, "mnuModem", QStringLiteral("M&odem设置"));
-    mnuIP = addItem(mnuSettings, "mnuIP", QStringLiteral("&IP电话拨号"));
+    mnuModem = addMenuItem(mnuSettings, "mnuModem", QStringLiteral("M&odem设置"));
+    mnuIP = addMenuItem(mnuSettings, "mnuIP", QStringLiteral("&IP电话拨号"));
     mnuSettings->addSeparator();
-    mnuStartUp = addItem(mnuSettings, "mnuStartUp", QStringLiteral("随系统启动"));
+    mnuStartUp = addMenuItem(mnuSettings, "mnuStartUp", QStringLiteral("随系统启动"));
     mnuStartUp->setCheckable(true);
     mnuSettings->addSeparator();
-    mnuMailServer = addItem(mnuSettings, "mnuMailServer", QStringLiteral("邮件服务器设置…"));
+    mnuMailServer = addMenuItem(mnuSettings, "mnuMailServer", QStringLiteral("邮件服务器设置…"));
     bar->addMenu(mnuSettings);
 
     mnuRemind = makeMenu(this, "mnuRemind", QStringLiteral("&R提醒"));
-    mnuToday = addItem(mnuRemind, "mnuToday", QStringLiteral("&T查看提醒"));
+    mnuToday = addMenuItem(mnuRemind, "mnuToday", QStringLiteral("&T查看提醒"));
     mnuRemind->addSeparator();
-    mnuAddR = addItem(mnuRemind, "mnuAddR", QStringLiteral("&A增加提醒"));
-    mnuDeleteR = addItem(mnuRemind, "mnuDeleteR", QStringLiteral("&D删除提醒"));
+    mnuAddR = addMenuItem(mnuRemind, "mnuAddR", QStringLiteral("&A增加提醒"));
+    mnuDeleteR = addMenuItem(mnuRemind, "mnuDeleteR", QStringLiteral("&D删除提醒"));
     bar->addMenu(mnuRemind);
 
     mnuHelp = makeMenu(this, "mnuHelp", QStringLiteral("&H帮助"));
-    mnuAbout = addItem(mnuHelp, "mnuAbout", QStringLiteral("&A关于Velmora"));
-    mnuIntroduction = addItem(mnuHelp, "mnuIntroduction", QStringLiteral("&I功能简介"));
+    mnuAbout = addMenuItem(mnuHelp, "mnuAbout", QStringLiteral("&A关于Velmora"));
+    mnuIntroduction = addMenuItem(mnuHelp, "mnuIntroduction", QStringLiteral("&I功能简介"));
     mnuHelp->addSeparator();
-    mnuBackup = addItem(mnuHelp, "mnuBackup", QStringLiteral("数据备份与恢复"));
+    mnuBackup = addMenuItem(mnuHelp, "mnuBackup", QStringLiteral("数据备份与恢复"));
     bar->addMenu(mnuHelp);
 
     mnuSubMenu = makeMenu(this, "mnuSubMenu", QStringLiteral("SubMenu"));
-    mnuSModify = addItem(mnuSubMenu, "mnuSModify", QStringLiteral("修改"));
-    mnuSDelete = addItem(mnuSubMenu, "mnuSDelete", QStringLiteral("删除"));
+    mnuSModify = addMenuItem(mnuSubMenu, "mnuSModify", QStringLiteral("修改"));
+    mnuSDelete = addMenuItem(mnuSubMenu, "mnuSDelete", QStringLiteral("删除"));
 
     mnuReminder = makeMenu(this, "mnuReminder", QStringLiteral("Reminder"));
-    mnuAddDate = addItem(mnuReminder, "mnuAddDate", QStringLiteral("增加提醒"));
-    mnudeletedate = addItem(mnuReminder, "mnudeletedate", QStringLiteral("删除提醒"));
+    mnuAddDate = addMenuItem(mnuReminder, "mnuAddDate", QStringLiteral("增加提醒"));
+    mnudeletedate = addMenuItem(mnuReminder, "mnudeletedate", QStringLiteral("删除提醒"));
 
     mnuCallList = makeMenu(this, "mnuCallList", QStringLiteral("CallList"));
-    mnuDialBack = addItem(mnuCallList, "mnuDialBack", QStringLiteral("回拨"));
+    mnuDialBack = addMenuItem(mnuCallList, "mnuDialBack", QStringLiteral("回拨"));
     mnuCallList->addSeparator();
-    mnuPrint = addItem(mnuCallList, "mnuPrint", QStringLiteral("打印列表"));
-    mnuOldRecords = addItem(mnuCallList, "mnuOldRecords", QStringLiteral("以往记录"));
+    mnuPrint = addMenuItem(mnuCallList, "mnuPrint", QStringLiteral("打印列表"));
+    mnuOldRecords = addMenuItem(mnuCallList, "mnuOldRecords", QStringLiteral("以往记录"));
 
     // Every command starts disabled; the subsystem that carries it out enables it when it is
     // attached to the window.
@@ -217,28 +227,28 @@ bool FrmMain::Form_Load() {
     // What the last end could not write is offered before anything of the folder is read.
     if (WriteRecovery::offerAtStart(this, data_.root()))
         earlyReads_ = EarlyReads(); // read before a copy was put back
+    book_ = earlyReads_.takeBook(data_);
     // From here on, the day's first change to a stored file is preceded by a snapshot.
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
     telephony_ = std::make_unique<Telephony>(telephonyOptions_, this);
     connect(telephony_.get(), &Telephony::endProgramRequested, this, &FrmMain::endProgramRequested);
-    telephony_->OpenCallLog(lstStatus, data_.logFiles());
+    telephony_->OpenCallLog(lstStatus, book_->calls(), data_.logFiles());
     telephony_->useCallListMenu(mnuCallList, mnuDialBack, mnuPrint, mnuOldRecords);
 
     // 3. The record panel starts read-only.
     panel->LockPanel();
 
     // 4-6. The contact list's columns, the contact file, the list's update.
-    book_ = std::make_unique<ContactBook>(data_.personFile());
-    contacts_ = new ContactCommands(this, panel, ListView1, mnuCustomer, book_.get());
-    contacts_->AddContactColumns();
-    if (!contacts_->LoadContacts(earlyReads_.takeContacts(data_.personFile())))
+    contacts_ = new ContactCommands(this, panel, ListView1, mnuCustomer, &book_->contacts());
+    contacts_->view().AddContactColumns();
+    if (!contacts_->LoadContacts())
         return false;
     ListView1->ItemsUpdate();
     // Import, export and the directory lookup work on the loaded book and need no other step.
     auto* exchange = new ExchangeCommands(contacts_, mnuImport, mnuOutport, data_.parentFolder());
     exchange->attachVCard(mnuImportVCard, mnuOutportVCard);
-    connect(panel->Command1, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
+    connect(panel->directoryButton, &QPushButton::clicked, this, [this] { FrmZipCode::showModal(this); });
     mnuEmail->setEnabled(true);
     connect(mnuEmail, &QAction::triggered, this, &FrmMain::mnuEmail_Click);
     // Mail can be set up before the first group mail.
@@ -258,15 +268,15 @@ bool FrmMain::Form_Load() {
     // reminders before the history file goes.
     reminders_ = new ReminderCommands(
         this, panel, {lstRemind, mnuReminder, mnuAddDate, mnudeletedate, mnuAddR, mnuDeleteR, mnuToday},
-        data_);
-    reminders_->LoadReminders(earlyReads_.takeReminders(data_.reminderFile()));
+        book_->reminders(), data_);
+    reminders_->LoadReminders();
     history_ = new HistoryCommands(this, panel,
                                    {lstHistory, txtMemo, cmdAddHistory, mnuSubMenu, mnuSModify, mnuSDelete},
-                                   HistoryStore(data_.history()));
-    connect(contacts_, &ContactCommands::customerShown, reminders_, &ReminderCommands::ShowReminders);
-    connect(contacts_, &ContactCommands::customerShown, history_, &HistoryCommands::LoadHistory);
-    connect(contacts_, &ContactCommands::panelCleared, reminders_, &ReminderCommands::ClearReminders);
-    connect(contacts_, &ContactCommands::panelCleared, history_, &HistoryCommands::ClearHistory);
+                                   book_->histories());
+    connect(&contacts_->view(), &ContactView::customerShown, reminders_, &ReminderCommands::ShowReminders);
+    connect(&contacts_->view(), &ContactView::customerShown, history_, &HistoryCommands::LoadHistory);
+    connect(&contacts_->view(), &ContactView::panelCleared, reminders_, &ReminderCommands::ClearReminders);
+    connect(&contacts_->view(), &ContactView::panelCleared, history_, &HistoryCommands::ClearHistory);
     connect(contacts_, &ContactCommands::customerDeleted, reminders_,
             &ReminderCommands::DeleteCustomerReminders);
     connect(contacts_, &ContactCommands::customerDeleted, history_, &HistoryCommands::RemoveHistoryFile);
@@ -307,8 +317,7 @@ bool FrmMain::Form_Load() {
     contacts_->setBeforeBulkChange(
         [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
     connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
-    const int startUp =
-        TextUtil::NumericValue(Settings().GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    const qint64 startUp = ConfigSettings::startUp.get();
     if (startUp == 1)
         setWindowState(Qt::WindowMinimized); // the first showing hides it into the notification area
     mnuStartUp->setChecked(startUp != 0);
@@ -332,7 +341,7 @@ void FrmMain::reloadAfterRestore() {
 
 void FrmMain::mnuEmail_Click() {
     // The addresses are read when the user sends, from the contacts the list shows then.
-    FrmMailto mail([this] { return book_->listColumn(kEMail); }, this);
+    FrmMailto mail([this] { return book_->contacts().listColumn(kEMail); }, this);
     mail.setAttachmentFolder(data_.parentFolder());
     mail.exec();
 }

@@ -14,7 +14,6 @@ class BackupCommands;
 class CSysTray;
 class CallerDisplay;
 class DialButtons;
-class ContactBook;
 class ContactCommands;
 class HistoryCommands;
 class ListView;
@@ -85,7 +84,7 @@ private:
     QPushButton* cmdAddHistory = nullptr;
     QLabel* lblStatus = nullptr;
     QListWidget* lstStatus = nullptr;
-    QLineEdit* txtTemp0 = nullptr;
+    QLineEdit* hiddenTextBox = nullptr;
     CSysTray* cSysTray1 = nullptr;
 
     // Menu bar.
@@ -133,7 +132,7 @@ private:
     void Form_Unload();
 
     DataDir data_;
-    std::unique_ptr<ContactBook> book_;
+    std::unique_ptr<CustomerBook> book_;
     ContactCommands* contacts_ = nullptr;
     ReminderCommands* reminders_ = nullptr;
     HistoryCommands* history_ = nullptr;

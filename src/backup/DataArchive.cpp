@@ -6,7 +6,7 @@
 #include "core/DataLock.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
-#include "history/HistoryStore.h"
+#include "core/HistoryFileName.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -218,8 +218,8 @@ QByteArray archiveName(const QString& root, const QByteArray& relative, const QS
     if (relative.startsWith(history)) {
         const QByteArray gbk = relative.mid(history.size());
         const QString name = Cp936::decode(gbk);
-        if (TextUtil::TrimBlanks(name) == name && HistoryStore::gbkFileName(name) == gbk) {
-            const QByteArray utf8 = history + HistoryStore::fileNameFor(name).toUtf8();
+        if (TextUtil::TrimBlanks(name) == name && HistoryFileName::gbkFileName(name) == gbk) {
+            const QByteArray utf8 = history + HistoryFileName::fileNameFor(name).toUtf8();
             if (!present.contains(utf8))
                 return utf8;
             error = QStringLiteral("无法备份历史文件 %1：它的文件名是 GBK 编码，同一客户的历史文件 %2 也在。"

@@ -2,7 +2,7 @@
 
 #include "backup/TreeFiles.h"
 #include "core/StoredFile.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -14,38 +14,95 @@
 
 namespace {
 
-// On standard output for --help, on standard error after a wrong call.
-int usage(QTextStream& out, int status = 2) {
-    out << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
-           "commands:\n"
-           "  list                 the contact list, one row per line, columns joined by TAB\n"
-           "  search KEY=TEXT ...  the contacts whose fields contain every TEXT, listed like list\n"
-           "  lookup QUERY         the postcode and area-code rows matching QUERY\n"
-           "  export FILE          writes the contact book as a CSV file\n"
-           "  export-vcard FILE    writes the contact book as vCard 3.0 cards\n"
-           "  phone ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled\n"
-           "                       drives the simulated line of a running velmora --phone simulated\n"
-           "  match NUMBER         the number's class and the contact row a call from it shows\n"
-           "  dialstring TEXT --prefix PREFIX\n"
-           "                       the dial string and the logged number of a dial button\n"
-           "  history NAME         the customer's history entries, in file order\n"
-           "  reminders NAME       the customer's reminders: date TAB memo\n"
-           "  today [--date YYYY-MM-DD]\n"
-           "                       the lines of today's reminder list for that date (default today)\n"
-           "  backup ARCHIVE.zip   writes the data folder into a zip archive\n"
-           "  restore ARCHIVE.zip  puts the archive's data folder in place of this one, keeping the old\n"
-           "                       one as <folder>.before-restore-<time>; refused while velmora runs\n"
-           "  --help | --version   this text | the version\n";
-    return status;
-}
-
-int runList(const DataDir& data, QTextStream& out, QTextStream& err) {
+int runList(const DataDir& data, const QStringList&, QTextStream& out, QTextStream& err) {
     const auto rows = LoadListRows(data, err);
     if (!rows)
         return 2;
     for (const QStringList& row : *rows)
         out << row.join(u'\t') << '\n';
     return 0;
+}
+
+bool anyArguments(const QStringList&) {
+    return true;
+}
+bool noArguments(const QStringList& args) {
+    return args.isEmpty();
+}
+bool oneArgument(const QStringList& args) {
+    return args.size() == 1;
+}
+bool optionalDate(const QStringList& args) {
+    return args.isEmpty() || (args.size() == 2 && args.first() == u"--date");
+}
+
+// A command that needs no data folder.
+template <int (*run)(const QStringList&, QTextStream&, QTextStream&)>
+int withoutData(const DataDir&, const QStringList& args, QTextStream& out, QTextStream& err) {
+    return run(args, out, err);
+}
+
+} // namespace
+
+const QList<CliCommand>& CliCommands() {
+    static const QList<CliCommand> commands{
+        {"list", "", "the contact list, one row per line, columns joined by TAB", noArguments, runList},
+        {"search", "KEY=TEXT ...", "the contacts whose fields contain every TEXT, listed like list", anyArguments,
+         runSearchCommand},
+        {"lookup", "QUERY", "the postcode and area-code rows matching QUERY", anyArguments,
+         withoutData<runLookupCommand>},
+        {"export", "FILE", "writes the contact book as a CSV file", anyArguments, runExportCommand},
+        {"export-vcard", "FILE", "writes the contact book as vCard 3.0 cards", anyArguments, runExportVCardCommand},
+        {"phone", "ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled",
+         "drives the simulated line of a running velmora --phone simulated", anyArguments,
+         withoutData<runPhoneCommand>},
+        {"match", "NUMBER", "the number's class and the contact row a call from it shows", anyArguments,
+         runMatchCommand},
+        {"dialstring", "TEXT --prefix PREFIX", "the dial string and the logged number of a dial button", anyArguments,
+         withoutData<runDialStringCommand>},
+        {"history", "NAME", "the customer's history entries, in file order", oneArgument,
+         CustomerFileCommands::runHistory},
+        {"reminders", "NAME", "the customer's reminders: date TAB memo", oneArgument,
+         CustomerFileCommands::runReminders},
+        {"today", "[--date YYYY-MM-DD]", "the lines of today's reminder list for that date (default today)",
+         optionalDate, CustomerFileCommands::runToday},
+        {"backup", "ARCHIVE.zip", "writes the data folder into a zip archive", oneArgument,
+         ArchiveCommands::runBackup},
+        {"restore", "ARCHIVE.zip",
+         "puts the archive's data folder in place of this one, keeping the old\n"
+         "one as <folder>.before-restore-<time>; refused while velmora runs",
+         oneArgument, ArchiveCommands::runRestore},
+    };
+    return commands;
+}
+
+namespace {
+
+// The help's two columns: a call and what it does, the second column at kTextColumn; a call too
+// wide for the first column stands on a line of its own.
+constexpr int kTextColumn = 23;
+
+void printEntry(QTextStream& out, const QString& call, const QString& text) {
+    const QString indent(kTextColumn, u' ');
+    QString first = QStringLiteral("  ") + call;
+    if (first.size() < kTextColumn - 1)
+        first = first.leftJustified(kTextColumn, u' ');
+    else
+        first += u'\n' + indent;
+    out << first << QString(text).replace(QStringLiteral("\n"), u'\n' + indent) << '\n';
+}
+
+// On standard output for --help, on standard error after a wrong call.
+int usage(QTextStream& out, int status = 2) {
+    out << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
+           "commands:\n";
+    for (const CliCommand& command : CliCommands()) {
+        const QString name = QString::fromLatin1(command.name);
+        const QString synopsis = QString::fromLatin1(command.synopsis);
+        printEntry(out, synopsis.isEmpty() ? name : name + u' ' + synopsis, QString::fromUtf8(command.summary));
+    }
+    printEntry(out, QStringLiteral("--help | --version"), QStringLiteral("this text | the version"));
+    return status;
 }
 
 } // namespace
@@ -68,31 +125,8 @@ int RunCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString command = args.takeFirst();
     // The book of the program beside this one, whose user data folder is named after velmora.
     const DataDir data = DataDir::resolve(dataFolder, DataDir::executableFolder(), QStringLiteral("velmora"));
-    if (command == u"list" && args.isEmpty())
-        return runList(data, out, err);
-    if (command == u"lookup")
-        return runLookupCommand(args, out, err);
-    if (command == u"export")
-        return runExportCommand(data, args, out, err);
-    if (command == u"export-vcard")
-        return runExportVCardCommand(data, args, out, err);
-    if (command == u"search")
-        return runSearchCommand(data, args, out, err);
-    if (command == u"phone")
-        return runPhoneCommand(args, out, err);
-    if (command == u"match")
-        return runMatchCommand(data, args, out, err);
-    if (command == u"dialstring")
-        return runDialStringCommand(args, out, err);
-    if (command == u"history" && args.size() == 1)
-        return CustomerFileCommands::runHistory(data, args, out, err);
-    if (command == u"reminders" && args.size() == 1)
-        return CustomerFileCommands::runReminders(data, args, out, err);
-    if (command == u"today" && (args.isEmpty() || (args.size() == 2 && args.first() == u"--date")))
-        return CustomerFileCommands::runToday(data, args, out, err);
-    if (command == u"backup" && args.size() == 1)
-        return ArchiveCommands::runBackup(data, args, out, err);
-    if (command == u"restore" && args.size() == 1)
-        return ArchiveCommands::runRestore(data, args, out, err);
+    for (const CliCommand& entry : CliCommands())
+        if (command == QLatin1String(entry.name) && entry.accepts(args))
+            return entry.run(data, args, out, err);
     return usage(err);
 }

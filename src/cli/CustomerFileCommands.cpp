@@ -2,9 +2,7 @@
 
 #include "core/DataDir.h"
 #include "core/TextUtil.h"
-#include "history/HistoryStore.h"
-#include "reminders/ReminderBook.h"
-#include "reminders/TodayList.h"
+#include "book/CustomerBook.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,8 +18,13 @@ bool haveDataFolder(const DataDir& data, QTextStream& err) {
     return false;
 }
 
-bool readReminders(const DataDir& data, ReminderBook::ReadResult& result, QTextStream& err) {
-    result = ReminderBook::read(data.reminderFile());
+// Commands only read: nothing of the book is created or compacted.
+std::unique_ptr<CustomerBook> openForReading(const DataDir& data) {
+    return CustomerBook::openDataFolder(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
+}
+
+bool readReminders(ReminderStore& reminders, QTextStream& err) {
+    const ReminderStore::LoadResult result = reminders.load();
     if (!result.ok) {
         err << "velmora-cli: " << result.error << '\n';
         return false;
@@ -41,7 +44,7 @@ namespace CustomerFileCommands {
 int runHistory(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1 || !haveDataFolder(data, err))
         return 2;
-    const HistoryStore::ReadResult result = HistoryStore(data.history()).load(args.first());
+    const HistoryStore::Entries result = openForReading(data)->histories().historyOf(args.first());
     if (!result.ok) {
         err << "velmora-cli: " << result.error << '\n';
         return 2;
@@ -53,10 +56,10 @@ int runHistory(const DataDir& data, const QStringList& args, QTextStream& out, Q
 int runReminders(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1 || !haveDataFolder(data, err))
         return 2;
-    ReminderBook::ReadResult result;
-    if (!readReminders(data, result, err))
+    const std::unique_ptr<CustomerBook> book = openForReading(data);
+    if (!readReminders(book->reminders(), err))
         return 2;
-    printLines(result.table.linesFor(TextUtil::TrimBlanks(args.first())), out);
+    printLines(book->reminders().remindersOf(TextUtil::TrimBlanks(args.first())), out);
     return 0;
 }
 
@@ -73,10 +76,10 @@ int runToday(const DataDir& data, const QStringList& args, QTextStream& out, QTe
     }
     if (!haveDataFolder(data, err))
         return 2;
-    ReminderBook::ReadResult result;
-    if (!readReminders(data, result, err))
+    const std::unique_ptr<CustomerBook> book = openForReading(data);
+    if (!readReminders(book->reminders(), err))
         return 2;
-    printLines(TodayList::lines(result.table, date), out);
+    printLines(book->reminders().dueOn(date), out);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/ListRows.h"
 
-#include "contacts/ContactBook.h"
+#include "book/CustomerBook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,20 +12,18 @@ BookRows ReadListRows(const DataDir& data) {
         read.path = data.root();
         return read;
     }
-    ContactBook book(data.personFile());
-    read.path = book.path();
-    // Loading would create a missing file, and commands only read.
-    if (!QFileInfo::exists(book.path())) {
-        read.outcome = BookRows::Outcome::NoContactFile;
-        return read;
-    }
-    const ContactBook::LoadResult loaded = book.LoadContacts();
+    // Commands only read: a missing book is reported, never created.
+    const std::unique_ptr<CustomerBook> book =
+        CustomerBook::openDataFolder(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
+    ContactStore& contacts = book->contacts();
+    read.path = contacts.location();
+    const ContactStore::LoadResult loaded = contacts.load();
     if (!loaded.ok) {
-        read.outcome = BookRows::Outcome::Unreadable;
+        read.outcome = loaded.missing ? BookRows::Outcome::NoContactFile : BookRows::Outcome::Unreadable;
         read.error = loaded.error;
         return read;
     }
-    read.rows = book.listRows();
+    read.rows = contacts.listRows();
     return read;
 }
 

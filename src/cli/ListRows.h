@@ -9,7 +9,7 @@
 #include <optional>
 
 // The one reader of the contact book for every command: the contact list as the main window shows
-// it after loading the same book (ContactBook::listRows), read without changing anything. A
+// it after loading the same book (ContactStore::listRows), read without changing anything. A
 // missing data folder or contact file is told apart, never created.
 struct BookRows {
     enum class Outcome { Read, NoDataFolder, NoContactFile, Unreadable };

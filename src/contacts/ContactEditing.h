@@ -1,12 +1,12 @@
 #pragma once
 
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QObject>
 #include <QStringList>
 
-class ContactCommands;
-class ContactTable;
+class ContactView;
+class ContactStore;
 
 // Adding, modifying and saving contacts through the record panel, and the panel's search entry.
 // It owns EditMode and knows what the panel is busy with, which decides the name box's state,
@@ -17,7 +17,7 @@ public:
     enum EditModeValue { Add = 0, Modify = 1 };
     enum class Activity { Browsing, Adding, Modifying, SearchEntry };
 
-    explicit ContactEditing(ContactCommands* commands);
+    ContactEditing(ContactView& view, QObject* parent);
 
     // Add or Modify: set by the commands of that name only, and outliving the editing it was
     // set for.
@@ -43,8 +43,7 @@ public:
     void rowClicked();
 
     // "此名字已经存在:" and, each after a carriage return, the twelve fields of the row as held.
-    static QString duplicateWarning(const ContactTable& table, int row);
-    static QString tableFullMessage();
+    static QString duplicateWarning(const ContactStore& store, int row);
     static QString noContactToModifyMessage();
     // The sentence naming the characters that the contact file cannot hold, and what to do.
     static QString unstorableMessage(const QString& sentence);
@@ -60,7 +59,7 @@ private:
     // Tells the user, once, of characters the contact file cannot hold; true when there are any.
     bool refuseUnstorable(const ContactRecord& boxes);
 
-    ContactCommands* commands_;
+    ContactView& view_;
     int editMode_ = Add;
     Activity activity_ = Activity::Browsing;
     int modifiedRow_ = 0; // the table row shown when Modify began

@@ -1,7 +1,7 @@
 #include "contacts/FindContacts.h"
 
 #include "core/TextUtil.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QStringView>
 

@@ -2,7 +2,7 @@
 
 #include "gui/ListView.h"
 #include "gui/Twips.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -74,7 +74,7 @@ RecordPanel::RecordPanel(QWidget* parent) : QFrame(parent) {
     cmdSave = makeButton(this, "cmdSave", QStringLiteral("保存"), twRect(2115, 60, 945, 270));
     cmdSearch = makeButton(this, "cmdSearch", QStringLiteral("查找"), twRect(2100, 60, 960, 270));
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("取消"), twRect(3060, 60, 975, 270));
-    Command1 =
+    directoryButton =
         makeButton(this, "Command1", QStringLiteral("全国邮编、电话区号查询"), twRect(1695, 1875, 2370, 270));
     cmdDialPhone = makeButton(this, "cmdDialPhone", QStringLiteral("拨 号"), twRect(2805, 2190, 1260, 270));
     cmdDialCellPhone =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -27,7 +27,7 @@ public:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdSearch = nullptr;
     QPushButton* cmdCancel = nullptr;
-    QPushButton* Command1 = nullptr;
+    QPushButton* directoryButton = nullptr;
     QPushButton* cmdDialPhone = nullptr;
     QPushButton* cmdDialCellPhone = nullptr;
     QPushButton* cmdDialFax = nullptr;

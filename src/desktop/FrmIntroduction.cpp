@@ -145,26 +145,26 @@ FrmIntroduction::FrmIntroduction(QWidget* parent) : QDialog(parent) {
 
     lblModem = new LinkLabel(QStringLiteral("查看推荐Modem"), QColor(0x00, 0x00, 0xFF), true);
     lblModem->setObjectName(QStringLiteral("lblModem"));
-    Picture1 = new FeatureBox(featureLines(), kLinkLine, lblModem, this);
-    Picture1->setFont(font());
+    featureBox = new FeatureBox(featureLines(), kLinkLine, lblModem, this);
+    featureBox->setFont(font());
     lblModem->setFont([this] {
         QFont f = font();
         f.setUnderline(true);
         return f;
     }());
-    Picture1->setAutoFillBackground(true);
-    QPalette box = Picture1->palette();
+    featureBox->setAutoFillBackground(true);
+    QPalette box = featureBox->palette();
     box.setColor(QPalette::Window, box.color(QPalette::Base));
-    Picture1->setPalette(box);
+    featureBox->setPalette(box);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
     layout->addWidget(lblIntro);
-    layout->addWidget(Picture1);
+    layout->addWidget(featureBox);
 
     const int inner = kWindowWidth - 24;
-    Picture1->setFixedSize(inner, Picture1->layoutFor(inner));
+    featureBox->setFixedSize(inner, featureBox->layoutFor(inner));
     lblIntro->setFixedWidth(inner);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

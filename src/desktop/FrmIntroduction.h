@@ -51,7 +51,7 @@ public:
     static QString modemBlanks() { return QString(15, u' '); }
 
     QLabel* lblIntro = nullptr;
-    FeatureBox* Picture1 = nullptr;
+    FeatureBox* featureBox = nullptr;
     LinkLabel* lblModem = nullptr;
 
     void lblModem_Click();

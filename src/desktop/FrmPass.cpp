@@ -57,57 +57,57 @@ FrmPass::FrmPass(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void FrmPass::buildControls() {
-    Text1 = makeMasked(this, "Text1", twRect(1320, 300, 2175, 270));
-    Text2 = makeMasked(this, "Text2", twRect(1320, 645, 2175, 270));
-    Text3 = makeMasked(this, "Text3", twRect(1320, 1005, 2175, 270));
+    passwordBox = makeMasked(this, "Text1", twRect(1320, 300, 2175, 270));
+    newPasswordBox = makeMasked(this, "Text2", twRect(1320, 645, 2175, 270));
+    repeatPasswordBox = makeMasked(this, "Text3", twRect(1320, 1005, 2175, 270));
 
-    Label1 = new QLabel(
+    initialPasswordLabel = new QLabel(
         QStringLiteral("（初始密码为 ") + PasswordStore::initialPassword() + QStringLiteral("）"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twRect(1380, 105, 2115, 180));
-    Label1->setAutoFillBackground(false); // transparent
+    initialPasswordLabel->setObjectName(QStringLiteral("Label1"));
+    initialPasswordLabel->setGeometry(twRect(1380, 105, 2115, 180));
+    initialPasswordLabel->setAutoFillBackground(false); // transparent
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("旧密码"), twRect(585, 360, 645, 255), Text1);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("新密码"), twRect(585, 720, 615, 255), Text2);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("新密码"), twRect(585, 1065, 615, 255), Text3);
+    oldPasswordLabel = makeLabel(this, "Label2", QStringLiteral("旧密码"), twRect(585, 360, 645, 255), passwordBox);
+    newPasswordLabel = makeLabel(this, "Label3", QStringLiteral("新密码"), twRect(585, 720, 615, 255), newPasswordBox);
+    repeatPasswordLabel = makeLabel(this, "Label4", QStringLiteral("新密码"), twRect(585, 1065, 615, 255), repeatPasswordBox);
     // While checking, the entry has no visible label of its own.
-    Text1->setAccessibleName(QStringLiteral("Text1"));
+    passwordBox->setAccessibleName(QStringLiteral("Text1"));
 
-    Command1 = makeButton(this, "Command1", QStringLiteral("修改密码"), twRect(585, 1440, 1215, 330));
-    Command2 = makeButton(this, "Command2", QStringLiteral("取消"), twRect(1800, 1440, 1215, 330));
-    Command3 = makeButton(this, "Command3", QStringLiteral("确认"), twRect(3015, 1440, 1215, 330));
+    changeButton = makeButton(this, "Command1", QStringLiteral("修改密码"), twRect(585, 1440, 1215, 330));
+    cancelButton = makeButton(this, "Command2", QStringLiteral("取消"), twRect(1800, 1440, 1215, 330));
+    confirmButton = makeButton(this, "Command3", QStringLiteral("确认"), twRect(3015, 1440, 1215, 330));
 
-    setTabOrder(Text1, Text2);
-    setTabOrder(Text2, Text3);
-    setTabOrder(Text3, Command1);
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, Command3);
+    setTabOrder(passwordBox, newPasswordBox);
+    setTabOrder(newPasswordBox, repeatPasswordBox);
+    setTabOrder(repeatPasswordBox, changeButton);
+    setTabOrder(changeButton, cancelButton);
+    setTabOrder(cancelButton, confirmButton);
 
-    connect(Command1, &QPushButton::clicked, this, &FrmPass::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &FrmPass::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &FrmPass::Command3_Click);
+    connect(changeButton, &QPushButton::clicked, this, &FrmPass::Command1_Click);
+    connect(cancelButton, &QPushButton::clicked, this, &FrmPass::Command2_Click);
+    connect(confirmButton, &QPushButton::clicked, this, &FrmPass::Command3_Click);
     // Enter in the password box confirms.
-    connect(Text1, &QLineEdit::returnPressed, this, &FrmPass::Command3_Click);
+    connect(passwordBox, &QLineEdit::returnPressed, this, &FrmPass::Command3_Click);
 }
 
 void FrmPass::Form_Load() {
-    Label1->setVisible(store_.isInitial());
+    initialPasswordLabel->setVisible(store_.isInitial());
     for (QWidget* w :
-         {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-          static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
+         {static_cast<QWidget*>(oldPasswordLabel), static_cast<QWidget*>(newPasswordLabel), static_cast<QWidget*>(repeatPasswordLabel),
+          static_cast<QWidget*>(newPasswordBox), static_cast<QWidget*>(repeatPasswordBox)})
         w->hide();
     mode_ = Mode::Checking;
-    Text1->setFocus();
+    passwordBox->setFocus();
 }
 
 void FrmPass::Command1_Click() {
     mode_ = Mode::Changing;
     for (QWidget* w :
-         {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-          static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
+         {static_cast<QWidget*>(oldPasswordLabel), static_cast<QWidget*>(newPasswordLabel), static_cast<QWidget*>(repeatPasswordLabel),
+          static_cast<QWidget*>(newPasswordBox), static_cast<QWidget*>(repeatPasswordBox)})
         w->show();
-    Text1->setAccessibleName(QString()); // now labelled "旧密码"
-    Text1->setFocus();
+    passwordBox->setAccessibleName(QString()); // now labelled "旧密码"
+    passwordBox->setFocus();
 }
 
 void FrmPass::Command2_Click() {
@@ -117,7 +117,7 @@ void FrmPass::Command2_Click() {
 void FrmPass::Command3_Click() {
     Dialogs& dialogs = Dialogs::instance();
     if (mode_ == Mode::Checking) {
-        if (!store_.verify(Text1->text())) {
+        if (!store_.verify(passwordBox->text())) {
             dialogs.message(this, QStringLiteral("密码错"), Dialogs::Icon::Stop);
             return;
         }
@@ -127,16 +127,16 @@ void FrmPass::Command3_Click() {
         return;
     }
 
-    if (!store_.verify(Text1->text())) {
+    if (!store_.verify(passwordBox->text())) {
         dialogs.message(this, QStringLiteral("旧密码错"), Dialogs::Icon::Stop);
         return;
     }
-    if (Text2->text() != Text3->text()) {
+    if (newPasswordBox->text() != repeatPasswordBox->text()) {
         dialogs.message(this, QStringLiteral("第一次输入的新密码与第二次输入的新密码不相同"),
                         Dialogs::Icon::Stop);
         return;
     }
-    switch (store_.change(Text2->text())) {
+    switch (store_.change(newPasswordBox->text())) {
     case PasswordStore::ChangeResult::Changed:
         break;
     case PasswordStore::ChangeResult::HashFailed:

@@ -21,16 +21,16 @@ public:
     // True once the password was accepted and the main window asked for.
     bool mainWindowShown() const { return mainWindowShown_; }
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    QLabel* initialPasswordLabel = nullptr;
+    QLineEdit* passwordBox = nullptr;
+    QLabel* oldPasswordLabel = nullptr;
+    QLineEdit* newPasswordBox = nullptr;
+    QLabel* newPasswordLabel = nullptr;
+    QLineEdit* repeatPasswordBox = nullptr;
+    QLabel* repeatPasswordLabel = nullptr;
+    QPushButton* changeButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* confirmButton = nullptr;
 
     void Command1_Click();
     void Command2_Click();

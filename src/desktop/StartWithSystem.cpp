@@ -1,5 +1,6 @@
 #include "desktop/StartWithSystem.h"
 
+#include "core/SettingValue.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
 
@@ -12,9 +13,8 @@ StartWithSystem::StartWithSystem(Settings settings, QString executableFolder, QS
     : settings_(std::move(settings)), executableFolder_(std::move(executableFolder)),
       autostartFile_(autostartFile.isEmpty() ? defaultAutostartFile() : std::move(autostartFile)) {}
 
-qint64 StartWithSystem::toggledValue(const QString& startUpText) {
-    const qint64 value = TextUtil::NumericValue(startUpText);
-    return value > 1 ? value - 1 : 1 - value;
+qint64 StartWithSystem::toggledValue(qint64 startUp) {
+    return startUp > 1 ? startUp - 1 : 1 - startUp;
 }
 
 QString StartWithSystem::defaultAutostartFile() {
@@ -104,9 +104,9 @@ std::optional<QString> StartWithSystem::writeEntry(bool registered) const {
 
 StartWithSystem::Result StartWithSystem::toggle() const {
     Result result;
-    result.value = toggledValue(settings_.GetSetting(Settings::kStartUp, QStringLiteral("0")));
+    result.value = toggledValue(ConfigSettings::startUp.get(settings_));
     result.ticked = result.value != 0;
-    if (!settings_.SaveSetting(Settings::kStartUp, QString::number(result.value)))
+    if (!ConfigSettings::startUp.set(result.value, settings_))
         result.failedFile = settings_.fileName();
     if (const auto failed = writeEntry(result.ticked); failed && !result.failedFile)
         result.failedFile = failed;

@@ -17,7 +17,7 @@ public:
                              QString autostartFile = QString());
 
     // |1 - numeric value|: 0 becomes 1, 1 becomes 0, 2 becomes 1. Wide enough for any int.
-    static qint64 toggledValue(const QString& startUpText);
+    static qint64 toggledValue(qint64 startUp);
 
     struct Result {
         qint64 value = 0;                  // the new StartUp

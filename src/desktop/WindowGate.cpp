@@ -1,6 +1,6 @@
 #include "desktop/WindowGate.h"
 
-#include "core/Settings.h"
+#include "core/SettingValue.h"
 #include "desktop/CSysTray.h"
 #include "desktop/FrmPass.h"
 
@@ -34,8 +34,7 @@ bool WindowGate::trayAvailable() const {
 }
 
 bool WindowGate::start() {
-    const QString startUp = Settings().GetSetting(Settings::kStartUp, QStringLiteral("0"));
-    if (WindowRules::firstWindow(startUp, [this] { return trayAvailable(); }) ==
+    if (WindowRules::firstWindow(ConfigSettings::startUp.get(), [this] { return trayAvailable(); }) ==
         WindowRules::FirstWindow::PasswordWindow) {
         openPasswordWindow();
         return true;

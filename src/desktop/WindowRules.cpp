@@ -4,14 +4,14 @@
 
 namespace WindowRules {
 
-FirstWindow firstWindow(const QString& startUpText, const std::function<bool()>& trayAvailable) {
-    if (TextUtil::NumericValue(startUpText) == 1 && trayAvailable())
+FirstWindow firstWindow(qint64 startUp, const std::function<bool()>& trayAvailable) {
+    if (startUp == 1 && trayAvailable())
         return FirstWindow::MainWindowInTray;
     return FirstWindow::PasswordWindow;
 }
 
-bool startUpTicked(const QString& startUpText) {
-    return TextUtil::NumericValue(startUpText) != 0;
+bool startUpTicked(qint64 startUp) {
+    return startUp != 0;
 }
 
 ComeBack onTrayMouseDown(int button, MainWindow state, bool passwordWindowOpen, bool modalWindowOpen) {

@@ -17,10 +17,10 @@ enum class FirstWindow {
 // without a notification area (the program would be unreachable there), start with the password.
 // The desktop is asked for its notification area only when StartUp is 1: the question takes a
 // noticeable part of the time before the password window shows.
-FirstWindow firstWindow(const QString& startUpText, const std::function<bool()>& trayAvailable);
+FirstWindow firstWindow(qint64 startUp, const std::function<bool()>& trayAvailable);
 
 // The check mark of the "start with the system" menu item.
-bool startUpTicked(const QString& startUpText);
+bool startUpTicked(qint64 startUp);
 
 enum class MainWindow {
     NotLoaded,       // still at the password window of the start-up

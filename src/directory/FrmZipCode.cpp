@@ -27,39 +27,39 @@ FrmZipCode::FrmZipCode(QWidget* owner)
     setWindowTitle(QStringLiteral("邮政编码及长途电话区号查询"));
     setFont(AppLook::songTi());
 
-    Label1 = new QLabel(QStringLiteral("请输入邮政编码或电话区号或地名"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Label1->setBuddy(Text1);
+    promptLabel_ = new QLabel(QStringLiteral("请输入邮政编码或电话区号或地名"), this);
+    promptLabel_->setObjectName(QStringLiteral("Label1"));
+    placeBox_ = new QLineEdit(this);
+    placeBox_->setObjectName(QStringLiteral("Text1"));
+    promptLabel_->setBuddy(placeBox_);
     cmdSearch = new QPushButton(QStringLiteral("查询"), this);
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    // Enter in Text1 is handled by the event filter; the button must not also fire as default.
+    // Enter in placeBox_ is handled by the event filter; the button must not also fire as default.
     cmdSearch->setAutoDefault(false);
     cmdSearch->setMinimumWidth(px(1100));
 
     // Scrolls, so that every matching row can be reached, even when the whole table is listed.
-    Picture1 = new QPlainTextEdit(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setAccessibleName(QStringLiteral("Picture1"));
-    Picture1->setReadOnly(true);
-    Picture1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Picture1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    resultBox_ = new QPlainTextEdit(this);
+    resultBox_->setObjectName(QStringLiteral("Picture1"));
+    resultBox_->setAccessibleName(QStringLiteral("Picture1"));
+    resultBox_->setReadOnly(true);
+    resultBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    resultBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(px(180), px(150), px(180), px(180));
     layout->setHorizontalSpacing(px(150));
     layout->setVerticalSpacing(px(90));
-    layout->addWidget(Label1, 0, 0, 1, 2);
-    layout->addWidget(Text1, 1, 0);
+    layout->addWidget(promptLabel_, 0, 0, 1, 2);
+    layout->addWidget(placeBox_, 1, 0);
     layout->addWidget(cmdSearch, 1, 1);
-    layout->addWidget(Picture1, 2, 0, 1, 2);
+    layout->addWidget(resultBox_, 2, 0, 1, 2);
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(0, 1);
 
     resize(px(6300), px(6900));
 
-    Text1->installEventFilter(this);
+    placeBox_->installEventFilter(this);
     connect(cmdSearch, &QPushButton::clicked, this, &FrmZipCode::cmdSearch_Click);
 
     Form_Load();
@@ -76,10 +76,10 @@ void FrmZipCode::Form_Load() {
 }
 
 void FrmZipCode::cmdSearch_Click() {
-    Picture1->clear();
-    const DirectoryLookupResult result = LookupDirectory(table_, Text1->text());
+    resultBox_->clear();
+    const DirectoryLookupResult result = LookupDirectory(table_, placeBox_->text());
     if (result.refused) {
-        Picture1->setPlainText(headerLine());
+        resultBox_->setPlainText(headerLine());
         Dialogs::instance().message(this, directoryRefusalText(), Dialogs::Icon::Stop);
         return;
     }
@@ -89,11 +89,11 @@ void FrmZipCode::cmdSearch_Click() {
         text += u'\n';
         text += row;
     }
-    Picture1->setPlainText(text);
+    resultBox_->setPlainText(text);
 }
 
 bool FrmZipCode::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+    if (watched == placeBox_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             cmdSearch->click();

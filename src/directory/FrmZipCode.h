@@ -21,8 +21,8 @@ public:
     // The first line of the output area.
     static QString headerLine() { return QStringLiteral("省份 城市   邮编 长途区号"); }
 
-    QLineEdit* text1() const { return Text1; }
-    QPlainTextEdit* picture1() const { return Picture1; }
+    QLineEdit* placeBox() const { return placeBox_; }
+    QPlainTextEdit* resultBox() const { return resultBox_; }
 
 public slots:
     void cmdSearch_Click();
@@ -33,9 +33,9 @@ protected:
 private:
     void Form_Load();
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
+    QLabel* promptLabel_ = nullptr;
+    QLineEdit* placeBox_ = nullptr;
     QPushButton* cmdSearch = nullptr;
-    QPlainTextEdit* Picture1 = nullptr;
+    QPlainTextEdit* resultBox_ = nullptr;
     DirectoryTable table_;
 };

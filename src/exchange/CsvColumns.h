@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QString>
 #include <array>

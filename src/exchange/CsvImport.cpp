@@ -3,7 +3,6 @@
 #include "core/StoredFile.h"
 #include "core/Cp936.h"
 #include "core/TextUtil.h"
-#include "contacts/ContactTable.h"
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvEncoding.h"
 
@@ -23,9 +22,9 @@ QString fileLabel(const QString& path) {
 
 } // namespace
 
-QString Result::limitMessage() const {
+QString Result::limitMessage(int capacity) const {
     return QStringLiteral("客户资料已满（最多 %1 条）：导入了 %2 %4，另有 %3 %4未能导入。")
-        .arg(ContactTable::kCapacity)
+        .arg(capacity)
         .arg(records.size())
         .arg(notImported)
         .arg(unit);

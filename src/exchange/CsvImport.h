@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FileFilter.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,8 +22,8 @@ struct Result {
     bool utf8 = false;                   // the file was read as UTF-8 rather than code page 936
     QString unit = QStringLiteral("行"); // what the file holds contacts in: lines, or cards
 
-    // The message telling how many lines were imported and how many not (when notImported > 0).
-    QString limitMessage() const;
+    // The message telling how many lines were imported and how many not (when notImported > 0), for a book of that capacity.
+    QString limitMessage(int capacity) const;
 };
 
 // A contact as read from any address-book file, fields in ContactRecord order, made to fit the

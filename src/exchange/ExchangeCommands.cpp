@@ -4,6 +4,7 @@
 #include "gui/ListView.h"
 #include "core/TextUtil.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
@@ -35,39 +36,40 @@ void ExchangeCommands::focusNameBox() {
 }
 
 bool ExchangeCommands::importAllowed() {
-    if (!contacts_->book().overCapacity())
+    const QString refusal = contacts_->store().wholeBookChangeRefusal();
+    if (refusal.isEmpty())
         return true;
-    Dialogs::instance().message(contacts_->window(), contacts_->book().readOnlyMessage(),
-                                Dialogs::Icon::Stop);
+    Dialogs::instance().message(contacts_->view().window(), refusal, Dialogs::Icon::Stop);
     return false;
 }
 
 void ExchangeCommands::addImported(const CsvImport::Result& result, const QString& doneText) {
     Dialogs& dialogs = Dialogs::instance();
-    QWidget* window = contacts_->window();
+    QWidget* window = contacts_->view().window();
     if (!result.ok) {
         dialogs.message(window, result.error, Dialogs::Icon::Stop);
         return;
     }
     if (!contacts_->beforeBulkChange(QStringLiteral("导入")))
         return;
-    ContactBook& book = contacts_->book();
-    for (const ContactRecord& record : result.records) {
-        if (!book.AppendContactRow(record))
-            break;
-        contacts_->appendListRow(QStringList(record.begin(), record.end()), book.table().count());
+    const ContactStore::Imported imported = contacts_->store().importBatch(result.records);
+    for (qsizetype i = 0; i < imported.ids.size(); ++i) {
+        const ContactRecord& record = result.records.at(i);
+        contacts_->view().appendListRow(QStringList(record.begin(), record.end()), imported.ids.at(i));
     }
     focusNameBox();
-    book.setModified();
-    contacts_->RewriteContacts();
+    // The contacts stay in the program when the book could not be written: the end of the run
+    // tries again.
+    if (!imported.result.ok)
+        dialogs.message(window, imported.result.error, Dialogs::Icon::Stop);
     if (result.notImported > 0)
-        dialogs.message(window, result.limitMessage(), Dialogs::Icon::Stop);
+        dialogs.message(window, result.limitMessage(contacts_->store().capacity()), Dialogs::Icon::Stop);
     dialogs.message(window, doneText, Dialogs::Icon::Information);
 }
 
 void ExchangeCommands::mnuImport_Click() {
     Dialogs& dialogs = Dialogs::instance();
-    QWidget* window = contacts_->window();
+    QWidget* window = contacts_->view().window();
     if (!importAllowed())
         return;
     dialogs.message(window, CsvImport::noticeText(), Dialogs::Icon::Information);
@@ -75,7 +77,7 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.openFile(window, CsvImport::dialogTitle(), CsvImport::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
-    addImported(CsvImport::ImportFile(chosen, ContactTable::kCapacity - contacts_->book().table().count()),
+    addImported(CsvImport::ImportFile(chosen, contacts_->store().room()),
                 CsvImport::doneText());
 }
 
@@ -83,16 +85,16 @@ void ExchangeCommands::mnuImportVCard_Click() {
     if (!importAllowed())
         return;
     const QString chosen = TextUtil::TrimTrailing(Dialogs::instance().openFile(
-        contacts_->window(), VCard::importDialogTitle(), VCard::dialogFilters(), startFolder_));
+        contacts_->view().window(), VCard::importDialogTitle(), VCard::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
     const VCard::ImportResult result =
-        VCard::ImportFile(chosen, ContactTable::kCapacity - contacts_->book().table().count());
+        VCard::ImportFile(chosen, contacts_->store().room());
     addImported(result.collected, VCard::importDoneText(result.imported(), result.notImported()));
 }
 
 QList<QStringList> ExchangeCommands::listRows() const {
-    const ListView& list = contacts_->list();
+    const ListView& list = contacts_->view().list();
     QList<QStringList> rows;
     rows.reserve(list.rowCount());
     for (int i = 1; i <= list.rowCount(); ++i)
@@ -102,7 +104,7 @@ QList<QStringList> ExchangeCommands::listRows() const {
 
 void ExchangeCommands::mnuOutport_Click() {
     Dialogs& dialogs = Dialogs::instance();
-    QWidget* window = contacts_->window();
+    QWidget* window = contacts_->view().window();
     const QString chosen =
         dialogs.openFile(window, CsvExport::dialogTitle(), CsvExport::dialogFilters(), startFolder_);
     if (chosen.isEmpty())
@@ -118,7 +120,7 @@ void ExchangeCommands::mnuOutport_Click() {
 
 void ExchangeCommands::mnuOutportVCard_Click() {
     Dialogs& dialogs = Dialogs::instance();
-    QWidget* window = contacts_->window();
+    QWidget* window = contacts_->view().window();
     const QString chosen =
         dialogs.openFile(window, VCard::exportDialogTitle(), VCard::dialogFilters(), startFolder_);
     if (TextUtil::TrimTrailing(chosen).isEmpty())

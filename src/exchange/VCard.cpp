@@ -197,7 +197,7 @@ QByteArray quotedPrintable(const QByteArray& value) {
 
 // The value's text: undone quoted-printable, then decoded in the CHARSET named, else in the
 // file's encoding.
-QString text(const Line& line, bool utf8File) {
+QString decodedValue(const Line& line, bool utf8File) {
     QByteArray bytes = line.value;
     if (isQuotedPrintable(param(line, "ENCODING")) || types(line).contains("QUOTED-PRINTABLE"))
         bytes = quotedPrintable(bytes);
@@ -283,7 +283,7 @@ Card cardFrom(const QList<Line>& lines, bool utf8File) {
         const QByteArray encoding = param(line, "ENCODING").toUpper();
         if (encoding == "BASE64" || encoding == "B" || types(line).contains("BASE64"))
             continue;
-        const QString value = text(line, utf8File);
+        const QString value = decodedValue(line, utf8File);
         if (line.name == "FN") {
             if (fn.isEmpty())
                 fn = oneLine(unescaped(value));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FileFilter.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 #include "exchange/CsvImport.h"
 
 #include <QByteArray>

@@ -16,8 +16,8 @@
 #include <QPushButton>
 
 HistoryCommands::HistoryCommands(QWidget* window, const RecordPanel* panel, const Controls& controls,
-                                 HistoryStore store)
-    : QObject(window), window_(window), panel_(panel), store_(std::move(store)), list_(controls.lstHistory),
+                                 HistoryStore& store)
+    : QObject(window), window_(window), panel_(panel), store_(store), list_(controls.lstHistory),
       memo_(controls.txtMemo), add_(controls.cmdAddHistory), menu_(controls.mnuSubMenu) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The right button belongs to mnuSubMenu; no other context menu may open beside it.
@@ -44,7 +44,7 @@ void HistoryCommands::ClearHistory() {
 
 void HistoryCommands::LoadHistory(const QString& trimmedName) {
     ClearHistory();
-    const HistoryStore::ReadResult result = store_.load(trimmedName);
+    const HistoryStore::Entries result = store_.historyOf(trimmedName);
     if (!result.ok) {
         report(result.error);
         return;
@@ -54,24 +54,13 @@ void HistoryCommands::LoadHistory(const QString& trimmedName) {
 }
 
 void HistoryCommands::RemoveHistoryFile(const QString& name) {
-    const HistoryStore::WriteResult result = store_.RemoveHistory(name);
+    const StoreResult result = store_.removeCustomer(name);
     if (!result.ok)
         report(result.error);
 }
 
 bool HistoryCommands::AppendHistory(const QString& trimmedName, const QString& entry) {
-    const HistoryStore::WriteResult result = store_.AppendHistory(trimmedName, entry);
-    if (!result.ok)
-        report(result.error);
-    return result.ok;
-}
-
-bool HistoryCommands::SaveHistory(const QString& trimmedName) {
-    QStringList entries;
-    entries.reserve(list_->count());
-    for (int i = 0; i < list_->count(); ++i)
-        entries.append(list_->item(i)->text());
-    const HistoryStore::WriteResult result = store_.SaveHistory(trimmedName, entries);
+    const StoreResult result = store_.addEntry(trimmedName, entry);
     if (!result.ok)
         report(result.error);
     return result.ok;
@@ -131,7 +120,9 @@ void HistoryCommands::mnuSModify_Click() {
         return;
     }
     QListWidgetItem* item = list_->item(index);
-    QString proposed = item->text();
+    const QString was = item->text();
+    QString proposed = was;
+    QString now = was;
     for (;;) {
         const std::optional<QString> answer = Dialogs::instance().input(
             window_, QStringLiteral("请输入更改内容"), QStringLiteral("更改历史明细"), proposed);
@@ -145,11 +136,17 @@ void HistoryCommands::mnuSModify_Click() {
             proposed = text;
             continue;
         }
-        item->setText(text);
+        now = text;
         break;
     }
-    // The entries on screen are the listed customer's, whatever the panel holds by now.
-    SaveHistory(*listedName_);
+    // The entries on screen are the listed customer's, whatever the panel holds by now. An
+    // answer left empty writes the entry back as it was.
+    const StoreResult result = store_.modifyEntry(*listedName_, index, was, now);
+    if (!result.ok) {
+        report(result.error);
+        return;
+    }
+    item->setText(now);
 }
 
 void HistoryCommands::mnuSDelete_Click() {
@@ -158,8 +155,12 @@ void HistoryCommands::mnuSDelete_Click() {
         Dialogs::instance().message(window_, QStringLiteral("请选择将要删除的记录"), Dialogs::Icon::Stop);
         return;
     }
+    const StoreResult result = store_.deleteEntry(*listedName_, index, list_->item(index)->text());
+    if (!result.ok) {
+        report(result.error);
+        return;
+    }
     delete list_->takeItem(index);
-    SaveHistory(*listedName_);
 }
 
 bool HistoryCommands::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/HistoryStore.h"
+#include "store/HistoryStore.h"
 
 #include <QObject>
 #include <QStringList>
@@ -32,9 +32,8 @@ public:
 
     // Attaches to the controls and enables the commands; the customer is the one the record
     // panel shows. Messages go to window, which owns this object.
-    HistoryCommands(QWidget* window, const RecordPanel* panel, const Controls& controls, HistoryStore store);
+    HistoryCommands(QWidget* window, const RecordPanel* panel, const Controls& controls, HistoryStore& store);
 
-    const HistoryStore& store() const { return store_; }
     // The customer whose entries lstHistory holds; nullopt after ClearHistory.
     const std::optional<QString>& listedName() const { return listedName_; }
 
@@ -42,13 +41,11 @@ public slots:
     // ClearHistory, then the entries of the customer's file in file order.
     void LoadHistory(const QString& trimmedName);
     void ClearHistory();
-    // Removes the file of a deleted customer.
+    // Removes the history of a deleted customer.
     void RemoveHistoryFile(const QString& name);
 
 public:
     bool AppendHistory(const QString& trimmedName, const QString& entry);
-    // Rewrites the customer's file from lstHistory.
-    bool SaveHistory(const QString& trimmedName);
 
     // The sentence naming the characters that a history file cannot hold, and what to do.
     static QString unstorableMessage(const QString& sentence);
@@ -67,7 +64,7 @@ private:
 
     QWidget* window_;
     const RecordPanel* panel_;
-    HistoryStore store_;
+    HistoryStore& store_;
     QListWidget* list_;
     // Kept from construction: the filter still sees the viewport's last events while the list is
     // destroyed, when the list itself can no longer be asked for it.

@@ -4,11 +4,12 @@
 #include "gui/Dialogs.h"
 #include "core/DataDir.h"
 #include "gui/ListBoxes.h"
-#include "core/Settings.h"
+#include "core/SettingValue.h"
 #include "core/Cp936.h"
 #include "core/TextUtil.h"
 #include "contacts/RecordPanel.h"
 #include "reminders/FrmAddDate.h"
+#include "reminders/ReminderRecord.h"
 #include "reminders/TodayList.h"
 
 #include <QAction>
@@ -21,9 +22,8 @@
 #include <QUrl>
 
 ReminderCommands::ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls,
-                                   const DataDir& data)
-    : QObject(window), window_(window), panel_(panel), todayListPath_(data.todayList()),
-      book_(data.reminderFile(), data.reminderBackup()), list_(controls.lstRemind), menu_(controls.mnuReminder) {
+                                   ReminderStore& store, const DataDir& data)
+    : QObject(window), window_(window), panel_(panel), todayListPath_(data.todayList()), store_(store), list_(controls.lstRemind), menu_(controls.mnuReminder) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The right button belongs to mnuReminder; no other context menu may open beside it.
     list_->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -46,43 +46,34 @@ void ReminderCommands::report(const QString& error) {
     Dialogs::instance().message(window_, error, Dialogs::Icon::Stop);
 }
 
-void ReminderCommands::saveSetting(const QString& key, const QString& value) {
+void ReminderCommands::saveSetting(const SettingValue<QString>& setting, const QString& value) {
     const Settings settings;
-    if (!settings.SaveSetting(key, value))
+    if (!setting.set(value, settings))
         report(QStringLiteral("无法写入设置文件：%1").arg(QDir::toNativeSeparators(settings.fileName())));
 }
 
-void ReminderCommands::LoadReminders(ReminderBook::FileRead read) {
-    const ReminderBook::LoadResult result = book_.LoadReminders(std::move(read));
+void ReminderCommands::LoadReminders() {
+    const ReminderStore::LoadResult result = store_.load();
     if (!result.ok)
         report(result.error);
-    if (result.beyondLimit > 0)
-        Dialogs::instance().message(
-            window_,
-            QStringLiteral(
-                "提醒文件 %1 中的提醒超过 %2 条，其余 %3 条没有载入，已不在提醒文件中。\n"
-                "它们仍保存在备份文件 %4 中，该备份会在下一次改写提醒文件时被替换，请先将其另行保存。")
-                .arg(QDir::toNativeSeparators(book_.path()))
-                .arg(ReminderTable::kLoadLimit)
-                .arg(result.beyondLimit)
-                .arg(QDir::toNativeSeparators(book_.backupPath())),
-            Dialogs::Icon::Information);
+    if (!result.notice.isEmpty())
+        Dialogs::instance().message(window_, result.notice, Dialogs::Icon::Information);
 }
 
 void ReminderCommands::ReloadReminders() {
     ClearReminders();
-    const ReminderBook::LoadResult result = book_.ReloadReminders();
+    const ReminderStore::LoadResult result = store_.reload();
     if (!result.ok)
         report(result.error);
 }
 
 void ReminderCommands::BuildTodayList() {
     const TodayList::WriteResult result =
-        TodayList::write(todayListPath_, TodayList::lines(book_.table(), QDate::currentDate()));
+        TodayList::write(todayListPath_, store_.dueOn(QDate::currentDate()));
     if (!result.ok)
         report(result.error);
     if (result.written)
-        saveSetting(Settings::kViewRemind, QStringLiteral("N"));
+        saveSetting(ConfigSettings::viewRemind, QStringLiteral("N"));
 }
 
 void ReminderCommands::ClearReminders() {
@@ -94,7 +85,7 @@ void ReminderCommands::ClearReminders() {
 void ReminderCommands::ShowReminders() {
     ClearReminders();
     const QString name = panel_->shownName();
-    list_->addItems(book_.table().linesFor(name));
+    list_->addItems(store_.remindersOf(name));
     listedName_ = name;
 }
 
@@ -104,8 +95,8 @@ bool ReminderCommands::AddReminder(const QString& month, const QString& day, con
                                     Dialogs::Icon::Information);
         return false;
     }
-    if (book_.table().isFull()) {
-        report(ReminderBook::fullError());
+    if (store_.isFull()) {
+        report(store_.fullMessage());
         return true;
     }
     const QString date = month + u'月' + day + u'日';
@@ -124,12 +115,11 @@ bool ReminderCommands::AddReminder(const QString& month, const QString& day, con
     if (const QString filed = ReminderRecord::filedName(name);
         filed != name && !Dialogs::instance().question(window_, filedUnderMessage(name, filed)))
         return false;
-    const ReminderRecord record = ReminderRecord::make(name, date, TextUtil::TrimBlanks(memo));
     // The new line joins the reminders of the customer it belongs to.
     if (listedName_ != name)
         ShowReminders();
     // Stored first, listed after: a reminder the file did not take is not shown as if it were.
-    const ReminderBook::Result result = book_.AddReminder(record);
+    const StoreResult result = store_.add(name, date, TextUtil::TrimBlanks(memo));
     if (!result.ok) {
         report(result.error);
         return false;
@@ -158,20 +148,14 @@ void ReminderCommands::DeleteReminder() {
     const QString date =
         TextUtil::TrimBlanks(ReminderRecord::fieldText(lineDate, ReminderRecord::kDateWidth));
     // The lines on screen are the listed customer's, whatever the panel holds by now.
-    book_.table().markDeleted(*listedName_, date);
+    const StoreResult result = store_.removeOn(*listedName_, date);
     delete list_->takeItem(index);
-    RewriteReminderFile();
-}
-
-void ReminderCommands::DeleteCustomerReminders(const QString& name, const QSet<QString>& remainingNames) {
-    const ReminderBook::Result result =
-        book_.DeleteCustomerReminders(TextUtil::TrimBlanks(name), remainingNames);
     if (!result.ok)
         report(result.error);
 }
 
-void ReminderCommands::RewriteReminderFile() {
-    const ReminderBook::Result result = book_.RewriteReminderFile();
+void ReminderCommands::DeleteCustomerReminders(const QString& name, const QSet<QString>& remainingNames) {
+    const StoreResult result = store_.removeCustomer(TextUtil::TrimBlanks(name), remainingNames);
     if (!result.ok)
         report(result.error);
 }
@@ -203,8 +187,8 @@ void ReminderCommands::mnuDeleteR_Click() {
 }
 
 void ReminderCommands::mnuToday_Click() {
-    saveSetting(Settings::kViewRemind, QStringLiteral("Y"));
-    saveSetting(Settings::kRemindDate, TodayList::remindDateText(QDate::currentDate()));
+    saveSetting(ConfigSettings::viewRemind, QStringLiteral("Y"));
+    saveSetting(ConfigSettings::remindDate, TodayList::remindDateText(QDate::currentDate()));
     const QString path = todayListPath_;
     if (QFileInfo::exists(path)) {
         // The stored list stays in code page 936; the desktop's editor gets a UTF-8 copy.
@@ -219,8 +203,8 @@ void ReminderCommands::mnuToday_Click() {
 
 void ReminderCommands::Form_Resize() {
     const Settings settings;
-    const QString viewRemind = settings.GetSetting(Settings::kViewRemind, QStringLiteral("N"));
-    const QString remindDate = settings.GetSetting(Settings::kRemindDate, QString());
+    const QString viewRemind = ConfigSettings::viewRemind.get(settings);
+    const QString remindDate = ConfigSettings::remindDate.get(settings);
     if (TodayList::promptDue(viewRemind, remindDate, QDate::currentDate()))
         Dialogs::instance().message(window_, QStringLiteral("请查看“今日提醒”"), Dialogs::Icon::Information);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reminders/ReminderBook.h"
+#include "store/ReminderStore.h"
 
 #include <QDate>
 #include <QObject>
@@ -8,13 +8,15 @@
 #include <optional>
 
 class DataDir;
+template <typename T>
+class SettingValue;
 class QAction;
 class RecordPanel;
 class QListWidget;
 class QMenu;
 class QWidget;
 
-// The reminder side of the main window: ReminderTable and its files, lstRemind with its pop-up
+// The reminder side of the main window: the reminders, lstRemind with its pop-up
 // menu mnuReminder, the menu "&R提醒", today's list and the prompt to look at it.
 class ReminderCommands : public QObject {
     Q_OBJECT
@@ -33,17 +35,16 @@ public:
     // Attaches to the controls and enables the commands; the customer is the one the record
     // panel shows. Messages go to window, which owns this object.
     ReminderCommands(QWidget* window, const RecordPanel* panel, const Controls& controls,
-                     const DataDir& data);
+                     ReminderStore& store, const DataDir& data);
 
-    ReminderBook& book() { return book_; }
+    ReminderStore& store() { return store_; }
     // The customer whose reminders lstRemind holds; nullopt after ClearReminders.
     const std::optional<QString>& listedName() const { return listedName_; }
 
-    // At the main window's load: fills ReminderTable, backs the file up and compacts it.
-    // From a read of the file (ReminderBook::readFile), taken just before or ahead of the load.
-    void LoadReminders(ReminderBook::FileRead read);
-    // After the data files were put back from a backup: the table from the file as it stands,
-    // the list emptied.
+    // At the main window's load (a read taken ahead is used); the user is told what went wrong.
+    void LoadReminders();
+    // After the data files were put back from a backup: the reminders as they now stand, the
+    // list emptied.
     void ReloadReminders();
     // At the end of the main window's load: writes today's list and sets ViewRemind when it has lines.
     void BuildTodayList();
@@ -62,7 +63,6 @@ public:
     // cmdSave on frmAddDate. False while the window should stay open.
     bool AddReminder(const QString& month, const QString& day, const QString& memo);
     void DeleteReminder();
-    void RewriteReminderFile();
 
     void lstRemind_MouseDown(int button, QPoint position);
     void mnuAddDate_Click();
@@ -78,12 +78,12 @@ private:
     void report(const QString& error);
     // The question asked before a reminder goes under a name shorter than the customer's.
     static QString filedUnderMessage(const QString& name, const QString& filed);
-    void saveSetting(const QString& key, const QString& value);
+    void saveSetting(const SettingValue<QString>& setting, const QString& value);
 
     QWidget* window_;
     const RecordPanel* panel_;
     QString todayListPath_;
-    ReminderBook book_;
+    ReminderStore& store_;
     QListWidget* list_;
     // Kept from construction: the filter still sees the viewport's last events while the list is
     // destroyed, when the list itself can no longer be asked for it.

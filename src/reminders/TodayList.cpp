@@ -21,15 +21,6 @@ QString remindDateText(QDate date) {
     return date.toString(QStringLiteral("yyyyMMdd"));
 }
 
-QStringList lines(const ReminderTable& table, QDate date) {
-    const QString key = todayKey(date);
-    QStringList out;
-    for (const ReminderRecord& r : table.records())
-        if (!r.deleted && TextUtil::TrimTrailingView(r.date) == key)
-            out.append(r.name + u'\t' + r.date + u'\t' + r.memo);
-    return out;
-}
-
 QByteArray fileBytes(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)

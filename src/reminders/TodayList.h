@@ -1,7 +1,5 @@
 #pragma once
 
-#include "reminders/ReminderTable.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -16,9 +14,6 @@ QString todayKey(QDate date);
 // "yyyymmdd", as RemindDate stores the day the list was last viewed.
 QString remindDateText(QDate date);
 
-// One line per record due on that date, in table order: name, TAB, date, TAB, memo, each field
-// as the table holds it (blank-padded to its width).
-QStringList lines(const ReminderTable& table, QDate date);
 // The file form of those lines: code page 936, each ended by CR LF.
 QByteArray fileBytes(const QStringList& lines);
 

@@ -24,8 +24,8 @@ QString oneLine(const QString& text) {
 
 } // namespace
 
-CallList::CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate, QObject* parent)
-    : QObject(parent), lstStatus_(lstStatus), logFolder_(logFolder), log_(logFolder, startDate),
+CallList::CallList(QListWidget* lstStatus, CallLogStore& log, const QString& logFolder, QObject* parent)
+    : QObject(parent), lstStatus_(lstStatus), logFolder_(logFolder), log_(log),
       mnuCallList_(new QMenu(lstStatus)), ownMenu_(mnuCallList_) {
     mnuCallList_->setObjectName(QStringLiteral("mnuCallList"));
     mnuCallList_->setTitle(QStringLiteral("CallList"));
@@ -73,36 +73,36 @@ QWidget* CallList::window() const {
 }
 
 void CallList::OpenCallLog() {
-    const CallLog::ReadResult existing = log_.readExisting();
-    if (!existing.error.isEmpty()) {
+    const CallLogStore::Calls existing = log_.todaysCalls();
+    if (!existing.ok) {
         // Never appended to: the lines it holds would end up behind entries it cannot show.
         Dialogs::instance().message(window(), existing.error, Dialogs::Icon::Stop);
         return;
     }
-    if (existing.exists) {
-        lstStatus_->addItems(existing.lines);
+    if (!existing.entries.isEmpty()) {
+        lstStatus_->addItems(existing.entries);
         QCoreApplication::processEvents();
     }
-    const QString error = log_.openForAppend();
+    const QString error = log_.open();
     if (!error.isEmpty())
         Dialogs::instance().message(window(), error, Dialogs::Icon::Stop);
 }
 
 void CallList::AppendCallEntry(const QString& text) {
-    const QString entry = oneLine(text) + u' ' + CallLog::timeText(QTime::currentTime());
+    const QString entry = oneLine(text) + u' ' + CallLogStore::timeText(QTime::currentTime());
     lstStatus_->addItem(entry);
     lstStatus_->setCurrentRow(lstStatus_->count() - 1);
     lstStatus_->scrollToItem(lstStatus_->item(lstStatus_->count() - 1));
-    if (!log_.write(entry))
-        reportWriteFailure();
+    if (const QString error = log_.append(entry); !error.isEmpty())
+        reportWriteFailure(error);
 }
 
-void CallList::reportWriteFailure() {
+void CallList::reportWriteFailure(const QString& error) {
     // Once per run: a log that cannot be written should not bring up a box at every call.
     if (writeFailureShown_)
         return;
     writeFailureShown_ = true;
-    Dialogs::instance().message(window(), CallLog::writeError(log_.path()), Dialogs::Icon::Stop);
+    Dialogs::instance().message(window(), error, Dialogs::Icon::Stop);
 }
 
 void CallList::CloseCallLog() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/CallLog.h"
+#include "store/CallLogStore.h"
 
 #include <QObject>
 #include <QString>
@@ -17,12 +17,12 @@ class QWidget;
 class CallList : public QObject {
     Q_OBJECT
 public:
-    // The list is the main window's; the log lives in logFolder and is named after startDate.
-    CallList(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate,
-             QObject* parent = nullptr);
+    // The list is the main window's; the day's calls go to log. The earlier days' logs are in
+    // logFolder, which "以往记录" opens.
+    CallList(QListWidget* lstStatus, CallLogStore& log, const QString& logFolder, QObject* parent = nullptr);
     ~CallList() override;
 
-    CallLog& log() { return log_; }
+    CallLogStore& log() { return log_; }
     QListWidget* lstStatus() const { return lstStatus_; }
     // The pop-up menu mnuCallList with mnuDialBack, mnuPrint and mnuOldRecords.
     QMenu* mnuCallList() const { return mnuCallList_; }
@@ -57,14 +57,14 @@ protected:
 
 private:
     QWidget* window() const;
-    void reportWriteFailure();
+    void reportWriteFailure(const QString& error);
 
     QListWidget* lstStatus_;
     // Kept from construction: the filter still sees the viewport's last events while the list is
     // destroyed, when the list itself can no longer be asked for it.
     QWidget* listViewport_ = nullptr;
     QString logFolder_;
-    CallLog log_;
+    CallLogStore& log_;
     QMenu* mnuCallList_;
     QMenu* ownMenu_; // the list's own menu until the window gives its own
     bool writeFailureShown_ = false;

@@ -1,7 +1,7 @@
 #include "telephony/CallerMatch.h"
 
 #include "core/TextUtil.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <algorithm>
 #include <span>

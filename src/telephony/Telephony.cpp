@@ -217,8 +217,8 @@ void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, 
         callList_->useMenu(menu, dialBack, print, oldRecords);
 }
 
-void Telephony::OpenCallLog(QListWidget* lstStatus, const QString& logFolder, const QDate& startDate) {
-    callList_ = std::make_unique<CallList>(lstStatus, logFolder, startDate);
+void Telephony::OpenCallLog(QListWidget* lstStatus, CallLogStore& log, const QString& logFolder) {
+    callList_ = std::make_unique<CallList>(lstStatus, log, logFolder);
     callList_->OpenCallLog();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class CallList;
+class CallLogStore;
 class FrmModem;
 class PhoneControlServer;
 class QAction;
@@ -64,9 +65,8 @@ public:
     ~Telephony() override;
 
     // At the main window's load: the day's call log replayed into lstStatus and kept open; lstStatus gets its
-    // pop-up menu.
-    void OpenCallLog(QListWidget* lstStatus, const QString& logFolder,
-                     const QDate& startDate = QDate::currentDate());
+    // pop-up menu, whose "以往记录" opens logFolder.
+    void OpenCallLog(QListWidget* lstStatus, CallLogStore& log, const QString& logFolder);
     // At the main window's load: slots cleared, the service started (false: it could not start, the user has
     // been told and the host asked to end the program), the modem window loaded hidden, and the
     // chosen line opened when SetModem is "1".

@@ -9,9 +9,10 @@
 #include "core/Settings.h"
 #include "core/Cp936.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "history/HistoryCommands.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 #include "reminders/ReminderCommands.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
@@ -104,12 +105,12 @@ void TestDataPrivacy::firstStartAndEveryWriteArePrivate() {
     controls(w).mnuAdd->trigger();
     controls(w).panel->box(kName)->setText(u"甲"_qs);
     controls(w).panel->cmdSave->click();
-    w.contacts().showListRow(1);
+    w.contacts().view().showListRow(1);
     controls(w).mnuModify->trigger();
     controls(w).panel->box(kCompany)->setText(u"公司"_qs);
     controls(w).panel->cmdSave->click();
     QVERIFY(w.history().AppendHistory(u"甲"_qs, u"26年01月02日-来访"_qs));
-    QVERIFY(HistoryStore(data.history())
+    QVERIFY(HistoryFolder(data.history())
                 .SaveHistory(u"甲"_qs, {u"26年01月02日-来访"_qs, u"26年01月03日-回访"_qs})
                 .ok);
     QVERIFY(w.reminders().AddReminder(u"1"_qs, u"2"_qs, u"生日"_qs));

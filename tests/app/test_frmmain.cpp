@@ -1,8 +1,10 @@
 #include "app/FrmMain.h"
+#include "support/FlatBook.h"
 #include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "gui/Twips.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "desktop/ProductLinks.h"
 #include "support/ScriptedDialogs.h"
@@ -133,7 +135,7 @@ void TestFrmMain::windowLayout() {
     // Save, Search and Cancel are hidden at first; Search covers Save's place.
     QVERIFY(controls(w).panel->cmdSave->isHidden() && controls(w).panel->cmdSearch->isHidden() && controls(w).panel->cmdCancel->isHidden());
     QVERIFY(controls(w).panel->cmdSearch->geometry().contains(controls(w).panel->cmdSave->geometry()));
-    QCOMPARE(controls(w).panel->Command1->text(), u"全国邮编、电话区号查询"_qs);
+    QCOMPARE(controls(w).panel->directoryButton->text(), u"全国邮编、电话区号查询"_qs);
 }
 
 void TestFrmMain::menus() {
@@ -191,7 +193,7 @@ void TestFrmMain::rowClickFillsAndLocksPanel() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     QStringList shown;
-    connect(&w.contacts(), &ContactCommands::customerShown, this, [&](const QString& n) { shown << n; });
+    connect(&w.contacts().view(), &ContactView::customerShown, this, [&](const QString& n) { shown << n; });
     controls(w).panel->UnlockPanel();
     controls(w).ListView1->show();
     QApplication::processEvents();
@@ -234,7 +236,7 @@ void TestFrmMain::keyboardShowsTheCurrentRow() {
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QStringList shown;
-    connect(&w.contacts(), &ContactCommands::customerShown, this, [&](const QString& n) { shown << n; });
+    connect(&w.contacts().view(), &ContactView::customerShown, this, [&](const QString& n) { shown << n; });
     QTest::mouseClick(controls(w).ListView1->viewport(), Qt::LeftButton, {}, controls(w).ListView1->rowRect(1).center());
     QCOMPARE(shown, QStringList{u"客户1"_qs});
 
@@ -318,9 +320,9 @@ void TestFrmMain::exitRewritesOnlyWhenModified() {
     {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
-        w.contacts().book().table().MarkContactDeleted(1);
+        flatBook(w.contacts()).table().MarkContactDeleted(1);
         controls(w).ListView1->removeRow(1);
-        w.contacts().book().setModified();
+        flatBook(w.contacts()).setModified();
         w.show();
         w.close();
     }

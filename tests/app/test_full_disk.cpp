@@ -8,8 +8,9 @@
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "history/HistoryCommands.h"
 #include "reminders/ReminderCommands.h"
@@ -118,7 +119,7 @@ QList<TestFullDisk::Action> TestFullDisk::actions() {
          data.personFile(), true},
         {u"modify"_qs,
          [this] {
-             w_->contacts().showListRow(rowOf(contactName(1)));
+             w_->contacts().view().showListRow(rowOf(contactName(1)));
              controls(w_).mnuModify->trigger();
              controls(w_).panel->box(kCompany)->setText(QStringLiteral("公司%1").arg(++added_));
              controls(w_).panel->cmdSave->click();
@@ -142,7 +143,7 @@ QList<TestFullDisk::Action> TestFullDisk::actions() {
          data.personFile(), true},
         {u"reminder"_qs,
          [this] {
-             w_->contacts().showListRow(rowOf(contactName(1)));
+             w_->contacts().view().showListRow(rowOf(contactName(1)));
              w_->reminders().AddReminder(u"3"_qs, u"4"_qs, u"提醒"_qs);
          },
          data.reminderFile(), true},

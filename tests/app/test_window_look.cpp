@@ -319,7 +319,7 @@ void TestWindowLook::focusShowsOnEveryControl() {
     };
     onModal([&] { controls(main).mnuModem->trigger(); }, walk);
     onModal([&] { controls(main).mnuIP->trigger(); }, walk);
-    onModal([&] { controls(main).panel->Command1->click(); }, walk);
+    onModal([&] { controls(main).panel->directoryButton->click(); }, walk);
     onModal([&] { controls(main).mnuEmail->trigger(); }, walk);
     onModal([&] { controls(main).mnuMailServer->trigger(); }, walk);
     main.close();

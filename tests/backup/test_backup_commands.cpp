@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/FlatBook.h"
 #include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
@@ -134,7 +135,7 @@ void TestBackupCommands::deletingEverythingThenRestoringBringsItAllBack() {
     QCOMPARE(controls(w).ListView1->rowCount(), 3);
     QCOMPARE(controls(w).ListView1->rowText(2), u"客户2"_qs);
     QCOMPARE(controls(w).ListView1->subItem(3, 1), u"公司3"_qs);
-    QVERIFY(!w.contacts().book().modified());
+    QVERIFY(!flatBook(w.contacts()).modified());
     controls(w).ListView1->ItemClick(2);
     QCOMPARE(controls(w).lstRemind->count(), 1);
     QCOMPARE(controls(w).lstHistory->count(), 1);

@@ -2,7 +2,7 @@
 #include "backup/TreeFiles.h"
 #include "core/DataDir.h"
 #include "core/DataLock.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 #include "support/TestData.h"
 
 #include <QDir>
@@ -369,7 +369,7 @@ void TestDataArchive::gbkHistoryNamesRestoreToTheirCustomer() {
     // Two customers whose history files came from Windows named in code page 936: written as
     // raw names, both turned into the same "????" and the archive could not be restored.
     const DataDir d = data();
-    const HistoryStore history(d.history());
+    const HistoryFolder history(d.history());
     const QByteArray folder = QFile::encodeName(d.history()) + '/';
     QVERIFY(writeNative(folder + TestData::gbk(u"王五"_qs), TestData::gbk(u"26年02月01日-电话\r\n"_qs)));
     QVERIFY(writeNative(folder + TestData::gbk(u"赵六"_qs), TestData::gbk(u"26年03月01日-来信\r\n"_qs)));

@@ -1,7 +1,7 @@
 #include "core/Settings.h"
 #include "backup/BackupSettings.h"
 #include "backup/SnapshotStore.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 #include "support/TestData.h"
 
 #include <QCoreApplication>
@@ -276,7 +276,7 @@ void TestSnapshotStore::restorePutsTheStoredFilesBack() {
                                 QByteArrayLiteral("L-13901234567 10:00\r\nL-120 11:00\r\n")));
     QVERIFY(QFile::remove(data() + u"/今日提醒.txt"_qs));
     // The customer of the GBK-named history file: its first change gives it the UTF-8 name.
-    const HistoryStore history(data() + u"/History"_qs);
+    const HistoryFolder history(data() + u"/History"_qs);
     const QStringList gbkEntries = history.load(u"王五"_qs).entries;
     QVERIFY(!gbkEntries.isEmpty());
     QVERIFY(history.AppendHistory(u"王五"_qs, u"26年12月16日-回访"_qs).ok);

@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "support/FlatBook.h"
 #include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
@@ -6,6 +7,7 @@
 #include "core/Cp936.h"
 #include "core/StoredFile.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/ContactEditing.h"
 #include "contacts/FrmSearch.h"
 #include "contacts/RecordPanel.h"
@@ -173,7 +175,7 @@ void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
     QVERIFY(w);
     QVERIFY(controls(w).mnuAdd->isEnabled() && controls(w).mnuModify->isEnabled() && controls(w).mnuDelete->isEnabled() &&
             controls(w).mnuFind->isEnabled());
-    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+    QSignalSpy cleared(&w->contacts().view(), &ContactView::panelCleared);
 
     controls(w).mnuAdd->trigger();
     QCOMPARE(cleared.count(), 1);
@@ -188,11 +190,11 @@ void TestContactCommands::addIsStoredAtOnceAndSurvivesRestart() {
     QCOMPARE(TestData::readFile(personFile()), records({zhang, wang}));
     QCOMPARE(controls(w).ListView1->rowCells(2), wang);
     QCOMPARE(controls(w).ListView1->rowTag(2), 2);
-    QCOMPARE(w->contacts().book().table().record(2)[kHomePhone], ContactTable::padField(u"222"_qs, 16));
+    QCOMPARE(flatBook(w->contacts()).table().record(2)[kHomePhone], ContactTable::padField(u"222"_qs, 16));
     QVERIFY(controls(w).panel->isLocked());
     QVERIFY(controls(w).panel->texts().join(QString()).isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
-    QVERIFY(!w->contacts().book().modified());
+    QVERIFY(!flatBook(w->contacts()).modified());
 
     // Gone without its exit: the record is in the file already.
     w.reset();
@@ -245,7 +247,7 @@ void TestContactCommands::modifyChangesListTableAndRecordAtOnce() {
     QStringList changed = contact(u"乙"_qs, u"B"_qs, u"010-5555"_qs);
     changed[kAddress] = u"北京市海淀区"_qs;
     QCOMPARE(controls(w).ListView1->rowCells(2), changed);
-    const ContactTable& table = w->contacts().book().table();
+    const ContactTable& table = flatBook(w->contacts()).table();
     QCOMPARE(table.field(2, kPhone), ContactTable::padField(u"010-5555"_qs, 16));
     QCOMPARE(table.field(2, kAddress), ContactTable::padField(u"北京市海淀区"_qs, 40));
     QCOMPARE(TestData::readFile(personFile()), records({rows[0], changed, rows[2]}));
@@ -253,7 +255,7 @@ void TestContactCommands::modifyChangesListTableAndRecordAtOnce() {
     QVERIFY(controls(w).panel->isLocked());
     QCOMPARE(box(*w, kPhone)->text(), u" 010-5555 "_qs);
     QVERIFY(dialogs_->messages.isEmpty());
-    QVERIFY(!w->contacts().book().modified());
+    QVERIFY(!flatBook(w->contacts()).modified());
 }
 
 void TestContactCommands::duplicateWarningOnLeavingTheNameBox() {
@@ -350,7 +352,7 @@ void TestContactCommands::sameNameContactModifiedThroughItsOwnRow() {
     QCOMPARE(controls(w).ListView1->rowCells(1), rows[0]);
     QCOMPARE(controls(w).ListView1->rowCells(2), changed);
     QCOMPARE(controls(w).ListView1->rowCells(3), rows[2]);
-    QCOMPARE(w->contacts().book().table().field(1, kCompany).trimmed(), u"甲"_qs);
+    QCOMPARE(flatBook(w->contacts()).table().field(1, kCompany).trimmed(), u"甲"_qs);
 }
 
 void TestContactCommands::sameNameContactDeletedThroughItsOwnRow() {
@@ -381,11 +383,11 @@ void TestContactCommands::rowWithoutTableRowActsOnFirstRowOfItsName() {
     auto w = openMain();
     QVERIFY(w);
     // A row appended to the list without its table row number, as an import could do.
-    QVERIFY(w->contacts().book().AppendContactRow({u"乙"_qs, u"B"_qs}));
+    QVERIFY(flatBook(w->contacts()).AppendContactRow({u"乙"_qs, u"B"_qs}));
     controls(w).ListView1->addRow(u"乙"_qs);
     controls(w).ListView1->setSubItem(2, kCompany, u"B"_qs);
     clickRow(controls(w).ListView1, 2);
-    QCOMPARE(w->contacts().shownRow(), 2);
+    QCOMPARE(w->contacts().view().shownRow(), 2);
     controls(w).mnuModify->trigger();
     box(*w, kCompany)->setText(u"C"_qs);
     save(*w);
@@ -417,7 +419,7 @@ void TestContactCommands::deleteRowsThenExit() {
     QVERIFY(w);
     clickRow(controls(w).ListView1, 4);
     QSignalSpy deleted(&w->contacts(), &ContactCommands::customerDeleted);
-    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+    QSignalSpy cleared(&w->contacts().view(), &ContactView::panelCleared);
     selectRows(controls(w).ListView1, selected);
     controls(w).mnuDelete->trigger();
 
@@ -485,7 +487,7 @@ void TestContactCommands::modifyWithoutContactWritesNothing() {
     QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::noContactToModifyMessage()});
     QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(TestData::readFile(personFile()), before);
-    QCOMPARE(w->contacts().book().table().field(2, kCompany).trimmed(), u"无名"_qs);
+    QCOMPARE(flatBook(w->contacts()).table().field(2, kCompany).trimmed(), u"无名"_qs);
     // Still modifying: the user can only cancel.
     QVERIFY(!controls(w).panel->isLocked());
     QVERIFY(!box(*w, kName)->isEnabled());
@@ -564,8 +566,8 @@ void TestContactCommands::searchEntryResultsAndRowClick() {
     auto w = openMain();
     QVERIFY(w);
     clickRow(controls(w).ListView1, 3);
-    QSignalSpy shown(&w->contacts(), &ContactCommands::customerShown);
-    QSignalSpy cleared(&w->contacts(), &ContactCommands::panelCleared);
+    QSignalSpy shown(&w->contacts().view(), &ContactView::customerShown);
+    QSignalSpy cleared(&w->contacts().view(), &ContactView::panelCleared);
 
     controls(w).mnuFind->trigger();
     QVERIFY(box(*w, kName)->text().isEmpty());
@@ -727,11 +729,11 @@ void TestContactCommands::tableLimit() {
     box(*w, kPhone)->setText(u"555"_qs);
     save(*w);
     if (refused) {
-        QCOMPARE(dialogs_->messageTexts(), QStringList{ContactEditing::tableFullMessage()});
+        QCOMPARE(dialogs_->messageTexts(), QStringList{ContactBook::tableFullMessage()});
         QCOMPARE(dialogs_->messages[0].icon, Dialogs::Icon::Stop);
         QCOMPARE(TestData::readFile(personFile()), data);
         QCOMPARE(controls(w).ListView1->rowCount(), listed);
-        QCOMPARE(w->contacts().book().table().count(), ContactTable::kCapacity);
+        QCOMPARE(flatBook(w->contacts()).table().count(), ContactTable::kCapacity);
         QCOMPARE(box(*w, kName)->text(), u"新客户"_qs);
         QCOMPARE(box(*w, kPhone)->text(), u"555"_qs);
         QVERIFY(!controls(w).panel->isLocked());
@@ -841,7 +843,7 @@ void TestContactCommands::overCapacityBookRefusesDeleteAndImport() {
     QVERIFY(w);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages[0].text.contains(u"不能删除或导入联系人"_qs));
-    const QString refusal = w->contacts().book().readOnlyMessage();
+    const QString refusal = flatBook(w->contacts()).readOnlyMessage();
     QVERIFY(refusal.contains(QDir::toNativeSeparators(personFile())));
 
     selectRows(controls(w).ListView1, {1, 2});
@@ -851,7 +853,7 @@ void TestContactCommands::overCapacityBookRefusesDeleteAndImport() {
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(w).ListView1->rowCount(), ContactTable::kCapacity);
     QVERIFY(QFileInfo::exists(history));
-    QVERIFY(!w->contacts().book().modified());
+    QVERIFY(!flatBook(w->contacts()).modified());
 
     controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->messageTexts().mid(2), QStringList{refusal});
@@ -1002,7 +1004,7 @@ void TestContactCommands::bookListsWhatTheListShows() {
     QVERIFY(w);
     auto* list = w->findChild<ListView*>(u"ListView1"_qs);
     QVERIFY(list);
-    const ContactBook& book = w->contacts().book();
+    const ContactBook& book = flatBook(w->contacts());
     const auto listedOnScreen = [list] {
         Rows rows;
         for (int i = 1; i <= list->rowCount(); ++i)

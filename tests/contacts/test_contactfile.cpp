@@ -1,5 +1,5 @@
 #include "core/Cp936.h"
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 #include "support/TestData.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
 #include "core/StoredFile.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
+#include "core/HistoryFileName.h"
 #include "support/TestData.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ void TestStoredFile::temporaryFormIsNoStoredName_data() {
     QTest::newRow("customer with a dot") << QByteArray("张三.AbCdEf") << false;
     QTest::newRow("like Qt's form") << QByteArray("Person.txt.AbC123") << false;
     QTest::newRow("customer named like the mark")
-        << HistoryStore::fileNameFor(u"Person.txt.velmora-AbC123"_qs).toUtf8() << false;
-    QTest::newRow("mapped name") << HistoryStore::fileNameFor(u"a:b.velmora-AbC123"_qs).toUtf8() << false;
+        << HistoryFileName::fileNameFor(u"Person.txt.velmora-AbC123"_qs).toUtf8() << false;
+    QTest::newRow("mapped name") << HistoryFileName::fileNameFor(u"a:b.velmora-AbC123"_qs).toUtf8() << false;
     QTest::newRow("GBK name") << TestData::gbk(u"张三.velmora-AbC123"_qs) << false;
     QTest::newRow("tag too short") << QByteArray(" Person.txt.velmora-AbC12") << false;
     QTest::newRow("tag not letters") << QByteArray(" Person.txt.velmora-AbC12-") << false;

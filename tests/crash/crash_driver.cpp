@@ -13,15 +13,16 @@
 #include "core/DataDir.h"
 #include "core/DataLock.h"
 #include "core/Settings.h"
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 #include "desktop/PasswordStore.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
-#include "history/HistoryStore.h"
-#include "reminders/ReminderBook.h"
+#include "flatstore/HistoryFolder.h"
+#include "core/HistoryFileName.h"
+#include "flatstore/ReminderBook.h"
 #include "reminders/TodayList.h"
 #include "support/TestData.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 #include "telephony/IpPrefixSetting.h"
 
 #include <QCoreApplication>
@@ -81,21 +82,21 @@ QByteArray reminderFile(int count, int flaggedEvery = 0) {
     return bytes;
 }
 
-ReminderBook reminderBook(const Folder& f) {
-    ReminderBook book(f.data.reminderFile(), f.data.reminderBackup());
+std::unique_ptr<ReminderBook> reminderBook(const Folder& f) {
+    auto book = std::make_unique<ReminderBook>(f.data.reminderFile(), f.data.reminderBackup());
     // As loaded earlier in the session: the operation itself is what the test kills.
-    book.table() = ReminderBook::read(f.data.reminderFile()).table;
+    book->table() = ReminderBook::read(f.data.reminderFile()).table;
     return book;
 }
 
-HistoryStore history(const Folder& f) {
-    return HistoryStore(f.data.history());
+std::unique_ptr<HistoryFolder> history(const Folder& f) {
+    return std::make_unique<HistoryFolder>(f.data.history());
 }
 
 QStringList entries(int count) {
     QStringList list;
     for (int i = 1; i <= count; ++i)
-        list << HistoryStore::makeEntry(kToday.addDays(-i), QStringLiteral("回访第%1次，客户满意").arg(i));
+        list << HistoryFolder::makeEntry(kToday.addDays(-i), QStringLiteral("回访第%1次，客户满意").arg(i));
     return list;
 }
 
@@ -113,13 +114,13 @@ bool prepareCommon(const Folder& f) {
     if (f.data.ensureFolders())
         return false;
     QDir().mkpath(f.config());
-    const HistoryStore h = history(f);
+    const std::unique_ptr<HistoryFolder> h = history(f);
     setting(Settings::kStartUp, QStringLiteral("1"));
     setting(Settings::kViewRemind, QStringLiteral("N"));
     return write(f.data.personFile(), contactFile(4)) && write(f.data.reminderFile(), reminderFile(6)) &&
            write(f.data.reminderBackup(), reminderFile(5)) &&
-           h.SaveHistory(QStringLiteral("客户1"), entries(3)).ok &&
-           h.SaveHistory(QStringLiteral("客户2"), entries(1)).ok &&
+           h->SaveHistory(QStringLiteral("客户1"), entries(3)).ok &&
+           h->SaveHistory(QStringLiteral("客户2"), entries(1)).ok &&
            write(f.data.todayList(), TodayList::fileBytes({QStringLiteral("昨天的提醒")})) &&
            write(f.data.logFiles() + u'/' + CallLog::fileName(kToday),
                  TestData::gbk(QStringLiteral("来电 010-60001 客户1\r\n"))) &&
@@ -142,8 +143,8 @@ bool loadBook(ContactBook& book) {
 
 // A deleted customer's history and reminders go first, as the main window removes them.
 bool forgetCustomer(const Folder& f, const QString& name) {
-    ReminderBook reminders = reminderBook(f);
-    return history(f).RemoveHistory(name).ok && reminders.DeleteCustomerReminders(name).ok;
+    const std::unique_ptr<ReminderBook> reminders = reminderBook(f);
+    return history(f)->RemoveHistory(name).ok && reminders->DeleteCustomerReminders(name).ok;
 }
 
 // Deleting the first customer: the book rewritten without it, its history and reminders gone.
@@ -234,21 +235,21 @@ const std::map<QString, Operation>& operations() {
         {QStringLiteral("reminder-add"),
          {nullptr,
           [](const Folder& f) {
-              ReminderBook book = reminderBook(f);
+              const std::unique_ptr<ReminderBook> book = reminderBook(f);
               return book
-                  .AddReminder(ReminderRecord::make(QStringLiteral("客户4"), QStringLiteral("03月05日"),
+                  ->AddReminder(ReminderRecord::make(QStringLiteral("客户4"), QStringLiteral("03月05日"),
                                                     QStringLiteral("回访")))
                   .ok;
           }}},
         {QStringLiteral("reminder-delete"),
          {nullptr,
           [](const Folder& f) {
-              ReminderBook book = reminderBook(f);
-              return book.DeleteReminder(QStringLiteral("客户2"), QStringLiteral("03月02日")).ok;
+              const std::unique_ptr<ReminderBook> book = reminderBook(f);
+              return book->DeleteReminder(QStringLiteral("客户2"), QStringLiteral("03月02日")).ok;
           }}},
         {QStringLiteral("reminder-rewrite"),
          {[](const Folder& f) { return QFile::remove(f.data.reminderBackup()); },
-          [](const Folder& f) { return reminderBook(f).RewriteReminderFile().ok; }}},
+          [](const Folder& f) { return reminderBook(f)->RewriteReminderFile().ok; }}},
         // Compaction at load: flagged records and a damaged last record leave the file.
         {QStringLiteral("reminder-load"),
          {[](const Folder& f) {
@@ -262,34 +263,34 @@ const std::map<QString, Operation>& operations() {
          {nullptr,
           [](const Folder& f) {
               return history(f)
-                  .AppendHistory(QStringLiteral("客户1"),
-                                 HistoryStore::makeEntry(kToday, QStringLiteral("新记录")))
+                  ->AppendHistory(QStringLiteral("客户1"),
+                                 HistoryFolder::makeEntry(kToday, QStringLiteral("新记录")))
                   .ok;
           }}},
         {QStringLiteral("history-append-new"),
          {nullptr,
           [](const Folder& f) {
               return history(f)
-                  .AppendHistory(QStringLiteral("客户3"),
-                                 HistoryStore::makeEntry(kToday, QStringLiteral("第一条")))
+                  ->AppendHistory(QStringLiteral("客户3"),
+                                 HistoryFolder::makeEntry(kToday, QStringLiteral("第一条")))
                   .ok;
           }}},
         {QStringLiteral("history-modify"),
          {nullptr,
           [](const Folder& f) {
               QStringList list = entries(3);
-              list[1] = HistoryStore::makeEntry(kToday, QStringLiteral("改过的记录"));
-              return history(f).SaveHistory(QStringLiteral("客户1"), list).ok;
+              list[1] = HistoryFolder::makeEntry(kToday, QStringLiteral("改过的记录"));
+              return history(f)->SaveHistory(QStringLiteral("客户1"), list).ok;
           }}},
         {QStringLiteral("history-delete"),
          {nullptr,
           [](const Folder& f) {
               QStringList list = entries(3);
               list.removeAt(0);
-              return history(f).SaveHistory(QStringLiteral("客户1"), list).ok;
+              return history(f)->SaveHistory(QStringLiteral("客户1"), list).ok;
           }}},
         {QStringLiteral("history-delete-last"),
-         {nullptr, [](const Folder& f) { return history(f).SaveHistory(QStringLiteral("客户2"), {}).ok; }}},
+         {nullptr, [](const Folder& f) { return history(f)->SaveHistory(QStringLiteral("客户2"), {}).ok; }}},
         {QStringLiteral("today-list"),
          {[](const Folder& f) {
               ReminderTable table;
@@ -301,14 +302,14 @@ const std::map<QString, Operation>& operations() {
           },
           [](const Folder& f) {
               const ReminderTable table = ReminderBook::read(f.data.reminderFile()).table;
-              return TodayList::write(f.data.todayList(), TodayList::lines(table, kToday)).ok;
+              return TodayList::write(f.data.todayList(), table.dueOn(kToday)).ok;
           }}},
         // No reminder today: the list of an earlier day is removed.
         {QStringLiteral("today-list-none"),
          {[](const Folder& f) { return write(f.data.reminderFile(), QByteArray()); },
           [](const Folder& f) {
               const ReminderTable table = ReminderBook::read(f.data.reminderFile()).table;
-              return TodayList::write(f.data.todayList(), TodayList::lines(table, kToday)).ok;
+              return TodayList::write(f.data.todayList(), table.dueOn(kToday)).ok;
           }}},
         {QStringLiteral("calllog-append"),
          {nullptr,
@@ -347,11 +348,11 @@ const std::map<QString, Operation>& operations() {
         {QStringLiteral("restore"),
          {[](const Folder& f) {
               const Folder source(f.base + QStringLiteral("/source"));
-              const HistoryStore h = history(source);
+              const std::unique_ptr<HistoryFolder> h = history(source);
               const bool ok = !source.data.ensureFolders() &&
                               write(source.data.personFile(), contactFile(2)) &&
                               write(source.data.reminderFile(), reminderFile(1)) &&
-                              h.SaveHistory(QStringLiteral("客户1"), entries(1)).ok &&
+                              h->SaveHistory(QStringLiteral("客户1"), entries(1)).ok &&
                               write(source.data.logFiles() + u'/' + CallLog::fileName(kToday.addDays(-1)),
                                     TestData::gbk(QStringLiteral("来电 010-60002 客户2\r\n"))) &&
                               DataArchive::write(source.data, f.archive()).ok;
@@ -421,13 +422,13 @@ int probe(const Folder& f) {
     if (!backup.ok)
         fail(backup.error);
 
-    const HistoryStore h = history(f);
-    const QStringList files = QDir(h.folder()).entryList(QDir::Files);
+    const std::unique_ptr<HistoryFolder> h = history(f);
+    const QStringList files = QDir(h->folder()).entryList(QDir::Files);
     for (const QString& file : files) {
-        const auto name = HistoryStore::nameForFileName(file);
+        const auto name = HistoryFileName::nameForFileName(file);
         if (!name)
             continue; // not a history: a left-over of an interrupted write
-        const HistoryStore::ReadResult read = h.load(*name);
+        const HistoryFolder::ReadResult read = h->load(*name);
         if (!read.ok)
             fail(read.error);
     }

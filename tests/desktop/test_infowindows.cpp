@@ -228,7 +228,7 @@ void TestInfoWindows::introductionLines() {
     QVERIFY(intro.lblIntro->text().endsWith(QStringLiteral("软件功能如下：")));
     QVERIFY(intro.lblIntro->text().contains(QStringLiteral("500")));
 
-    const QStringList lines = intro.Picture1->lines();
+    const QStringList lines = intro.featureBox->lines();
     QCOMPARE(lines.size(), 9);
     QVERIFY(lines.at(0).startsWith(QStringLiteral("版本2.5新增功能：")));
     for (int i = 1; i <= 8; ++i)
@@ -237,12 +237,12 @@ void TestInfoWindows::introductionLines() {
         lines.at(2).endsWith(QStringLiteral("安装在电脑里") + QString(15, u' ') + QStringLiteral("）。")));
 
     // The first line is red, the others are not.
-    const QImage image = intro.Picture1->grab().toImage();
-    const int lineHeight = QFontMetrics(intro.Picture1->font()).height();
+    const QImage image = intro.featureBox->grab().toImage();
+    const int lineHeight = QFontMetrics(intro.featureBox->font()).height();
     QVERIFY(hasRed(
-        image, QRect(0, 0, image.width(), FeatureBox::kMargin + intro.Picture1->frameWidth() + lineHeight)));
-    QVERIFY(!hasRed(image, QRect(0, intro.Picture1->blankRun().bottom() + 2, image.width(),
-                                 image.height() - int(intro.Picture1->blankRun().bottom()) - 3)));
+        image, QRect(0, 0, image.width(), FeatureBox::kMargin + intro.featureBox->frameWidth() + lineHeight)));
+    QVERIFY(!hasRed(image, QRect(0, intro.featureBox->blankRun().bottom() + 2, image.width(),
+                                 image.height() - int(intro.featureBox->blankRun().bottom()) - 3)));
 }
 
 void TestInfoWindows::introductionLink_data() {
@@ -273,14 +273,14 @@ void TestInfoWindows::introductionLink() {
     QVERIFY(link->font().underline());
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
-    QCOMPARE(intro.Picture1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(intro.featureBox->cursor().shape(), Qt::ArrowCursor);
     // The link lies over the blanks left for it, on the same line.
-    const QRectF run = intro.Picture1->blankRun();
+    const QRectF run = intro.featureBox->blankRun();
     QVERIFY(run.width() > 0);
     QVERIFY(qAbs(link->geometry().left() - run.left()) <= 1);
     QVERIFY(qAbs(link->geometry().width() - run.width()) <= 2);
     QVERIFY(link->geometry().center().y() >= run.top() && link->geometry().center().y() <= run.bottom());
-    QVERIFY(intro.Picture1->rect().contains(link->geometry()));
+    QVERIFY(intro.featureBox->rect().contains(link->geometry()));
 
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(dialogs.messageTexts(), messages);
@@ -299,7 +299,7 @@ void TestInfoWindows::passwordScreenshot() {
     pass.Command1_Click();
     screenshot(&pass, QStringLiteral("frmPass-changing"));
     // Every caption fits its control.
-    for (QLabel* label : {pass.Label1, pass.Label2, pass.Label3, pass.Label4})
+    for (QLabel* label : {pass.initialPasswordLabel, pass.oldPasswordLabel, pass.newPasswordLabel, pass.repeatPasswordLabel})
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                  qPrintable(label->objectName()));
 }

@@ -159,26 +159,26 @@ void TestPassword::window() {
     ScriptedDialogs dialogs;
     QPointer<FrmPass> pass = new FrmPass;
     pass->show();
-    QCOMPARE(pass->Label1->isVisible(), label1Visible);
+    QCOMPARE(pass->initialPasswordLabel->isVisible(), label1Visible);
     QCOMPARE(pass->mode(), FrmPass::Mode::Checking);
     QSignalSpy shown(pass.data(), &FrmPass::showMainWindow);
 
     if (changing) {
-        QTest::mouseClick(pass->Command1, Qt::LeftButton);
+        QTest::mouseClick(pass->changeButton, Qt::LeftButton);
         QCOMPARE(pass->mode(), FrmPass::Mode::Changing);
-        for (QWidget* w : {static_cast<QWidget*>(pass->Label2), static_cast<QWidget*>(pass->Label3),
-                           static_cast<QWidget*>(pass->Label4), static_cast<QWidget*>(pass->Text2),
-                           static_cast<QWidget*>(pass->Text3)})
+        for (QWidget* w : {static_cast<QWidget*>(pass->oldPasswordLabel), static_cast<QWidget*>(pass->newPasswordLabel),
+                           static_cast<QWidget*>(pass->repeatPasswordLabel), static_cast<QWidget*>(pass->newPasswordBox),
+                           static_cast<QWidget*>(pass->repeatPasswordBox)})
             QVERIFY(w->isVisible());
-        QCOMPARE(pass->focusWidget(), pass->Text1);
-        pass->Text2->setText(text2);
-        pass->Text3->setText(text3);
+        QCOMPARE(pass->focusWidget(), pass->passwordBox);
+        pass->newPasswordBox->setText(text2);
+        pass->repeatPasswordBox->setText(text3);
     } else {
-        QVERIFY(!pass->Text2->isVisible());
-        QVERIFY(!pass->Label2->isVisible());
+        QVERIFY(!pass->newPasswordBox->isVisible());
+        QVERIFY(!pass->oldPasswordLabel->isVisible());
     }
-    pass->Text1->setText(text1);
-    QTest::mouseClick(pass->Command3, Qt::LeftButton);
+    pass->passwordBox->setText(text1);
+    QTest::mouseClick(pass->confirmButton, Qt::LeftButton);
 
     QCOMPARE(dialogs.messageTexts(), messages);
     for (const ScriptedDialogs::Message& m : dialogs.messages) {
@@ -188,7 +188,7 @@ void TestPassword::window() {
     QCOMPARE(shown.count(), mainShown ? 1 : 0);
     QTRY_COMPARE(pass.isNull(), closed); // closing unloads the window
     if (!closed) {
-        QCOMPARE(pass->Text1->text(), text1); // the typed text stays
+        QCOMPARE(pass->passwordBox->text(), text1); // the typed text stays
         delete pass;
     }
 
@@ -209,12 +209,12 @@ void TestPassword::enterInText1() {
     QPointer<FrmPass> pass = new FrmPass;
     pass->show();
     QSignalSpy shown(pass.data(), &FrmPass::showMainWindow);
-    QTest::keyClicks(pass->Text1, QStringLiteral("5"));
-    QTest::keyClick(pass->Text1, Qt::Key_Return);
+    QTest::keyClicks(pass->passwordBox, QStringLiteral("5"));
+    QTest::keyClick(pass->passwordBox, Qt::Key_Return);
     QCOMPARE(dialogs.messageTexts(), QStringList{kWrong});
-    QCOMPARE(pass->Text1->text(), QStringLiteral("5")); // Enter is not typed into the box
-    pass->Text1->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
-    QTest::keyClick(pass->Text1, Qt::Key_Enter); // the keypad's Enter too
+    QCOMPARE(pass->passwordBox->text(), QStringLiteral("5")); // Enter is not typed into the box
+    pass->passwordBox->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
+    QTest::keyClick(pass->passwordBox, Qt::Key_Enter); // the keypad's Enter too
     QCOMPARE(shown.count(), 1);
     QTRY_VERIFY(pass.isNull());
 }
@@ -271,20 +271,20 @@ void TestPassword::nextShowingAfterChange() {
     auto* first = new FrmPass;
     first->show();
     first->Command1_Click();
-    first->Text1->setText(initial);
-    first->Text2->setText(QStringLiteral("pw9"));
-    first->Text3->setText(QStringLiteral("pw9"));
+    first->passwordBox->setText(initial);
+    first->newPasswordBox->setText(QStringLiteral("pw9"));
+    first->repeatPasswordBox->setText(QStringLiteral("pw9"));
     first->Command3_Click();
 
     QPointer<FrmPass> second = new FrmPass;
     second->show();
-    QVERIFY(!second->Label1->isVisible());
-    QVERIFY(!second->Text2->isVisible()); // always opens checking, entries empty
-    QVERIFY(second->Text1->text().isEmpty());
-    second->Text1->setText(initial);
+    QVERIFY(!second->initialPasswordLabel->isVisible());
+    QVERIFY(!second->newPasswordBox->isVisible()); // always opens checking, entries empty
+    QVERIFY(second->passwordBox->text().isEmpty());
+    second->passwordBox->setText(initial);
     second->Command3_Click();
     QCOMPARE(dialogs.messageTexts().last(), kWrong);
-    second->Text1->setText(QStringLiteral("pw9"));
+    second->passwordBox->setText(QStringLiteral("pw9"));
     second->Command3_Click();
     QTRY_VERIFY(second.isNull());
 }
@@ -321,9 +321,9 @@ void TestPassword::changeAtStartUpEndsProgram() {
         pass = gate.passwordWindow();
         QVERIFY(pass && pass->isVisible());
         pass->Command1_Click();
-        pass->Text1->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
-        pass->Text2->setText(QStringLiteral("n"));
-        pass->Text3->setText(QStringLiteral("n"));
+        pass->passwordBox->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
+        pass->newPasswordBox->setText(QStringLiteral("n"));
+        pass->repeatPasswordBox->setText(QStringLiteral("n"));
         pass->Command3_Click();
     });
     QVERIFY(ends); // no window is left: the program ends
@@ -344,7 +344,7 @@ void TestPassword::cancelAtStartUpEndsProgram() {
     QVERIFY(programEnds([&] {
         QVERIFY(gate.start());
         pass = gate.passwordWindow();
-        QTest::mouseClick(pass->Command2, Qt::LeftButton);
+        QTest::mouseClick(pass->cancelButton, Qt::LeftButton);
     }));
     QTRY_VERIFY(pass.isNull());
     QCOMPARE(loads, 0);

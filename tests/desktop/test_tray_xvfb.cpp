@@ -127,8 +127,8 @@ void TestTrayXvfb::restoreThroughPasswordWindow() {
     QVERIFY(!main->isVisible());
 
     ScriptedDialogs dialogs;
-    QTest::keyClicks(pass->Text1, QString::fromUtf8(BuildConfig::kInitialPassword));
-    QTest::keyClick(pass->Text1, Qt::Key_Return);
+    QTest::keyClicks(pass->passwordBox, QString::fromUtf8(BuildConfig::kInitialPassword));
+    QTest::keyClick(pass->passwordBox, Qt::Key_Return);
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     QVERIFY(!main->isMinimized());

@@ -1,4 +1,5 @@
 #include "BuildConfig.h"
+#include "core/SettingValue.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "desktop/CSysTray.h"
@@ -46,7 +47,7 @@ QWidget* loadStandIn() {
 }
 
 void typePassword(FrmPass* pass, const QString& text) {
-    pass->Text1->setText(text);
+    pass->passwordBox->setText(text);
     pass->Command3_Click();
 }
 
@@ -130,10 +131,11 @@ void TestWindowGate::firstWindow() {
     QFETCH(FirstWindow, first);
     QFETCH(bool, ticked);
     int asked = 0;
-    QCOMPARE(WindowRules::firstWindow(startUp, [&] { return ++asked, tray; }), first);
+    const qint64 stored = ConfigSettings::startUp.parse(startUp);
+    QCOMPARE(WindowRules::firstWindow(stored, [&] { return ++asked, tray; }), first);
     // Only a start into the notification area needs to know whether the desktop has one.
     QCOMPARE(asked, TextUtil::NumericValue(startUp) == 1 ? 1 : 0);
-    QCOMPARE(WindowRules::startUpTicked(startUp), ticked);
+    QCOMPARE(WindowRules::startUpTicked(stored), ticked);
 }
 
 void TestWindowGate::trayMouseDown_data() {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -32,6 +33,25 @@ void minimiseFromOutside(QWidget* window) {
         window->windowHandle()->showMinimized();
     else
         XDesktop::xdotool({u"windowminimize"_qs, QString::number(window->winId())});
+}
+
+// Minimises the window from outside until `done`: a window the window manager has not framed
+// yet (a busy machine) ignores the request, as its title bar is not there to be clicked either.
+bool minimiseFromOutsideUntil(QWidget* window, const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    minimiseFromOutside(window);
+    return QTest::qWaitFor(
+        [&] {
+            if (done())
+                return true;
+            if (sinceRequest.elapsed() > 1500) {
+                minimiseFromOutside(window);
+                sinceRequest.restart();
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 // Notes whether a window has been minimised at any moment, however briefly.
@@ -96,7 +116,7 @@ void TestWindowGateWm::unlock(bool tray) {
     QPointer<FrmPass> pass = gate_->passwordWindow();
     QVERIFY(pass);
     QVERIFY(QTest::qWaitForWindowExposed(pass));
-    pass->Text1->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
+    pass->passwordBox->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
     pass->Command3_Click();
     QTRY_VERIFY(pass.isNull());
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -127,10 +147,9 @@ void TestWindowGateWm::minimisedModalWindowComesBack() {
         if (!QTest::qWaitForWindowExposed(&modal))
             return modal.reject();
         MinimiseWatch watch(&modal);
-        minimiseFromOutside(&modal);
         // The window manager iconifies the dialog with the main window it belongs to; both are
         // given back at once.
-        if (!QTest::qWaitFor([&] { return watch.seen; }, 10000))
+        if (!minimiseFromOutsideUntil(&modal, [&] { return watch.seen; }))
             seen << u"not minimised by the window manager"_qs;
         if (!QTest::qWaitFor([&] { return onScreen(&modal) && onScreen(main_.get()); }, 10000))
             seen << u"left off screen"_qs;
@@ -161,7 +180,8 @@ void TestWindowGateWm::minimisedMainWindowComesBackThroughPassword() {
     unlock(tray);
     if (QTest::currentTestFailed())
         return;
-    minimiseFromOutside(main_.get());
+    MinimiseWatch watch(main_.get());
+    QVERIFY(minimiseFromOutsideUntil(main_.get(), [&] { return watch.seen || !main_->isVisible(); }));
     if (tray) {
         QTRY_VERIFY(!main_->isVisible());
         QVERIFY(!gate_->passwordWindow());
@@ -178,7 +198,7 @@ void TestWindowGateWm::minimisedMainWindowComesBackThroughPassword() {
     QPointer<FrmPass> pass = gate_->passwordWindow();
     QVERIFY(QTest::qWaitForWindowExposed(pass));
     QVERIFY(!onScreen(main_.get()));
-    pass->Text1->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
+    pass->passwordBox->setText(QString::fromUtf8(BuildConfig::kInitialPassword));
     pass->Command3_Click();
     QTRY_VERIFY(pass.isNull());
     QTRY_VERIFY(onScreen(main_.get()));

@@ -12,7 +12,7 @@
 namespace {
 
 QStringList outputLines(FrmZipCode& window) {
-    return window.picture1()->toPlainText().split(u'\n');
+    return window.resultBox()->toPlainText().split(u'\n');
 }
 
 } // namespace
@@ -73,7 +73,7 @@ void TestFrmZipCode::enterRunsSearch() {
     FrmZipCode window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QLineEdit* text1 = window.text1();
+    QLineEdit* text1 = window.placeBox();
     text1->setFocus();
     text1->setText(query); // keyClicks only types Latin-1
     QTest::keyClick(text1, static_cast<Qt::Key>(key));
@@ -88,17 +88,17 @@ void TestFrmZipCode::everyRowReachable() {
     FrmZipCode window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.text1()->setText(u"新疆"_qs);
+    window.placeBox()->setText(u"新疆"_qs);
     QTest::mouseClick(window.findChild<QPushButton*>(u"cmdSearch"_qs), Qt::LeftButton);
     const QStringList lines = outputLines(window);
     QCOMPARE(lines.size(), 86);
     QCOMPARE(lines.first(), FrmZipCode::headerLine());
     QCOMPARE(lines.last(), u"新疆 昭苏 835600 0999 "_qs);
     // More rows than fit: the area scrolls to the last one.
-    QScrollBar* bar = window.picture1()->verticalScrollBar();
+    QScrollBar* bar = window.resultBox()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
 
-    window.text1()->clear();
+    window.placeBox()->clear();
     QTest::mouseClick(window.findChild<QPushButton*>(u"cmdSearch"_qs), Qt::LeftButton);
     QCOMPARE(outputLines(window).size(), 2292);
 }
@@ -111,12 +111,12 @@ void TestFrmZipCode::refusal() {
     QStringList shownDuringMessage;
     dialogs.onMessage = [&](const ScriptedDialogs::Message&) { shownDuringMessage = outputLines(window); };
 
-    window.text1()->setText(u"杭州"_qs);
-    QTest::keyClick(window.text1(), Qt::Key_Return);
+    window.placeBox()->setText(u"杭州"_qs);
+    QTest::keyClick(window.placeBox(), Qt::Key_Return);
     QCOMPARE(outputLines(window).size(), 2);
 
-    window.text1()->setText(u"12345"_qs);
-    QTest::keyClick(window.text1(), Qt::Key_Return);
+    window.placeBox()->setText(u"12345"_qs);
+    QTest::keyClick(window.placeBox(), Qt::Key_Return);
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages.first().text, u"请输入6位邮编"_qs);
     QCOMPARE(dialogs.messages.first().icon, Dialogs::Icon::Stop);

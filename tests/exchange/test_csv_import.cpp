@@ -275,8 +275,8 @@ void TestCsvImport::capacity() {
     QCOMPARE(result.records.size(), 2);
     QCOMPARE(result.records.at(1)[kName], u"C2"_qs);
     QCOMPARE(result.notImported, 3); // empty lines are not counted
-    QVERIFY(result.limitMessage().contains(u"导入了 2 行"_qs));
-    QVERIFY(result.limitMessage().contains(u"另有 3 行未能导入"_qs));
+    QVERIFY(result.limitMessage(5000).contains(u"导入了 2 行"_qs));
+    QVERIFY(result.limitMessage(5000).contains(u"另有 3 行未能导入"_qs));
 
     result = CsvImport::ImportBytes(bytes, 0, u"book.csv"_qs);
     QVERIFY(result.ok);

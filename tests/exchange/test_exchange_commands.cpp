@@ -1,9 +1,11 @@
 #include "app/FrmMain.h"
+#include "support/FlatBook.h"
 #include "support/MainWindowControls.h"
 #include "gui/ListView.h"
 #include "core/Settings.h"
 #include "core/Cp936.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
@@ -64,7 +66,7 @@ void TestExchangeCommands::cancelledDialogsDoNothing() {
     QCOMPARE(dialogs_->fileRequests[1].title, u"Please select a file"_qs);
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
-    QVERIFY(!w.contacts().book().modified());
+    QVERIFY(!flatBook(w.contacts()).modified());
 }
 
 void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
@@ -93,10 +95,10 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         // A second contact of an existing name is a contact of its own.
         QCOMPARE(controls(w).ListView1->rowText(3), u"老客户"_qs);
         QCOMPARE(controls(w).ListView1->rowTag(3), 3);
-        QVERIFY(w.contacts().book().modified());
+        QVERIFY(flatBook(w.contacts()).modified());
         QCOMPARE(controls(w).panel->nameBox()->text(), u"panel stays"_qs);
         // On disk at once, so the imported contacts survive a kill.
-        const ContactTable& table = w.contacts().book().table();
+        const ContactTable& table = flatBook(w.contacts()).table();
         QCOMPARE(TestData::readFile(data().personFile()),
                  table.recordBytes(1) + table.recordBytes(2) + table.recordBytes(3));
         w.contacts().ListView1_ItemClick(2);
@@ -129,7 +131,7 @@ void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
              qPrintable(text));
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
-    QVERIFY(!w.contacts().book().modified());
+    QVERIFY(!flatBook(w.contacts()).modified());
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {
@@ -141,14 +143,14 @@ void TestExchangeCommands::importOfMissingFileChangesNothing() {
     QVERIFY(dialogs_->messages[1].text.contains(u"nowhere.csv"_qs));
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
-    QVERIFY(!w.contacts().book().modified());
+    QVERIFY(!flatBook(w.contacts()).modified());
 }
 
 void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    w.contacts().book().AppendContactRow({u"李四"_qs, u"公司"_qs});
-    w.contacts().appendListRow({u"李四"_qs, u"公司"_qs}, 2);
+    flatBook(w.contacts()).AppendContactRow({u"李四"_qs, u"公司"_qs});
+    w.contacts().view().appendListRow({u"李四"_qs, u"公司"_qs}, 2);
     controls(w).ListView1->setRowSelected(1, true); // the selection does not limit the export
     dialogs_->fileAnswers.enqueue(tmp_->filePath(u"book"_qs));
     controls(w).mnuOutport->trigger();

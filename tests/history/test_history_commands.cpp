@@ -1,9 +1,10 @@
 #include "app/FrmMain.h"
 #include "support/MainWindowControls.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "history/HistoryCommands.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 #include "reminders/ReminderRecord.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
@@ -139,7 +140,7 @@ void TestHistoryCommands::rowClickShowsTheCustomersHistory() {
     show(2);
     QCOMPARE(controls(frm_).lstHistory->count(), 0);
     show(1);
-    emit frm_->contacts().panelCleared();
+    emit frm_->contacts().view().panelCleared();
     QCOMPARE(controls(frm_).lstHistory->count(), 0);
     QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -192,7 +193,7 @@ void TestHistoryCommands::add() {
     QVERIFY(dialogs_->messages.isEmpty());
     QCOMPARE(controls(frm_).lstHistory->count(), 3);
     const QString entry = controls(frm_).lstHistory->item(2)->text();
-    QVERIFY2(entry == HistoryStore::makeEntry(before, memo) || entry == HistoryStore::makeEntry(after, memo),
+    QVERIFY2(entry == HistoryFolder::makeEntry(before, memo) || entry == HistoryFolder::makeEntry(after, memo),
              qPrintable(entry));
     QVERIFY(entry.endsWith(u'-' + entryText));
     QCOMPARE(readFile(historyFile(kZhang)), kZhangFile + gbk(entry) + "\r\n");

@@ -1,5 +1,6 @@
 #include "core/TextUtil.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
+#include "core/HistoryFileName.h"
 #include "support/TestData.h"
 
 #include <QDir>
@@ -62,9 +63,9 @@ void TestHistoryStore::plainNamesAreTheirOwnFileName_data() {
 
 void TestHistoryStore::plainNamesAreTheirOwnFileName() {
     QFETCH(QString, name);
-    QCOMPARE(HistoryStore::fileNameFor(name), name);
-    QCOMPARE(HistoryStore::nameForFileName(name), std::optional<QString>(name));
-    HistoryStore store(folder_);
+    QCOMPARE(HistoryFileName::fileNameFor(name), name);
+    QCOMPARE(HistoryFileName::nameForFileName(name), std::optional<QString>(name));
+    HistoryFolder store(folder_);
     QCOMPARE(store.path(name), folder_ + u'/' + name);
     // An existing history file under the plain name is found.
     QVERIFY(writeFile(folder_ + u'/' + name, gbk(u"05年03月07日-旧记录\r\n"_qs)));
@@ -95,9 +96,9 @@ void TestHistoryStore::hostileNamesStayInsideTheFolder_data() {
 void TestHistoryStore::hostileNamesStayInsideTheFolder() {
     QFETCH(QString, name);
     QFETCH(QString, fileName);
-    QCOMPARE(HistoryStore::fileNameFor(name), fileName);
-    QCOMPARE(HistoryStore::nameForFileName(fileName), std::optional<QString>(name));
-    HistoryStore store(folder_);
+    QCOMPARE(HistoryFileName::fileNameFor(name), fileName);
+    QCOMPARE(HistoryFileName::nameForFileName(fileName), std::optional<QString>(name));
+    HistoryFolder store(folder_);
     const QString path = store.path(name);
     QCOMPARE(QFileInfo(path).absolutePath(), folder_);
     QVERIFY(store.AppendHistory(name, u"x"_qs).ok);
@@ -166,19 +167,19 @@ void TestHistoryStore::mappingPropertiesOverGeneratedNames() {
             name += pieces.at(random.bounded(pieces.size()));
         names << name.left(20);
     }
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     QHash<QString, QString> owner; // file name -> the trimmed name it belongs to
     int sampled = 0;
     for (const QString& raw : std::as_const(names)) {
         const QString name = TextUtil::TrimBlanks(raw);
-        const QString fileName = HistoryStore::fileNameFor(name);
+        const QString fileName = HistoryFileName::fileNameFor(name);
         const QString shown = QStringLiteral("name %1").arg(QString::fromLatin1(name.toUtf8().toHex()));
         QVERIFY2(!fileName.isEmpty() && fileName != u"."_qs && fileName != u".."_qs, qPrintable(shown));
         QVERIFY2(!fileName.contains(u'/') && !fileName.contains(QChar(0)), qPrintable(shown));
         QVERIFY2(QFile::encodeName(fileName).size() <= 255, qPrintable(shown));
         QCOMPARE(store.path(raw), folder_ + u'/' + fileName);
         QCOMPARE(QDir::cleanPath(store.path(raw)), store.path(raw));
-        QCOMPARE(HistoryStore::nameForFileName(fileName), std::optional<QString>(name));
+        QCOMPARE(HistoryFileName::nameForFileName(fileName), std::optional<QString>(name));
         const auto known = owner.constFind(fileName);
         QVERIFY2(known == owner.cend() || *known == name, qPrintable(shown));
         if (known == owner.cend()) {
@@ -220,10 +221,10 @@ void TestHistoryStore::mappingNeverJoinsTwoNames() {
                             u"\uFFFD"_qs};
     QSet<QString> files;
     for (const QString& name : names) {
-        const QString file = HistoryStore::fileNameFor(name);
+        const QString file = HistoryFileName::fileNameFor(name);
         QVERIFY2(!files.contains(file), qPrintable(name));
         files.insert(file);
-        QCOMPARE(HistoryStore::nameForFileName(file), std::optional<QString>(name));
+        QCOMPARE(HistoryFileName::nameForFileName(file), std::optional<QString>(name));
     }
 }
 
@@ -239,11 +240,11 @@ void TestHistoryStore::foreignFileNamesBelongToNoName_data() {
 
 void TestHistoryStore::foreignFileNamesBelongToNoName() {
     QFETCH(QString, fileName);
-    QCOMPARE(HistoryStore::nameForFileName(fileName), std::nullopt);
+    QCOMPARE(HistoryFileName::nameForFileName(fileName), std::nullopt);
 }
 
 void TestHistoryStore::pathTrimsBlanksOnly() {
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     QCOMPARE(store.path(u"  张三  "_qs), folder_ + u"/张三"_qs);
     QCOMPARE(store.path(u" .. "_qs), folder_ + u"/:.."_qs);
     QCOMPARE(store.path(u"\u3000张三"_qs), folder_ + u"/\u3000张三"_qs);
@@ -266,32 +267,32 @@ void TestHistoryStore::parse_data() {
 void TestHistoryStore::parse() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, entries);
-    QCOMPARE(HistoryStore::parse(bytes), entries);
+    QCOMPARE(HistoryFolder::parse(bytes), entries);
 }
 
 void TestHistoryStore::serializeWritesCrLfInCodePage936() {
-    QCOMPARE(HistoryStore::serialize({u"张三"_qs, QString(), u"b"_qs}),
+    QCOMPARE(HistoryFolder::serialize({u"张三"_qs, QString(), u"b"_qs}),
              QByteArray("\xD5\xC5\xC8\xFD\r\n\r\nb\r\n"));
     // A line break inside an entry would make two entries of it on reading.
-    QCOMPARE(HistoryStore::serialize({u"a\r\nb\nc"_qs}), QByteArray("a  b c\r\n"));
+    QCOMPARE(HistoryFolder::serialize({u"a\r\nb\nc"_qs}), QByteArray("a  b c\r\n"));
 }
 
 void TestHistoryStore::appendCreatesAndExtends() {
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     QVERIFY(store.AppendHistory(u"张三"_qs, u"05年03月07日-拜访"_qs).ok);
     QVERIFY(store.AppendHistory(u"张三"_qs, u"第二条"_qs).ok);
     QCOMPARE(readFile(folder_ + u"/张三"_qs), gbk(u"05年03月07日-拜访\r\n第二条\r\n"_qs));
 }
 
 void TestHistoryStore::appendAfterALastLineWithoutEnd() {
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     QVERIFY(writeFile(folder_ + u"/李四"_qs, QByteArray("old")));
     QVERIFY(store.AppendHistory(u"李四"_qs, u"new"_qs).ok);
     QCOMPARE(readFile(folder_ + u"/李四"_qs), QByteArray("old\r\nnew\r\n"));
 }
 
 void TestHistoryStore::saveReplacesAndEmptyRemoves() {
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     const QString path = folder_ + u"/张三"_qs;
     QVERIFY(writeFile(path, QByteArray("a\nb\nc\n")));
     QVERIFY(store.SaveHistory(u"张三"_qs, {u"a"_qs, u"张"_qs}).ok);
@@ -307,28 +308,28 @@ void TestHistoryStore::saveReplacesAndEmptyRemoves() {
 }
 
 void TestHistoryStore::loadMissingFileIsEmpty() {
-    const HistoryStore::ReadResult result = HistoryStore(folder_).load(u"无此人"_qs);
+    const HistoryFolder::ReadResult result = HistoryFolder(folder_).load(u"无此人"_qs);
     QVERIFY(result.ok);
     QVERIFY(result.entries.isEmpty());
 }
 
 void TestHistoryStore::failuresNameTheFile() {
     // A folder where the customer's file should be: nothing can be written or removed there.
-    HistoryStore store(folder_);
+    HistoryFolder store(folder_);
     const QString path = folder_ + u"/王五"_qs;
     QVERIFY(QDir().mkpath(path + u"/inner"_qs));
     const QString shown = QDir::toNativeSeparators(path);
-    const HistoryStore::WriteResult append = store.AppendHistory(u"王五"_qs, u"x"_qs);
+    const HistoryFolder::WriteResult append = store.AppendHistory(u"王五"_qs, u"x"_qs);
     QVERIFY(!append.ok);
     QVERIFY(append.error.contains(shown));
-    const HistoryStore::WriteResult save = store.SaveHistory(u"王五"_qs, {u"x"_qs});
+    const HistoryFolder::WriteResult save = store.SaveHistory(u"王五"_qs, {u"x"_qs});
     QVERIFY(!save.ok);
     QVERIFY(save.error.contains(shown));
-    const HistoryStore::WriteResult remove = store.SaveHistory(u"王五"_qs, {});
+    const HistoryFolder::WriteResult remove = store.SaveHistory(u"王五"_qs, {});
     QVERIFY(!remove.ok);
     QVERIFY(remove.error.contains(shown));
     QVERIFY(QFileInfo(path + u"/inner"_qs).isDir());
-    const HistoryStore::ReadResult load = store.load(u"王五"_qs);
+    const HistoryFolder::ReadResult load = store.load(u"王五"_qs);
     QVERIFY(!load.ok);
     QVERIFY(load.error.contains(shown));
 }
@@ -348,7 +349,7 @@ void TestHistoryStore::dateStampAndEntry() {
     QFETCH(QDate, date);
     QFETCH(QString, memo);
     QFETCH(QString, entry);
-    QCOMPARE(HistoryStore::makeEntry(date, memo), entry);
+    QCOMPARE(HistoryFolder::makeEntry(date, memo), entry);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/Cp936.h"
 #include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 #include "gui/ListView.h"
 #include "reminders/FrmAddDate.h"
@@ -172,7 +173,7 @@ void TestReminderCommands::loadCompactsAndRowClickShows() {
     QCOMPARE(remindLines(), (QStringList{u"13月01日\t生日"_qs, u"13月01日\t纪念"_qs, u"13月02日\t签约"_qs}));
     show(2);
     QCOMPARE(remindLines(), QStringList{u"13月01日\t回访"_qs});
-    emit frm_->contacts().panelCleared();
+    emit frm_->contacts().view().panelCleared();
     QVERIFY(remindLines().isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -497,7 +498,7 @@ void TestReminderCommands::fullTableRefusesWithAMessage() {
     QCOMPARE(full.size(), qsizetype(20001) * 60);
     QCOMPARE(remindLines().size(), 1);
     QVERIFY(frm_->reminders().AddReminder(u"01"_qs, u"02"_qs, u"b"_qs));
-    QCOMPARE(dialogs_->messageTexts(), QStringList{ReminderBook::fullError()});
+    QCOMPARE(dialogs_->messageTexts(), QStringList{frm_->reminders().store().fullMessage()});
     QCOMPARE(dialogs_->messages.first().icon, Dialogs::Icon::Stop);
     QCOMPARE(remindLines().size(), 1);
     QCOMPARE(readFile(file_), full);
@@ -510,7 +511,7 @@ void TestReminderCommands::deletingAContactTakesRemindersAndHistory() {
     show(1);
     QCOMPARE(controls(frm_).lstHistory->count(), 1);
     emit frm_->contacts().customerDeleted(kZhang, {kLi, kLong});
-    emit frm_->contacts().panelCleared();
+    emit frm_->contacts().view().panelCleared();
     QCOMPARE(readFile(file_), flagged(kZhang1) + flagged(kZhang2) + flagged(kZhang3) + kLi1);
     QVERIFY(!QFileInfo::exists(history));
     QVERIFY(remindLines().isEmpty());
@@ -622,7 +623,7 @@ void TestReminderCommands::viewCommand() {
         // user's runtime folder that only the user can read.
         const QByteArray storedList = readFile(list);
         QCOMPARE(storedList,
-                 gbk(TodayList::lines(frm_->reminders().book().table(), QDate::currentDate()).first()) +
+                 gbk(frm_->reminders().store().dueOn(QDate::currentDate()).first()) +
                      "\r\n");
         const QString copy =
             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/velmora/今日提醒.txt"_qs;

@@ -1,5 +1,5 @@
 #include "core/Cp936.h"
-#include "reminders/ReminderBook.h"
+#include "flatstore/ReminderBook.h"
 #include "reminders/TodayList.h"
 #include "support/TestData.h"
 
@@ -479,7 +479,7 @@ void TestReminderFile::todayLines() {
     gone.deleted = true;
     table.append(gone);
     table.append(ReminderRecord::make(u"abc"_qs, u"03月07日"_qs, QString()));
-    const QStringList lines = TodayList::lines(table, QDate(2005, 3, 7));
+    const QStringList lines = table.dueOn(QDate(2005, 3, 7));
     // Every field as the table holds it: 10, 8 and 40 characters, trailing blanks included.
     QCOMPARE(lines, (QStringList{u"张三        \t03月07日  \t生日"_qs + QString(38, u' '),
                                  u"abc       \t03月07日  \t"_qs + QString(40, u' ')}));
@@ -509,7 +509,7 @@ void TestReminderFile::todayDates() {
     QFETCH(bool, due);
     ReminderTable table;
     table.append(ReminderRecord::make(u"a"_qs, stored, QString()));
-    QCOMPARE(TodayList::lines(table, date).size(), due ? 1 : 0);
+    QCOMPARE(table.dueOn(date).size(), due ? 1 : 0);
 }
 
 void TestReminderFile::todayFileAndRemoval() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DataDir.h"
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 #include "reminders/ReminderRecord.h"
 #include "support/TestData.h"
 
@@ -22,13 +22,13 @@ inline const QStringList kLi{u"李四"_qs,         u"海天贸易"_qs, QString()
 inline bool write(const DataDir& data) {
     if (!QDir().mkpath(data.history()))
         return false;
-    const HistoryStore history(data.history());
+    const HistoryFolder history(data.history());
     return TestData::writeFile(data.personFile(),
                                TestData::contactRecord(kZhang) + TestData::contactRecord(kLi)) &&
            TestData::writeFile(data.reminderFile(),
                                ReminderRecord::make(u"张三"_qs, u"03月07日"_qs, u"生日"_qs).toBytes()) &&
-           history.AppendHistory(u"张三"_qs, HistoryStore::makeEntry(QDate(2024, 3, 5), u"报价"_qs)).ok &&
-           history.AppendHistory(u"李四"_qs, HistoryStore::makeEntry(QDate(2024, 4, 1), u"回访"_qs)).ok;
+           history.AppendHistory(u"张三"_qs, HistoryFolder::makeEntry(QDate(2024, 3, 5), u"报价"_qs)).ok &&
+           history.AppendHistory(u"李四"_qs, HistoryFolder::makeEntry(QDate(2024, 4, 1), u"回访"_qs)).ok;
 }
 
 } // namespace CallerBook

@@ -1,7 +1,7 @@
 #include "support/TestData.h"
 
 #include "core/Cp936.h"
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QDir>
 #include <QFile>

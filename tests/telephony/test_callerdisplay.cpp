@@ -8,7 +8,7 @@
 #include "contacts/ContactEditing.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 #include "app/CallerDisplay.h"
 #include "telephony/DialButtons.h"
 #include "telephony/SimulatedProvider.h"

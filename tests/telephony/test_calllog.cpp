@@ -1,7 +1,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 #include "telephony/CallList.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -96,7 +96,8 @@ void TestCallLog::secondStartSameDayReplaysAndAppends() {
                                TestData::gbk(u"L-UNKNOWN 9:20:00 张三\r\n"_qs);
     QVERIFY(TestData::writeFile(folder + u"/24-03-05.txt"_qs, earlier));
     QListWidget lstStatus;
-    CallList list(&lstStatus, folder, kDay);
+    CallLog log(folder, kDay);
+    CallList list(&lstStatus, log, folder);
     list.OpenCallLog();
     QCOMPARE(items(lstStatus), (QStringList{u"L-13800138000 9:00:01"_qs, u"B-0105551234 9:10:00"_qs,
                                             u"L-UNKNOWN 9:20:00 张三"_qs}));
@@ -118,7 +119,8 @@ void TestCallLog::firstStartCreatesEmptyLog() {
     QTemporaryDir dir;
     const QString folder = logFolder(dir);
     QListWidget lstStatus;
-    CallList list(&lstStatus, folder, kDay);
+    CallLog log(folder, kDay);
+    CallList list(&lstStatus, log, folder);
     list.OpenCallLog();
     QCOMPARE(lstStatus.count(), 0);
     QVERIFY(QFileInfo::exists(folder + u"/24-03-05.txt"_qs));
@@ -133,7 +135,8 @@ void TestCallLog::entryCannotSplitALine() {
     QTemporaryDir dir;
     const QString folder = logFolder(dir);
     QListWidget lstStatus;
-    CallList list(&lstStatus, folder, kDay);
+    CallLog log(folder, kDay);
+    CallList list(&lstStatus, log, folder);
     list.OpenCallLog();
     list.AppendCallEntry(u"L-123\r\nB-999 1:00:00"_qs);
     const QByteArray bytes = TestData::readFile(folder + u"/24-03-05.txt"_qs);
@@ -147,7 +150,8 @@ void TestCallLog::unreadableLog() {
     const QString folder = logFolder(dir);
     QDir().mkpath(folder + u"/24-03-05.txt"_qs); // a folder where the file should be
     QListWidget lstStatus;
-    CallList list(&lstStatus, folder, kDay);
+    CallLog log(folder, kDay);
+    CallList list(&lstStatus, log, folder);
     list.OpenCallLog();
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(dialogs.messages[0].text.contains(u"24-03-05.txt"_qs));
@@ -187,7 +191,8 @@ void TestCallLog::dialBack() {
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     QListWidget lstStatus;
-    CallList list(&lstStatus, logFolder(dir), kDay);
+    CallLog log(logFolder(dir), kDay);
+    CallList list(&lstStatus, log, logFolder(dir));
     QStringList dialled;
     QObject::connect(&list, &CallList::dialBackRequested, [&](const QString& number) { dialled << number; });
     lstStatus.addItems({u"B-0105551234 9:10:00"_qs, u"L-UNKNOWN 9:20:00"_qs});
@@ -207,7 +212,8 @@ void TestCallLog::print() {
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     QListWidget lstStatus;
-    CallList list(&lstStatus, logFolder(dir), kDay);
+    CallLog log(logFolder(dir), kDay);
+    CallList list(&lstStatus, log, logFolder(dir));
     list.mnuPrint_Click();
     QCOMPARE(dialogs.messageTexts(), QStringList{u"当前没有记录可以打印"_qs});
     QVERIFY(dialogs.printed.isEmpty());
@@ -227,7 +233,8 @@ void TestCallLog::earlierRecords() {
     QTemporaryDir dir;
     QListWidget lstStatus;
     const QString folder = logFolder(dir);
-    CallList list(&lstStatus, folder, kDay);
+    CallLog log(folder, kDay);
+    CallList list(&lstStatus, log, folder);
     list.mnuOldRecords_Click();
     QCOMPARE(dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(folder)});
 }
@@ -236,7 +243,8 @@ void TestCallLog::rightButtonPopsUpTheMenu() {
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     QListWidget lstStatus;
-    CallList list(&lstStatus, logFolder(dir), kDay);
+    CallLog log(logFolder(dir), kDay);
+    CallList list(&lstStatus, log, logFolder(dir));
     lstStatus.addItems({u"L-1 1:00:00"_qs, u"L-2 1:00:01"_qs});
     lstStatus.resize(200, 200);
     lstStatus.show();

@@ -12,7 +12,7 @@
 #include "gui/ListView.h"
 #include "support/MainWindowControls.h"
 #include "support/ScriptedDialogs.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 #include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/SerialModemProvider.h"

@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 #include "telephony/DialButtons.h"
 #include "telephony/FrmModem.h"
 #include "telephony/LineManager.h"

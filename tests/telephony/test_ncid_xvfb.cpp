@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "gui/Twips.h"
 #include "support/XDesktop.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 
 #include <QGuiApplication>
 #include <QImage>

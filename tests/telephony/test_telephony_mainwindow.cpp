@@ -5,7 +5,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 #include "telephony/CallList.h"
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 #include "telephony/FrmModem.h"
 #include "telephony/SimulatedProvider.h"
 

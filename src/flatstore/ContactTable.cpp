@@ -1,4 +1,4 @@
-#include "contacts/ContactTable.h"
+#include "flatstore/ContactTable.h"
 
 #include "core/Cp936.h"
 #include "core/TextUtil.h"

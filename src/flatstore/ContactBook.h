@@ -1,14 +1,20 @@
 #pragma once
 
 #include "core/FileResult.h"
+#include "store/ContactStore.h"
 
-#include "contacts/ContactTable.h"
+#include "flatstore/ContactTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <future>
 
-// The contact file (fixed 250-byte records, no header) and the table loaded from it.
-class ContactBook {
+// The contact file (fixed 250-byte records, no header) and the table loaded from it: the contact
+// book of a data folder. A contact's identity is its table row, which holds for a run (the file
+// has no key); a contact's version counts its changes in this run.
+class ContactBook : public ContactStore {
+    Q_OBJECT
 public:
     struct LoadResult {
         bool ok = false;
@@ -19,7 +25,32 @@ public:
 
     using WriteResult = FileResult;
 
-    explicit ContactBook(QString path);
+    // A read-only book's load never creates the file; nothing else is asked of it.
+    explicit ContactBook(QString path, QObject* parent = nullptr, bool readOnly = false);
+
+    // The contact book.
+    QString location() const override { return path_; }
+    void readAhead() override;
+    ContactStore::LoadResult load() override;
+    ContactStore::LoadResult reload() override;
+    int capacity() const override { return ContactTable::kCapacity; }
+    int room() const override { return ContactTable::kCapacity - table_.count(); }
+    QString wholeBookChangeRefusal() const override { return overCapacity() ? readOnlyMessage() : QString(); }
+    QList<ContactId> contacts() const override { return table_.listedRows(); }
+    ContactId firstNamed(const QString& name) const override { return table_.FindContactRow(name); }
+    ContactRecord fields(ContactId id) const override { return table_.record(id); }
+    qint64 version(ContactId id) const override { return versions_.value(id); }
+    Added add(const ContactRecord& fields) override;
+    StoreResult modify(ContactId id, qint64 shownVersion, const ContactRecord& fields) override;
+    Removed remove(const QList<ContactId>& ids) override;
+    Imported importBatch(const QList<ContactRecord>& records) override;
+    StoreResult saveAtExit() override;
+    std::optional<Unsaved> unsaved() const override;
+
+    // The message when the table has no room for another contact.
+    static QString tableFullMessage();
+    // The message when a contact changed since it was shown.
+    static QString changedSinceShownMessage();
 
     const QString& path() const { return path_; }
     ContactTable& table() { return table_; }
@@ -81,11 +112,11 @@ public:
 
     // The list row shown for table row n: the name (TrimTrailing, then leading blanks removed),
     // then fields 1 to 11 with TrimTrailing.
-    QStringList listRow(int row) const;
+    QStringList listRow(int row) const override;
     // The whole contact list as the main window shows it: listRow() of every listed row.
-    QList<QStringList> listRows() const;
+    QList<QStringList> listRows() const override;
     // One column of that list (a field of kContactFields), row by row.
-    QStringList listColumn(int field) const;
+    QStringList listColumn(int field) const override;
     // The table rows the contact list shows, in its order (ContactTable::listedRows).
     QList<int> listedRows() const { return table_.listedRows(); }
 
@@ -100,4 +131,8 @@ private:
     int dropped_ = 0;
     int nextRecord_ = 1;
     bool writeFailed_ = false;
+    bool exitSaveFailed_ = false;
+    bool readOnly_ = false;
+    QHash<ContactId, qint64> versions_;
+    std::future<FileRead> early_;
 };

@@ -1,6 +1,7 @@
-#include "history/HistoryStore.h"
+#include "flatstore/HistoryFolder.h"
 
 #include "core/Cp936.h"
+#include "core/HistoryFileName.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
 
@@ -16,146 +17,46 @@
 
 namespace {
 
-constexpr QChar kMarker = u':';
-constexpr QChar kEscape = u'%';
-
-bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-bool isForbidden(char16_t c) {
-    switch (c) {
-    case u'/':
-    case u'\\':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-        return true;
-    default:
-        return isControl(c);
-    }
-}
-
-// Unpaired surrogates (bytes of the contact file that are not valid code page 936) have no
-// file-name form of their own; left alone, different names would share one file.
-bool isUnpairedSurrogate(const QString& s, qsizetype i) {
-    const QChar c = s.at(i);
-    if (c.isHighSurrogate())
-        return i + 1 >= s.size() || !s.at(i + 1).isLowSurrogate();
-    if (c.isLowSurrogate())
-        return i == 0 || !s.at(i - 1).isHighSurrogate();
-    return false;
-}
-
-bool needsMapping(const QString& name) {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return true;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (isForbidden(name.at(i).unicode()) || isUnpairedSurrogate(name, i))
-            return true;
-    return false;
-}
-
-HistoryStore::WriteResult failed(const QString& error) {
+HistoryFolder::WriteResult failed(const QString& error) {
     return {false, error};
 }
 
 } // namespace
 
-HistoryStore::HistoryStore(QString folder) : folder_(std::move(folder)) {}
+HistoryFolder::HistoryFolder(QString folder, QObject* parent) : HistoryStore(parent), folder_(std::move(folder)) {}
 
-QString HistoryStore::readError(const QString& path) {
+QString HistoryFolder::readError(const QString& path) {
     return QStringLiteral("无法读取历史文件：%1").arg(QDir::toNativeSeparators(path));
 }
 
-QString HistoryStore::writeError(const QString& path) {
+QString HistoryFolder::writeError(const QString& path) {
     return QStringLiteral("无法写入历史文件：%1").arg(QDir::toNativeSeparators(path));
 }
 
-QString HistoryStore::removeError(const QString& path) {
+QString HistoryFolder::removeError(const QString& path) {
     return QStringLiteral("无法删除历史文件：%1").arg(QDir::toNativeSeparators(path));
 }
 
-QString HistoryStore::fileNameFor(const QString& trimmedName) {
-    if (!needsMapping(trimmedName))
-        return trimmedName;
-    QString out(kMarker);
-    for (qsizetype i = 0; i < trimmedName.size(); ++i) {
-        const char16_t c = trimmedName.at(i).unicode();
-        if (c == kEscape || isForbidden(c) || isUnpairedSurrogate(trimmedName, i))
-            out += kEscape + QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QChar(u'0')).toUpper();
-        else
-            out += QChar(c);
-    }
-    return out;
+QString HistoryFolder::path(const QString& name) const {
+    return folder_ + u'/' + HistoryFileName::fileNameFor(TextUtil::TrimBlanks(name));
 }
 
-std::optional<QString> HistoryStore::nameForFileName(const QString& fileName) {
-    if (!fileName.startsWith(kMarker))
-        return needsMapping(fileName) ? std::nullopt : std::optional<QString>(fileName);
-    QString name;
-    for (qsizetype i = 1; i < fileName.size(); ++i) {
-        if (fileName.at(i) != kEscape) {
-            name += fileName.at(i);
-            continue;
-        }
-        if (i + 4 >= fileName.size())
-            return std::nullopt;
-        bool ok = false;
-        const uint code = QStringView(fileName).mid(i + 1, 4).toUInt(&ok, 16);
-        if (!ok)
-            return std::nullopt;
-        name += QChar(static_cast<char16_t>(code));
-        i += 4;
-    }
-    // Only the one spelling that fileNameFor produces belongs to a name.
-    if (fileNameFor(name) != fileName)
-        return std::nullopt;
-    return name;
-}
-
-QString HistoryStore::path(const QString& name) const {
-    return folder_ + u'/' + fileNameFor(TextUtil::TrimBlanks(name));
-}
-
-QString HistoryStore::dateStamp(QDate date) {
-    return QStringLiteral("%1年%2月%3日")
-        .arg(date.year() % 100, 2, 10, QChar(u'0'))
-        .arg(date.month(), 2, 10, QChar(u'0'))
-        .arg(date.day(), 2, 10, QChar(u'0'));
-}
-
-QString HistoryStore::makeEntry(QDate date, const QString& memo) {
-    return dateStamp(date) + u'-' + TextUtil::TrimBlanks(memo);
-}
-
-QStringList HistoryStore::parse(const QByteArray& bytes) {
+QStringList HistoryFolder::parse(const QByteArray& bytes) {
     return StoredFile::decodeLines(bytes);
 }
 
-QByteArray HistoryStore::encodeLine(const QString& entry) {
+QByteArray HistoryFolder::encodeLine(const QString& entry) {
     QString line = entry;
     line.replace(u'\r', u' ');
     line.replace(u'\n', u' ');
     return Cp936::encode(line) + "\r\n";
 }
 
-QByteArray HistoryStore::serialize(const QStringList& entries) {
+QByteArray HistoryFolder::serialize(const QStringList& entries) {
     QByteArray bytes;
     for (const QString& entry : entries)
         bytes += encodeLine(entry);
     return bytes;
-}
-
-QByteArray HistoryStore::gbkFileName(const QString& trimmedName) {
-    if (needsMapping(trimmedName) || !Cp936::unencodable(trimmedName).isEmpty())
-        return {};
-    const QByteArray bytes = Cp936::encode(trimmedName);
-    return bytes == trimmedName.toUtf8() ? QByteArray() : bytes;
 }
 
 namespace {
@@ -167,9 +68,9 @@ bool nativeExists(const QByteArray& path) {
 
 } // namespace
 
-std::optional<QByteArray> HistoryStore::gbkPathInUse(const QString& name) const {
+std::optional<QByteArray> HistoryFolder::gbkPathInUse(const QString& name) const {
     const QString trimmed = TextUtil::TrimBlanks(name);
-    const QByteArray gbk = gbkFileName(trimmed);
+    const QByteArray gbk = HistoryFileName::gbkFileName(trimmed);
     if (gbk.isEmpty())
         return std::nullopt;
     const QByteArray utf8Path = QFile::encodeName(path(trimmed));
@@ -181,11 +82,11 @@ std::optional<QByteArray> HistoryStore::gbkPathInUse(const QString& name) const 
     return gbkPath;
 }
 
-QString HistoryStore::gbkPathForMessages(const QString& name) const {
+QString HistoryFolder::gbkPathForMessages(const QString& name) const {
     return path(name) + QStringLiteral("（GBK 编码的文件名）");
 }
 
-std::optional<QString> HistoryStore::adoptGbkFile(const QString& name) const {
+std::optional<QString> HistoryFolder::adoptGbkFile(const QString& name) const {
     const std::optional<QByteArray> gbkPath = gbkPathInUse(name);
     if (!gbkPath)
         return std::nullopt;
@@ -201,7 +102,7 @@ std::optional<QString> HistoryStore::adoptGbkFile(const QString& name) const {
     return writeError(gbkPathForMessages(name));
 }
 
-HistoryStore::ReadResult HistoryStore::load(const QString& name) const {
+HistoryFolder::ReadResult HistoryFolder::load(const QString& name) const {
     ReadResult result;
     const QString file = path(name);
     QFile f(file);
@@ -242,7 +143,7 @@ HistoryStore::ReadResult HistoryStore::load(const QString& name) const {
     return result;
 }
 
-HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const QString& entry) const {
+HistoryFolder::WriteResult HistoryFolder::AppendHistory(const QString& name, const QString& entry) const {
     if (const std::optional<QString> failure = adoptGbkFile(name))
         return failed(*failure);
     const QString file = path(name);
@@ -264,7 +165,7 @@ HistoryStore::WriteResult HistoryStore::AppendHistory(const QString& name, const
     return {};
 }
 
-HistoryStore::WriteResult HistoryStore::SaveHistory(const QString& name, const QStringList& entries) const {
+HistoryFolder::WriteResult HistoryFolder::SaveHistory(const QString& name, const QStringList& entries) const {
     if (entries.isEmpty())
         return RemoveHistory(name);
     if (const std::optional<QString> failure = adoptGbkFile(name))
@@ -276,9 +177,9 @@ HistoryStore::WriteResult HistoryStore::SaveHistory(const QString& name, const Q
     return {};
 }
 
-HistoryStore::WriteResult HistoryStore::RemoveHistory(const QString& name) const {
+HistoryFolder::WriteResult HistoryFolder::RemoveHistory(const QString& name) const {
     // A GBK-named file of the same customer would otherwise come back as its history.
-    const QByteArray gbk = gbkFileName(TextUtil::TrimBlanks(name));
+    const QByteArray gbk = HistoryFileName::gbkFileName(TextUtil::TrimBlanks(name));
     if (!gbk.isEmpty()) {
         const QByteArray gbkPath = QFile::encodeName(folder_) + '/' + gbk;
         struct stat info {};
@@ -294,4 +195,51 @@ HistoryStore::WriteResult HistoryStore::RemoveHistory(const QString& name) const
     if (info.isDir() || !StoredFile::remove(file))
         return failed(removeError(file));
     return {};
+}
+
+HistoryStore::Entries HistoryFolder::historyOf(const QString& name) const {
+    ReadResult read = load(name);
+    return {read.ok, read.error, std::move(read.entries)};
+}
+
+StoreResult HistoryFolder::addEntry(const QString& name, const QString& entry) {
+    const WriteResult written = AppendHistory(name, entry);
+    if (written.ok)
+        emit historyChanged(TextUtil::TrimBlanks(name), true);
+    return {written.ok, written.error};
+}
+
+QString HistoryFolder::changedMeanwhileMessage(const QString& path) {
+    return QStringLiteral("历史文件 %1 在显示之后已被改动，本次更改没有保存。请重新选择该客户后再试。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+StoreResult HistoryFolder::modifyEntry(const QString& name, int index, const QString& was, const QString& now) {
+    ReadResult read = load(name);
+    if (!read.ok)
+        return StoreResult::failed(read.error);
+    if (index < 0 || index >= read.entries.size() || read.entries.at(index) != was)
+        return {false, changedMeanwhileMessage(path(name)), true};
+    read.entries[index] = now;
+    const WriteResult written = SaveHistory(name, read.entries);
+    emit historyChanged(TextUtil::TrimBlanks(name), true);
+    return {written.ok, written.error};
+}
+
+StoreResult HistoryFolder::deleteEntry(const QString& name, int index, const QString& was) {
+    ReadResult read = load(name);
+    if (!read.ok)
+        return StoreResult::failed(read.error);
+    if (index < 0 || index >= read.entries.size() || read.entries.at(index) != was)
+        return {false, changedMeanwhileMessage(path(name)), true};
+    read.entries.removeAt(index);
+    const WriteResult written = SaveHistory(name, read.entries);
+    emit historyChanged(TextUtil::TrimBlanks(name), true);
+    return {written.ok, written.error};
+}
+
+StoreResult HistoryFolder::removeCustomer(const QString& name) {
+    const WriteResult written = RemoveHistory(name);
+    emit historyChanged(TextUtil::TrimBlanks(name), true);
+    return {written.ok, written.error};
 }

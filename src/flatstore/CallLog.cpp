@@ -1,4 +1,4 @@
-#include "telephony/CallLog.h"
+#include "flatstore/CallLog.h"
 
 #include "core/Cp936.h"
 #include "core/StoredFile.h"
@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-CallLog::CallLog(QString logFolder, const QDate& startDate) : path_(logFolder + u'/' + fileName(startDate)) {
+CallLog::CallLog(QString logFolder, const QDate& startDate, QObject* parent)
+    : CallLogStore(parent), path_(logFolder + u'/' + fileName(startDate)) {
     file_.setFileName(path_);
 }
 
@@ -59,17 +60,7 @@ void CallLog::close() {
         file_.close();
 }
 
-QString CallLog::timeText(const QTime& time, const QLocale& locale) {
-    if (locale.language() == QLocale::C)
-        return time.toString(QStringLiteral("H:mm:ss"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    if (!format.contains(u's')) {
-        // Seconds go right after the minutes.
-        const qsizetype minutes = format.lastIndexOf(u'm');
-        if (minutes >= 0)
-            format.insert(minutes + 1, QStringLiteral(":ss"));
-        else
-            format = QStringLiteral("H:mm:ss");
-    }
-    return locale.toString(time, format);
+CallLogStore::Calls CallLog::todaysCalls() const {
+    ReadResult read = readExisting();
+    return {read.error.isEmpty(), read.error, std::move(read.lines)};
 }

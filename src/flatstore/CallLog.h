@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/CallLogStore.h"
+
 #include <QDate>
 #include <QFile>
 #include <QLocale>
@@ -10,7 +12,8 @@
 // The day's call log: Data/LogFiles/yy-mm-dd.txt named after the day the program started, one
 // call entry per line in code page 936 with CR LF. The file is only ever appended to; each entry
 // is flushed at once so that a crash loses no call.
-class CallLog {
+class CallLog : public CallLogStore {
+    Q_OBJECT
 public:
     struct ReadResult {
         bool exists = false;
@@ -18,7 +21,13 @@ public:
         QString error;     // user-facing text naming the file when it exists but cannot be read
     };
 
-    CallLog(QString logFolder, const QDate& startDate);
+    CallLog(QString logFolder, const QDate& startDate, QObject* parent = nullptr);
+
+    // The call log of a data folder.
+    QString location() const override { return path_; }
+    Calls todaysCalls() const override;
+    QString open() override { return openForAppend(); }
+    QString append(const QString& entry) override { return write(entry) ? QString() : writeError(path_); }
 
     // "24-03-05.txt" for 5 March 2024.
     static QString fileName(const QDate& date);
@@ -28,13 +37,11 @@ public:
     ReadResult readExisting() const;
     // Opens the log for appending, creating it when missing; the error text, or empty.
     QString openForAppend();
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const override { return file_.isOpen(); }
     // Writes the entry and CR LF and flushes; false when that failed.
     bool write(const QString& entry);
-    void close();
+    void close() override;
 
-    // The time of day as the locale writes it, always with seconds ("H:mm:ss" in the C locale).
-    static QString timeText(const QTime& time, const QLocale& locale = QLocale::system());
 
     static QString readError(const QString& path);
     static QString writeError(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "reminders/ReminderRecord.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 
@@ -29,6 +30,9 @@ public:
     // The lines listed for a customer: for every live record of the customer, the date and the
     // memo trimmed of blanks joined by a TAB; table order.
     QStringList linesFor(const QString& trimmedName) const;
+    // One line per live record due on that date (its month and day), in table order: name, TAB,
+    // date, TAB, memo, each field as the table holds it (blank-padded to its width).
+    QStringList dueOn(QDate date) const;
     // Flags every record (flagged ones included) of the customer on that date, compared trimmed
     // of blanks; returns how many.
     int markDeleted(const QString& trimmedName, const QString& trimmedDate);

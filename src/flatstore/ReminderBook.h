@@ -2,16 +2,20 @@
 
 #include "core/FileResult.h"
 
-#include "reminders/ReminderTable.h"
+#include "store/ReminderStore.h"
+
+#include "flatstore/ReminderTable.h"
 
 #include <QString>
+#include <future>
 #include <optional>
 
 // The reminder file (60-byte records, no header), its backup and the table loaded from it.
 // Every full rewrite first replaces the backup with the file as it stands, then replaces the
 // file; both are written to a new file and renamed over the old one, so a crash leaves each
 // whole, old or new.
-class ReminderBook {
+class ReminderBook : public ReminderStore {
+    Q_OBJECT
 public:
     using Result = FileResult;
     struct LoadResult {
@@ -40,7 +44,22 @@ public:
         std::optional<bool> backupHoldsBytes;
     };
 
-    ReminderBook(QString path, QString backupPath);
+    // A read-only book's load writes nothing (no file created, nothing compacted); nothing else
+    // is asked of it.
+    ReminderBook(QString path, QString backupPath, QObject* parent = nullptr, bool readOnly = false);
+
+    // The reminders of a data folder.
+    QString location() const override { return path_; }
+    void readAhead() override;
+    ReminderStore::LoadResult load() override;
+    ReminderStore::LoadResult reload() override;
+    QStringList remindersOf(const QString& trimmedName) const override { return table_.linesFor(trimmedName); }
+    QStringList dueOn(QDate date) const override { return table_.dueOn(date); }
+    bool isFull() const override { return table_.isFull(); }
+    QString fullMessage() const override { return fullError(); }
+    StoreResult add(const QString& name, const QString& date, const QString& memo) override;
+    StoreResult removeOn(const QString& trimmedName, const QString& trimmedDate) override;
+    StoreResult removeCustomer(const QString& trimmedName, const QSet<QString>& remainingNames = {}) override;
 
     const QString& path() const { return path_; }
     const QString& backupPath() const { return backupPath_; }
@@ -96,4 +115,6 @@ private:
     ReminderTable table_;
     // The file could not be read at load: rewriting it from the table would lose what it holds.
     bool unreadable_ = false;
+    std::future<FileRead> early_;
+    bool readOnly_ = false;
 };

@@ -1,4 +1,4 @@
-#include "contacts/ContactBook.h"
+#include "flatstore/ContactBook.h"
 
 #include "core/Cp936.h"
 #include "core/StoredFile.h"
@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-ContactBook::ContactBook(QString path) : path_(std::move(path)) {}
+ContactBook::ContactBook(QString path, QObject* parent, bool readOnly)
+    : ContactStore(parent), path_(std::move(path)), readOnly_(readOnly) {}
 
 ContactBook::FileRead ContactBook::readFile(const QString& path) {
     FileRead read;
@@ -197,4 +198,132 @@ QString ContactBook::readOnlyMessage() const {
                           "请先将该文件中的记录减少到 %2 条以内，再重新启动程序。")
         .arg(QDir::toNativeSeparators(path_))
         .arg(ContactTable::kCapacity);
+}
+
+void ContactBook::readAhead() {
+    early_ = std::async(std::launch::async, &ContactBook::readFile, path_);
+}
+
+ContactStore::LoadResult ContactBook::load() {
+    if (readOnly_ && !QFileInfo::exists(path_)) {
+        ContactStore::LoadResult missing;
+        missing.ok = false;
+        missing.missing = true;
+        return missing;
+    }
+    const LoadResult loaded = early_.valid() ? LoadContacts(early_.get()) : LoadContacts();
+    ContactStore::LoadResult result{loaded.ok, loaded.error, {}};
+    if (loaded.ok && loaded.droppedRecords > 0)
+        result.notice = QStringLiteral("客户资料文件 %1 中的记录超过 %2 条，只显示了前 %2 条。\n其余 %3 "
+                                       "条记录仍保存在文件中，本次运行不会改写该文件，也不能删除或导入联系人。")
+                            .arg(QDir::toNativeSeparators(path_))
+                            .arg(ContactTable::kCapacity)
+                            .arg(loaded.droppedRecords);
+    return result;
+}
+
+ContactStore::LoadResult ContactBook::reload() {
+    clearModified();
+    versions_.clear();
+    ContactStore::LoadResult result = load();
+    ContactChange change;
+    change.reloaded = true;
+    emit contactsChanged(change);
+    return result;
+}
+
+QString ContactBook::tableFullMessage() {
+    return QStringLiteral("客户资料已达 %1 条的上限，无法再增加联系人，本次输入的资料没有保存。\n"
+                          "本次运行中删除的联系人也占用名额，重新启动程序后才会释放。")
+        .arg(ContactTable::kCapacity);
+}
+
+QString ContactBook::changedSinceShownMessage() {
+    return QStringLiteral("该联系人在显示之后已被删除或修改，本次修改没有保存。");
+}
+
+ContactStore::Added ContactBook::add(const ContactRecord& fields) {
+    if (!AppendContactRow(fields))
+        return {0, StoreResult::failed(tableFullMessage())};
+    const ContactId id = table_.count();
+    const WriteResult written = WriteRow(id);
+    ContactChange change;
+    change.added = {id};
+    emit contactsChanged(change);
+    return {id, {written.ok, written.error}};
+}
+
+StoreResult ContactBook::modify(ContactId id, qint64 shownVersion, const ContactRecord& fields) {
+    if (!table_.isListed(id) || version(id) != shownVersion)
+        return {false, changedSinceShownMessage(), true};
+    for (int k = 1; k < kContactFieldCount; ++k)
+        table_.setField(id, k, fields[k]);
+    const WriteResult written = WriteRow(id);
+    ++versions_[id];
+    ContactChange change;
+    change.modified = {id};
+    emit contactsChanged(change);
+    return {written.ok, written.error};
+}
+
+ContactStore::Removed ContactBook::remove(const QList<ContactId>& ids) {
+    Removed removed;
+    if (overCapacity()) {
+        removed.result = StoreResult::failed(readOnlyMessage());
+        return removed;
+    }
+    QStringList names;
+    ContactChange change;
+    for (const ContactId id : ids) {
+        if (!table_.isListed(id))
+            continue;
+        const QString name = TextUtil::TrimBlanks(table_.name(id));
+        if (!names.contains(name))
+            names.append(name);
+        table_.MarkContactDeleted(id);
+        ++versions_[id];
+        change.removed.append(id);
+    }
+    for (const int row : table_.listedRows())
+        removed.remainingNames.insert(TextUtil::TrimBlanks(table_.name(row)));
+    for (const QString& name : std::as_const(names))
+        if (!removed.remainingNames.contains(name))
+            removed.namesGone.append(name);
+    setModified();
+    const WriteResult written = RewriteContacts();
+    removed.result = {written.ok, written.error};
+    emit contactsChanged(change);
+    return removed;
+}
+
+ContactStore::Imported ContactBook::importBatch(const QList<ContactRecord>& records) {
+    Imported imported;
+    if (overCapacity()) {
+        imported.result = StoreResult::failed(readOnlyMessage());
+        return imported;
+    }
+    for (const ContactRecord& record : records) {
+        if (!AppendContactRow(record))
+            break;
+        imported.ids.append(table_.count());
+    }
+    setModified();
+    const WriteResult written = RewriteContacts();
+    imported.result = {written.ok, written.error};
+    ContactChange change;
+    change.added = imported.ids;
+    emit contactsChanged(change);
+    return imported;
+}
+
+StoreResult ContactBook::saveAtExit() {
+    const WriteResult written = SaveContacts(static_cast<int>(table_.listedRows().size()));
+    exitSaveFailed_ = !written.ok;
+    return {written.ok, written.error};
+}
+
+std::optional<ContactStore::Unsaved> ContactBook::unsaved() const {
+    if (!exitSaveFailed_)
+        return std::nullopt;
+    return Unsaved{path_, fileBytes()};
 }

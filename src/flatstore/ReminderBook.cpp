@@ -1,4 +1,4 @@
-#include "reminders/ReminderBook.h"
+#include "flatstore/ReminderBook.h"
 
 #include "core/StoredFile.h"
 
@@ -39,8 +39,8 @@ bool holds(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-ReminderBook::ReminderBook(QString path, QString backupPath)
-    : path_(std::move(path)), backupPath_(std::move(backupPath)) {}
+ReminderBook::ReminderBook(QString path, QString backupPath, QObject* parent, bool readOnly)
+    : ReminderStore(parent), path_(std::move(path)), backupPath_(std::move(backupPath)), readOnly_(readOnly) {}
 
 QString ReminderBook::readError(const QString& path) {
     return QStringLiteral("无法读取提醒文件：%1").arg(QDir::toNativeSeparators(path));
@@ -204,4 +204,52 @@ ReminderBook::Result ReminderBook::RewriteReminderFile() {
     if (!b.ok)
         return {false, readError(path_)};
     return replaceWithTable(b.data, Rewrite::AfterChange);
+}
+
+void ReminderBook::readAhead() {
+    early_ = std::async(std::launch::async, &ReminderBook::readFile, path_, backupPath_);
+}
+
+ReminderStore::LoadResult ReminderBook::load() {
+    if (readOnly_) {
+        const LoadResult loaded = ReloadReminders();
+        return {loaded.ok, loaded.error, {}};
+    }
+    const LoadResult loaded = LoadReminders(early_.valid() ? early_.get() : readFile(path_, backupPath_));
+    ReminderStore::LoadResult result{loaded.ok, loaded.error, {}};
+    if (loaded.beyondLimit > 0)
+        result.notice =
+            QStringLiteral(
+                "提醒文件 %1 中的提醒超过 %2 条，其余 %3 条没有载入，已不在提醒文件中。\n"
+                "它们仍保存在备份文件 %4 中，该备份会在下一次改写提醒文件时被替换，请先将其另行保存。")
+                .arg(QDir::toNativeSeparators(path_))
+                .arg(ReminderTable::kLoadLimit)
+                .arg(loaded.beyondLimit)
+                .arg(QDir::toNativeSeparators(backupPath_));
+    return result;
+}
+
+ReminderStore::LoadResult ReminderBook::reload() {
+    const LoadResult loaded = ReloadReminders();
+    emit remindersChanged(QString(), true);
+    return {loaded.ok, loaded.error, {}};
+}
+
+StoreResult ReminderBook::add(const QString& name, const QString& date, const QString& memo) {
+    const Result written = AddReminder(ReminderRecord::make(name, date, memo));
+    if (written.ok)
+        emit remindersChanged(ReminderRecord::filedName(name), true);
+    return {written.ok, written.error};
+}
+
+StoreResult ReminderBook::removeOn(const QString& trimmedName, const QString& trimmedDate) {
+    const Result written = DeleteReminder(trimmedName, trimmedDate);
+    emit remindersChanged(trimmedName, true);
+    return {written.ok, written.error};
+}
+
+StoreResult ReminderBook::removeCustomer(const QString& trimmedName, const QSet<QString>& remainingNames) {
+    const Result written = DeleteCustomerReminders(trimmedName, remainingNames);
+    emit remindersChanged(trimmedName, true);
+    return {written.ok, written.error};
 }

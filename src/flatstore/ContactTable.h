@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ContactRecord.h"
+#include "store/ContactRecord.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +30,8 @@ public:
     // program runs. A row read from the file with the deleted mark as its name is shown like any
     // other, until it is deleted itself.
     QList<int> listedRows() const;
+    // Whether row n is one of them (a row of the table not deleted while the program runs).
+    bool isListed(int row) const { return row >= 1 && row <= count() && !rows_[row - 1].unlisted; }
     // The 1-based number of the file record that holds row n; 0 for a deleted row once the file
     // was rewritten without it.
     int recordNumber(int row) const;

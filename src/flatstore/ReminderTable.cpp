@@ -1,4 +1,6 @@
-#include "reminders/ReminderTable.h"
+#include "flatstore/ReminderTable.h"
+
+#include "reminders/TodayList.h"
 
 #include "core/TextUtil.h"
 
@@ -53,4 +55,13 @@ QByteArray ReminderTable::toBytes() const {
     for (const ReminderRecord& r : records_)
         bytes += converter.toBytes(r);
     return bytes;
+}
+
+QStringList ReminderTable::dueOn(QDate date) const {
+    const QString key = TodayList::todayKey(date);
+    QStringList out;
+    for (const ReminderRecord& r : records_)
+        if (!r.deleted && TextUtil::TrimTrailingView(r.date) == key)
+            out.append(r.name + u'\t' + r.date + u'\t' + r.memo);
+    return out;
 }

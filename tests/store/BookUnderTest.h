@@ -1,0 +1,20 @@
+#pragma once
+
+#include "book/CustomerBook.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// One implementation of the customer book's stores, as the contract suite opens it: the same
+// place opened again is the same book (a restart).
+struct BookUnderTest {
+    QString name;
+    // Prepares an empty book at `place` (a fresh temporary folder); false when it cannot.
+    std::function<bool(const QString& place)> create;
+    std::function<std::unique_ptr<CustomerBook>(const QString& place, QDate day)> open;
+};
+
+// Every implementation this build can run.
+QList<BookUnderTest> booksUnderTest();
