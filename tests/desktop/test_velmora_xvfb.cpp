@@ -204,7 +204,10 @@ void TestVelmoraXvfb::endedFromOutsideWhileTheWriteFails() {
             program.kill();
     });
     QVERIFY(!waitFor([&program] { return trayIconWindow(program.processId()); }, 30000).isEmpty());
-    QVERIFY(QDir(data).removeRecursively());
+    // The icon shows before the load has written its last file (today's list): the folder goes
+    // once nothing more is being written into it.
+    QVERIFY(waitFor([&data] { return QDir(data).removeRecursively() ? QStringLiteral("gone") : QString(); }, 10000) ==
+            QStringLiteral("gone"));
 
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     QVERIFY2(program.waitForFinished(30000), "still running: waiting for an answer nobody gives");
