@@ -1,5 +1,6 @@
 #include "backup/FrmRestore.h"
 
+#include "core/TextUtil.h"
 #include "gui/WindowPlacement.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ FrmRestore::FrmRestore(const QList<SnapshotStore::Snapshot>& snapshots, QWidget*
         {QStringLiteral("备份时间"), QStringLiteral("客户数"), QStringLiteral("大小")});
     for (const SnapshotStore::Snapshot& s : snapshots) {
         auto* item = new QTreeWidgetItem({s.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                          QString::number(s.contacts), sizeText(s.bytes)});
+                                          QString::number(s.contacts), TextUtil::sizeText(s.bytes)});
         item->setData(0, Qt::UserRole, s.name);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -58,13 +59,4 @@ void FrmRestore::cmdRestore_Click() {
         return;
     chosen_ = item->data(0, Qt::UserRole).toString();
     accept();
-}
-
-QString FrmRestore::sizeText(qint64 bytes) {
-    if (bytes >= 1024 * 1024)
-        return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) +
-               QStringLiteral(" MB");
-    if (bytes >= 1024)
-        return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" 字节");
 }

@@ -17,9 +17,6 @@ public:
     // The snapshot chosen with 恢复; empty otherwise.
     const QString& chosen() const { return chosen_; }
 
-    // "12.5 MB", "830 KB", "120 字节".
-    static QString sizeText(qint64 bytes);
-
 private:
     void cmdRestore_Click();
 

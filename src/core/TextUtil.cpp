@@ -1,5 +1,7 @@
 #include "core/TextUtil.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -109,6 +111,14 @@ QStringList SplitText(const QString& text, const QString& delimiter, int limit, 
     }
     parts.squeeze();
     return parts;
+}
+
+QString sizeText(qint64 bytes) {
+    if (bytes < 0)
+        return QString();
+    const qint64 kilobytes = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+    static const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    return chinese.toString(kilobytes) + QStringLiteral(" KB");
 }
 
 } // namespace TextUtil

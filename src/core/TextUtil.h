@@ -32,4 +32,10 @@ enum class CompareMode { Exact, IgnoreCase };
 QStringList SplitText(const QString& text, const QString& delimiter, int limit = -1,
                       CompareMode mode = CompareMode::Exact);
 
+// A size as every window shows it: whole kilobytes of 1024 bytes with the digits grouped by
+// thousands ("0 KB", "1 KB", "3,584 KB"), rounded up so that nothing stored ever reads as 0. One
+// unit in a column lets sizes be compared by their length, as the file lists of Chinese desktops
+// show them. A negative size (not known) shows nothing.
+QString sizeText(qint64 bytes);
+
 } // namespace TextUtil

@@ -5,6 +5,7 @@
 #include "desktop/TrayMessages.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QSet>
 #include <QSystemTrayIcon>
@@ -27,6 +28,15 @@ QWidget* findIconWindow() {
         if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && !claimed.contains(w))
             found = w;
     return found;
+}
+
+// Whether an icon made now can ever be seen. On X11 Qt's icon waits for a notification area that
+// starts later (a panel started after the program at login). Elsewhere Qt shows it only through
+// a notification service running when the icon is made, and an icon made without one never shows
+// and, on Wayland, warns at every start of a signal only X11 has.
+bool iconCanShow() {
+    return !QGuiApplication::platformName().startsWith(u"wayland") ||
+           QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace
@@ -77,6 +87,8 @@ void CSysTray::setTrayTip(const QString& tip) {
 }
 
 void CSysTray::addIcon() {
+    if (!iconCanShow())
+        return;
     icon_ = new QSystemTrayIcon(this);
     icon_->setObjectName(QStringLiteral("trayIcon"));
     if (!trayIcon_.isNull())

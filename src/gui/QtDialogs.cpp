@@ -1,5 +1,6 @@
 #include "gui/QtDialogs.h"
 
+#include "gui/ChineseFileColumns.h"
 #include "gui/InputBox.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ QString QtDialogs::openFile(QWidget* parent, const QString& title, const QList<F
         nameFilters << f.description + QStringLiteral(" (") +
                            (f.pattern == u"*.*" ? QStringLiteral("*") : f.pattern) + u')';
     QFileDialog dialog(parent, title, folder);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(nameFilters);
     if (!nameFilters.isEmpty())

@@ -53,6 +53,7 @@ private slots:
     void restoreCanBeLeftAtEachStep();
     void failedSnapshotLetsTheUserStopTheDelete();
     void firstChangeOfTheDayTakesOneSnapshot();
+    void restoreListShowsSizesInOneUnit();
 
 private:
     DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
@@ -225,6 +226,28 @@ void TestBackupCommands::firstChangeOfTheDayTakesOneSnapshot() {
     // One snapshot for the day, taken before its first change.
     QCOMPARE(snapshotNames().size(), 1);
     QVERIFY(!QFileInfo::exists(backups() + u'/' + snapshotNames().first() + u"/History/新客户"_qs));
+}
+
+void TestBackupCommands::restoreListShowsSizesInOneUnit() {
+    // Small and large snapshots side by side: one unit down the column, the rule every size follows.
+    const QList<qint64> sizes{750, 3000, 12 * 1024 * 1024 + 1};
+    QList<SnapshotStore::Snapshot> snapshots;
+    for (const qint64 bytes : sizes) {
+        SnapshotStore::Snapshot s;
+        s.name = u"snapshot-%1"_qs.arg(bytes);
+        s.taken = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        s.bytes = bytes;
+        snapshots.append(s);
+    }
+    FrmRestore window(snapshots, nullptr);
+    auto* list = window.findChild<QTreeWidget*>(u"lstBackups"_qs);
+    QVERIFY(list);
+    QCOMPARE(list->headerItem()->text(2), u"大小"_qs);
+    QCOMPARE(list->topLevelItemCount(), sizes.size());
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown << list->topLevelItem(i)->text(2);
+    QCOMPARE(shown, (QStringList{u"1 KB"_qs, u"3 KB"_qs, u"12,289 KB"_qs}));
 }
 
 QTEST_MAIN(TestBackupCommands)

@@ -1,6 +1,7 @@
 #include "core/TextUtil.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace TextUtil;
 
@@ -17,6 +18,8 @@ private slots:
     void plainNumber();
     void splitText_data();
     void splitText();
+    void sizeText_data();
+    void sizeText();
 };
 
 void TestTextUtil::trimTrailing_data() {
@@ -140,6 +143,30 @@ void TestTextUtil::splitText() {
     QFETCH(QStringList, parts);
     QCOMPARE(SplitText(text, delimiter, limit, ignoreCase ? CompareMode::IgnoreCase : CompareMode::Exact),
              parts);
+}
+
+void TestTextUtil::sizeText_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << qint64(0) << u"0 KB"_qs;
+    QTest::newRow("one byte is not nothing") << qint64(1) << u"1 KB"_qs;
+    QTest::newRow("below a kilobyte") << qint64(750) << u"1 KB"_qs;
+    QTest::newRow("one kilobyte") << qint64(1024) << u"1 KB"_qs;
+    QTest::newRow("just over rounds up") << qint64(1025) << u"2 KB"_qs;
+    QTest::newRow("three kilobytes") << qint64(3000) << u"3 KB"_qs;
+    QTest::newRow("below a megabyte, no grouping yet") << qint64(999 * 1024) << u"999 KB"_qs;
+    QTest::newRow("thousands grouped") << qint64(1000 * 1024) << u"1,000 KB"_qs;
+    QTest::newRow("megabytes stay in KB") << qint64(3670016) << u"3,584 KB"_qs;
+    QTest::newRow("gigabytes") << qint64(5) * 1024 * 1024 * 1024 << u"5,242,880 KB"_qs;
+    QTest::newRow("largest size, no overflow")
+        << std::numeric_limits<qint64>::max() << u"9,007,199,254,740,992 KB"_qs;
+    QTest::newRow("not known") << qint64(-1) << QString();
+}
+
+void TestTextUtil::sizeText() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(TextUtil::sizeText(bytes), shown);
 }
 
 QTEST_APPLESS_MAIN(TestTextUtil)

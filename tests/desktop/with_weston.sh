@@ -5,7 +5,10 @@ set -euo pipefail
 export XDG_RUNTIME_DIR
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 socket="velmora-test-$$"
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 >"$XDG_RUNTIME_DIR/$socket.log" 2>&1 &
+# Screenshots for looking at the windows need pixels and the compositor's screenshot protocol.
+shots=()
+[ -n "${VELMORA_SCREENSHOTS:-}" ] && shots=(--use-pixman --debug --width=1280 --height=800)
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 "${shots[@]}" >"$XDG_RUNTIME_DIR/$socket.log" 2>&1 &
 compositor=$!
 trap 'kill "$compositor" 2>/dev/null || true' EXIT
 for _ in $(seq 1 200); do

@@ -8,10 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 #include <functional>
+#include <utime.h>
 
 namespace {
 
@@ -51,6 +53,7 @@ private slots:
     void standardButtons_data();
     void standardButtons();
     void openFileDialog();
+    void fileListInChinese();
     void ownCaptionsStay();
 };
 
@@ -123,6 +126,56 @@ void TestChineseDialogs::openFileDialog() {
     QCOMPARE(shown(open), QStringLiteral("打开"));
     QCOMPARE(shown(cancel), QStringLiteral("取消"));
     QCOMPARE(shown(lookIn), QStringLiteral("查找范围："));
+}
+
+// The test runs with LC_ALL=C (CMakeLists.txt), where Qt's file list showed "Folder", English
+// dates and "bytes". A folder, a file with a suffix and one without, all of one known time.
+void TestChineseDialogs::fileListInChinese() {
+    QTemporaryDir folder;
+    const QDateTime modified(QDate(2026, 3, 4), QTime(5, 6));
+    QVERIFY(QDir(folder.path()).mkdir(u"子目录"_qs));
+    const QList<QPair<QString, int>> files{{u"客户.csv"_qs, 750}, {u"说明"_qs, 3000}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(bytes, 'x')) == bytes);
+        QVERIFY(file.flush()); // a write after the time would set it again
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    // QFile opens no folder: its time is set directly.
+    const utimbuf times{modified.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
+    QCOMPARE(::utime(QFile::encodeName(folder.filePath(u"子目录"_qs)).constData(), &times), 0);
+
+    QStringList headers;
+    QMap<QString, QStringList> rows; // name -> size, type, date as the list shows them
+    whenOpen<QFileDialog>(
+        [&](QFileDialog* dialog) {
+            auto* tree = dialog->findChild<QTreeView*>(u"treeView"_qs);
+            QVERIFY(tree);
+            QAbstractItemModel* model = tree->model();
+            QTRY_COMPARE(model->rowCount(tree->rootIndex()), 3);
+            for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column)
+                headers << model->headerData(column, Qt::Horizontal).toString();
+            for (int row = 0; row < 3; ++row) {
+                const auto cell = [&](int column) {
+                    return model->index(row, column, tree->rootIndex()).data().toString();
+                };
+                rows.insert(cell(0), {cell(1), cell(2), cell(3)});
+            }
+            dialog->setViewMode(QFileDialog::Detail);
+            dialog->resize(720, 420);
+            screenshot(dialog, u"filedialog-detail"_qs);
+        },
+        [](QFileDialog* dialog) { dialog->reject(); });
+    QtDialogs().openFile(nullptr, u"请选择文件"_qs, {{u"所有文件 (*.*)"_qs, u"*.*"_qs}}, folder.path());
+
+    QCOMPARE(headers, (QStringList{u"名称"_qs, u"大小"_qs, u"类型"_qs, u"修改日期"_qs}));
+    const QString date = u"2026/3/4 05:06"_qs;
+    QCOMPARE(rows.value(u"子目录"_qs), (QStringList{QString(), u"文件夹"_qs, date}));
+    QCOMPARE(rows.value(u"客户.csv"_qs), (QStringList{u"1 KB"_qs, u"CSV 文件"_qs, date}));
+    QCOMPARE(rows.value(u"说明"_qs), (QStringList{u"3 KB"_qs, u"文件"_qs, date}));
+    // Only the dialog changed: the call log's times still follow the session's locale.
+    QCOMPARE(QLocale().name(), QLocale::system().name());
 }
 
 void TestChineseDialogs::ownCaptionsStay() {
