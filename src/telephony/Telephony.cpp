@@ -111,7 +111,7 @@ std::unique_ptr<TelephonyProvider> modemsWithNetworkLine(std::unique_ptr<Telepho
 class Telephony::WindowHost : public LineManagerHost {
 public:
     WindowHost(Telephony& telephony, QWidget* window) : telephony_(telephony), window_(window) {}
-    void IdentifyCaller(const QString& number) override { emit telephony_.identifyCaller(number); }
+    void IdentifyCaller(const IncomingCaller& caller) override { emit telephony_.identifyCaller(caller); }
     void AppendCallEntry(const QString& text) override { telephony_.AppendCallEntry(text); }
     void ResetDialButtons() override { emit telephony_.resetDialButtons(); }
     // The program itself decides how it ends.
@@ -263,8 +263,8 @@ FrmModem* Telephony::frmModem() const {
     return frmModem_.data();
 }
 
-std::optional<int> Telephony::ChosenLine() {
-    return loadModemWindow()->ChosenLine();
+std::optional<int> Telephony::ChosenLine() const {
+    return lines_->chosenLine();
 }
 
 bool Telephony::dropCall(int line) {
@@ -285,9 +285,9 @@ bool Telephony::placeCall(int line, const QString& dialString, bool* placed) {
     if (dialString.isEmpty())
         return true;
     LineManager::LineSlot& s = lines_->slot(line);
-    const qint32 request = service_->lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
+    const qint32 result = service_->makeCall(s.hLine, &s.hCall, Cp936::encode(dialString));
     if (placed)
-        *placed = request >= 0;
+        *placed = result == Tapi::kSuccess;
     return true;
 }
 

@@ -83,8 +83,8 @@ public:
     // "L-..." and "B-..." entries (LineManagerHost::AppendCallEntry forwards here).
     void AppendCallEntry(const QString& text);
 
-    // The line the dial buttons use (loads the modem window when it is not loaded).
-    std::optional<int> ChosenLine();
+    // The line the dial buttons use: the line manager's chosen line.
+    std::optional<int> ChosenLine() const;
     const QString& ipPrefix() const { return ipPrefix_; }
 
     // Line n (0 to 3) is a slot of the line manager. Drops the line's call at once; true when
@@ -116,8 +116,8 @@ public:
     SimulatedProvider* simulatedLine() const { return simulated_; }
 
 signals:
-    // An incoming caller's number: caller identification shows the caller in the record panel.
-    void identifyCaller(const QString& number);
+    // An incoming caller: caller identification shows the caller in the record panel.
+    void identifyCaller(const IncomingCaller& caller);
     // Every idle call: all four dial buttons enabled and captioned "拨 号".
     void resetDialButtons();
     // The line's call has ended (after resetDialButtons) and the line is free for a new one.
