@@ -180,8 +180,10 @@ void BM_NcidCallerIdToRecordPanel(benchmark::State& state) {
     }
     auto& ncid = dynamic_cast<NcidProvider&>(program.window.telephony().service().provider());
     waitFor([&] { return ncid.isConnected() && server.clientCount() == 1; });
-    const QByteArray line = "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*" + kCallerNumber + "*MESG*NONE*NAME*-*";
-    program.measure(state, [] {}, [&] { server.sendLine(line); });
+    const QByteArray line =
+        "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*" + kCallerNumber + "*MESG*NONE*NAME*-*";
+    program.measure(
+        state, [] {}, [&] { server.sendLine(line); });
 }
 
 } // namespace

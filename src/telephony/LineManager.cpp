@@ -229,8 +229,8 @@ void LineManager::callerIdentified(HLine line, HCall call, const CallerId& calle
     if (!service_.hasCall(call))
         return;
     caller_.line = slotOfLine(line);
-    caller_.number = (caller.flags & LINECALLPARTYID_ADDRESS) ? cleanCallerText(caller.number)
-                                                               : QStringLiteral("UNKNOWN");
+    caller_.number =
+        (caller.flags & LINECALLPARTYID_ADDRESS) ? cleanCallerText(caller.number) : QStringLiteral("UNKNOWN");
     caller_.name = (caller.flags & LINECALLPARTYID_NAME) ? cleanCallerText(caller.name) : QString();
     caller_.time = time;
     // Caller identification gets the number first, then the call list.

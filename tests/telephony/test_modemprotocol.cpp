@@ -1,7 +1,6 @@
 #include "telephony/ModemProtocol.h"
 #include "telephony/Tapi.h"
 
-
 #include <QtTest>
 
 using namespace ModemProtocol;

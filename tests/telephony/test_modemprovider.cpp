@@ -558,8 +558,7 @@ void TestModemProvider::dialFailuresSaid() {
     rig.modem().unplug();
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
     for (int attempt = 0; attempt < 2; ++attempt)
-        QCOMPARE(rig.service->makeCall(rig.line, &call, "0105551234"),
-                 LINEERR_RESOURCEUNAVAIL);
+        QCOMPARE(rig.service->makeCall(rig.line, &call, "0105551234"), LINEERR_RESOURCEUNAVAIL);
     QCOMPARE(said.size(), 4);
     QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem未连接。"_qs.arg(path));
 }
@@ -583,9 +582,8 @@ void TestModemProvider::incoming_data() {
         << L{"RING", "MESG=" + mdmf("02161234567", "LI SI"), "RING"} << fsk
         << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"02161234567"_qs;
     QTest::newRow("dtmf before the first ring")
-        << L{"NMBR = 01062345678", "RING", "RING"}
-        << M{kCallState, kCallerId, kRing, kRing} << LINECALLPARTYID_ADDRESS
-        << u"01062345678"_qs;
+        << L{"NMBR = 01062345678", "RING", "RING"} << M{kCallState, kCallerId, kRing, kRing}
+        << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
     const M beforeRing{kCallState, kCallerId, kRing, kRing};
     QTest::newRow("dtmf digits after the modem's CIDM mark")
         << L{"CIDM", "01062345678", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS
@@ -606,8 +604,7 @@ void TestModemProvider::incoming_data() {
     QByteArray bad = sdmf("6175551234");
     bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
     QTest::newRow("raw message, checksum wrong")
-        << L{"RING", "MESG = " + bad, "RING"} << M{kCallState, kRing, kRing} << 0u
-        << QString();
+        << L{"RING", "MESG = " + bad, "RING"} << M{kCallState, kRing, kRing} << 0u << QString();
 }
 
 void TestModemProvider::incoming() {
