@@ -183,11 +183,13 @@ void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHos
     connect(lines_.get(), &LineManager::lineIdle, this, &Telephony::lineIdle);
     // Queued: a problem found while the main window loads is said once the window is up, and
     // never from inside the modem's own port handling.
+    connect(service_.get(), &TelephonyService::deviceProblemChanged, this, &Telephony::deviceProblemChanged,
+            Qt::QueuedConnection);
     connect(
-        service_.get(), &TelephonyService::deviceProblemChanged, this,
-        [this](int, const QString& text) {
-            if (!text.isEmpty())
-                sayModemProblem(text);
+        service_.get(), &TelephonyService::deviceWorksAgain, this,
+        [this](int device, const QString& text) {
+            said_.remove(device);
+            sayModemProblem(text, true);
         },
         Qt::QueuedConnection);
     connect(
@@ -199,9 +201,23 @@ QString Telephony::problemTitle() {
     return QStringLiteral("Velmora Modem");
 }
 
-void Telephony::sayModemProblem(const QString& text) {
+void Telephony::deviceProblemChanged(int device, const QString& text) {
+    if (text.isEmpty()) { // it works
+        said_.remove(device);
+        return;
+    }
+    QStringList& said = said_[device];
+    if (said.contains(text))
+        return;
+    said.append(text);
+    sayModemProblem(text);
+}
+
+void Telephony::sayModemProblem(const QString& text, bool works) {
     if (frmModem_ && frmModem_->isVisible()) {
-        frmModem_->showProblem(text);
+        // The window shows what is wrong now; a modem that works again shows nothing there.
+        if (!works)
+            frmModem_->showProblem(text);
         return;
     }
     const bool outOfSight = !mainWindow_ || !mainWindow_->isVisible() || mainWindow_->isMinimized();
@@ -209,7 +225,15 @@ void Telephony::sayModemProblem(const QString& text) {
         notifier_(problemTitle(), text);
         return;
     }
-    Dialogs::instance().message(mainWindow_, text, Dialogs::Icon::Stop);
+    // A box waits for the user while events go on: the same text never opens a second box over
+    // the first.
+    if (showing_.contains(text))
+        return;
+    showing_.append(text);
+    const QPointer<Telephony> self(this); // the program may end while the box is open
+    Dialogs::instance().message(mainWindow_, text, works ? Dialogs::Icon::Information : Dialogs::Icon::Stop);
+    if (self)
+        showing_.removeOne(text);
 }
 
 void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {

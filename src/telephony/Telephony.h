@@ -3,6 +3,7 @@
 #include "telephony/LineManager.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -133,7 +134,11 @@ private:
     FrmModem* loadModemWindow();
     // A modem problem, said once on screen: in the modem window when it is open, else in a
     // message box over the main window, or in the tray's balloon while the window is hidden.
-    void sayModemProblem(const QString& text);
+    void sayModemProblem(const QString& text, bool works = false);
+    // A device's problem is said once for as long as it lasts: the same text again, before the
+    // device has worked in between, is not said again (a modem that comes and goes at its port
+    // gives the same loss many times).
+    void deviceProblemChanged(int device, const QString& text);
 
     QWidget* mainWindow_;
     std::unique_ptr<WindowHost> ownHost_;
@@ -146,4 +151,6 @@ private:
     std::optional<int> forcedLine_; // opened at start whatever the settings say (--ncid)
     QString ipPrefix_;
     Notifier notifier_;
+    QHash<int, QStringList> said_; // per device, the problems said since it last worked
+    QStringList showing_;          // the texts of the message boxes open now
 };

@@ -708,7 +708,8 @@ void TestModemProvider::unplugAndComeBack() {
     rig.modem().clearCommands();
     rig.modem().plugIn();
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
-    QCOMPARE(rig.modem().commands().value(1), QByteArray("ATZ"));
+    // Asked who it is (the same modem), then reset and set up again.
+    QCOMPARE(rig.modem().commands().mid(1, 2), (QList<QByteArray>{"ATI3", "ATZ"}));
     rig.modem().sendLine("RING");
     QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_OFFERING), 2);
 }

@@ -2,9 +2,11 @@
 #include "TelephonyTestSupport.h"
 
 #include "support/ScriptedDialogs.h"
+#include "core/Settings.h"
 #include "telephony/FrmModem.h"
 #include "telephony/LineManager.h"
 #include "telephony/NcidProvider.h"
+#include "telephony/Telephony.h"
 #include "telephony/TelephonyService.h"
 
 #include <QComboBox>
@@ -73,6 +75,7 @@ private slots:
     void serverRestartMidSession();
     void garbageAndLongLinesAreDropped();
     void backOffUntilTheServerComes();
+    void serverTroubleSaidOnceAndItsEndOnce();
     void aLineThatCannotDial();
 
 private:
@@ -308,6 +311,50 @@ void TestNcidProvider::backOffUntilTheServerComes() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.ncid->isConnected(), 10000);
     rig.server.sendLine(kZhangCall);
     QTRY_COMPARE(rig.callEvents().size(), 2);
+}
+
+// A server that cannot be reached, or that drops the connection, is said once in the tray's
+// notice however often the attempts after it fail, and once when it works again.
+void TestNcidProvider::serverTroubleSaidOnceAndItsEndOnce() {
+    ScriptedNcidServer server;
+    QVERIFY(server.listen());
+    const quint16 port = server.port();
+    server.close(); // nobody listens yet
+    const QString address = u"127.0.0.1:%1"_qs.arg(port);
+    Settings().SaveSetting(Settings::kSetModem, u"1"_qs);
+    Settings().SaveSetting(Settings::kModem, u"0"_qs);
+    RecordingHost host;
+    Telephony t(std::make_unique<NcidProvider>(NcidProtocol::ServerAddress{u"127.0.0.1"_qs, port}, kFast), host);
+    QStringList said;
+    t.setNotifier([&](const QString& title, const QString& text) {
+        QCOMPARE(title, Telephony::problemTitle());
+        said << text;
+    });
+    QVERIFY(t.StartLines());
+    QVERIFY(t.lines().slot(0).hLine != 0);
+    auto& ncid = static_cast<NcidProvider&>(t.service().provider());
+    const QStringList unreachable{NcidProvider::unreachableText(address)};
+    QTRY_COMPARE(said, unreachable);
+    QTRY_VERIFY(ncid.retryDelay() >= 4 * kFast.firstRetry); // several attempts failed
+    QCOMPARE(said, unreachable);
+
+    QVERIFY(server.listen(port));
+    QTRY_COMPARE(said.size(), 2);
+    QCOMPARE(said.last(), NcidProvider::backText(address));
+    QVERIFY(ncid.isConnected());
+
+    server.close();
+    QTRY_COMPARE(said.size(), 3);
+    QCOMPARE(said.last(), NcidProvider::droppedText(address));
+    QTRY_VERIFY(ncid.retryDelay() >= 4 * kFast.firstRetry);
+    QCOMPARE(said.size(), 3);
+    QVERIFY(server.listen(port));
+    QTRY_COMPARE(said.size(), 4);
+    QCOMPARE(said.last(), NcidProvider::backText(address));
+    QVERIFY(dialogs_->messages.isEmpty());
+    t.CloseLines();
+    QCOMPARE(said.size(), 4);
+    QFile::remove(Settings().fileName());
 }
 
 // The network line is listed like a modem and opened like one, but places no calls.
