@@ -425,6 +425,10 @@ void ModemDevice::verifyAt(int attempt) {
             return;
         }
         send(identity_.command, timing_.command, [this](Result r2, const QList<QByteArray>& info) {
+            if (r2 == Result::None) { // no answer in time: not known either way, asked again later
+                initFailed();
+                return;
+            }
             const QString answer = r2 == Result::Ok ? identification(latin1(info)) : QString();
             if (answer == identity_.answer)
                 resetAndInit();
