@@ -1,157 +1,204 @@
-// From a caller-ID line arriving on the modem's port, or from an NCID server, to the "L-" entry
-// in the call list, with 5000 contacts to look the caller up in.
+// From a caller-ID report on the modem's port, or from an NCID server, to the record panel filled
+// with the caller's record (its reminders and history included), in the main window with a book
+// of 5000 contacts. Each run prints the median thread CPU time and wall time of that road
+// (cpu_median_ms, wall_median_ms), and of the road on to the call's entry in the call list
+// (entry_cpu_median_ms): the program's own work, the emulated modem and server included, never
+// a busy wait.
 #include "support/ModemEmulator.h"
 #include "support/ScriptedNcidServer.h"
 
+#include "app/FrmMain.h"
+#include "contacts/ContactCommands.h"
+#include "contacts/ContactView.h"
 #include "store/ContactRecord.h"
+#include "contacts/RecordPanel.h"
+#include "core/DataDir.h"
+#include "core/Settings.h"
+#include "support/MainWindowControls.h"
 #include "support/ScriptedDialogs.h"
-#include "flatstore/CallLog.h"
-#include "telephony/CallList.h"
-#include "telephony/CallerMatch.h"
+#include "support/TestData.h"
 #include "telephony/LineManager.h"
 #include "telephony/ModemDevice.h"
 #include "telephony/NcidProvider.h"
 #include "telephony/SerialModemProvider.h"
+#include "telephony/Telephony.h"
 #include "telephony/TelephonyService.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#include <vector>
 
 namespace {
 
-// The main window's side: the caller matched against the contact list's rows (the lookup
-// caller identification makes per call), then the call-list entry.
-class BenchHost : public LineManagerHost {
-public:
-    QList<QStringList> rows; // the contact list, twelve cells a row
-    CallList* callList = nullptr;
-    int matched = -1;
+constexpr int kContacts = 5000;
+// The last contact: every row before it is looked at first.
+const QString kCallerName = QStringLiteral("客户4999");
+const QByteArray kCallerNumber = "01065004999";
 
-    void IdentifyCaller(const QString& number) override {
-        matched = MatchCaller(number, rows).row.value_or(-1);
-    }
-    void AppendCallEntry(const QString& text) override { callList->AppendCallEntry(text); }
-    void ResetDialButtons() override {}
-    void EndProgramNow() override {}
-};
-
-// 5000 contacts; the one whose phone is 0105004999 stands last.
-QList<QStringList> contactRows() {
-    QList<QStringList> rows;
-    for (int i = 0; i < 5000; ++i) {
-        QStringList row(kContactFieldCount);
-        row[kName] = QStringLiteral("客户%1").arg(i);
-        row[kCompany] = QStringLiteral("公司%1").arg(i);
-        row[kPhone] = QStringLiteral("  0105%1  ").arg(i, 6, 10, QLatin1Char('0'));
-        row[kCellPhone] = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
-        row[kFax] = QStringLiteral("0106%1").arg(i, 6, 10, QLatin1Char('0'));
-        rows.append(row);
-    }
-    return rows;
+double nowMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Sleeps in the event loop until done: the thread's CPU time counts work, not waiting.
 void waitFor(const std::function<bool()>& done) {
     while (!done())
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The line manager over one provider, with the contacts and a call list, line 0 open for calls.
-struct BenchLines {
-    BenchLines(std::unique_ptr<TelephonyProvider> provider, const QString& folder)
-        : service(std::move(provider)), log(folder, QDate::currentDate()), callList(&lstStatus, log, folder),
-          lines(service, host) {
-        host.rows = contactRows();
-        callList.OpenCallLog();
-        host.callList = &callList;
-        lines.ResetLines();
-        lines.StartTelephony();
-        lines.slot(0).mediaMode = Tapi::LINEMEDIAMODE_INTERACTIVEVOICE;
-        lines.OpenLine(0);
+// A data folder with 5000 contacts, private as the program makes it.
+struct Book {
+    Book() {
+        const DataDir data = this->data();
+        QDir().mkpath(data.history());
+        QByteArray bytes;
+        for (int i = 0; i < kContacts; ++i) {
+            QStringList fields(kContactFieldCount);
+            fields[kName] = QStringLiteral("客户%1").arg(i);
+            fields[kCompany] = QStringLiteral("北京华远商贸有限公司");
+            fields[kPhone] = QStringLiteral("010%1").arg(65000000 + i);
+            fields[kCellPhone] = QStringLiteral("139%1").arg(10000000 + i);
+            bytes += TestData::contactRecord(fields);
+        }
+        TestData::writeFile(data.personFile(), bytes);
+        QFile::setPermissions(data.personFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("Data")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-
-    // Waits for the call-list entry of a call whose caller ID was sent, checks the caller was
-    // found and ends the call (outside the timing).
-    void finishCall(benchmark::State& state, int before) {
-        waitFor([&] { return lstStatus.count() > before; });
-        state.PauseTiming();
-        if (host.matched != 4999)
-            state.SkipWithError("caller not found");
-        lines.DropCall(0);
-        waitFor([&] { return lines.slot(0).hCall == 0; });
-        state.ResumeTiming();
-    }
-
-    TelephonyService service;
-    BenchHost host;
-    QListWidget lstStatus;
-    CallLog log;
-    CallList callList;
-    LineManager lines;
+    DataDir data() const { return DataDir(dir.filePath(QStringLiteral("Data"))); }
+    QTemporaryDir dir;
 };
 
-void BM_CallerIdToCallListEntry(benchmark::State& state) {
+// The main window loaded over the given telephony options, line 0 chosen and opened.
+struct Program {
+    explicit Program(const TelephonyOptions& options) : window(book.data()) {
+        Settings().SaveSetting(Settings::kSetModem, QStringLiteral("1"));
+        Settings().SaveSetting(Settings::kModem, QStringLiteral("0"));
+        window.setTelephonyOptions(options);
+        loaded = window.Form_Load();
+        controls = std::make_unique<MainWindowControls>(window);
+        // The panel is filled once the customer's reminders and history have followed it.
+        QObject::connect(&window.contacts().view(), &ContactView::customerShown, &window, [this] {
+            panelCpu = nowMs(CLOCK_THREAD_CPUTIME_ID);
+            panelWall = nowMs(CLOCK_MONOTONIC);
+        });
+    }
+    ~Program() { window.close(); }
+
+    QListWidget* callList() const { return controls->lstStatus; }
+    QString shownName() const { return controls->panel->box(kName)->text(); }
+    bool callOn() { return window.telephony().lines().slot(0).hCall != 0; }
+
+    // One call: before() makes the line ready for the report (untimed), report() sends it; the
+    // timing ends once the panel shows the caller and the call list has the call's entry.
+    void measure(benchmark::State& state, const std::function<void()>& before,
+                 const std::function<void()>& report) {
+        std::vector<double> cpu, wall, entryCpu;
+        for (auto _ : state) {
+            state.PauseTiming();
+            controls->panel->box(kName)->clear();
+            before();
+            const int entries = callList()->count();
+            panelCpu = panelWall = -1;
+            state.ResumeTiming();
+            const double cpu0 = nowMs(CLOCK_THREAD_CPUTIME_ID), wall0 = nowMs(CLOCK_MONOTONIC);
+            report();
+            waitFor([&] { return callList()->count() > entries; });
+            entryCpu.push_back(nowMs(CLOCK_THREAD_CPUTIME_ID) - cpu0);
+            cpu.push_back(panelCpu - cpu0);
+            wall.push_back(panelWall - wall0);
+            state.PauseTiming();
+            if (panelCpu < 0)
+                state.SkipWithError("the panel was not filled");
+            if (shownName() != kCallerName)
+                state.SkipWithError("the panel does not show the caller");
+            window.telephony().lines().DropCall(0);
+            waitFor([&] { return !callOn(); });
+            state.ResumeTiming();
+        }
+        state.counters["cpu_median_ms"] = median(cpu);
+        state.counters["wall_median_ms"] = median(wall);
+        state.counters["entry_cpu_median_ms"] = median(entryCpu);
+    }
+
     ScriptedDialogs dialogs;
+    Book book;
+    FrmMain window;
+    std::unique_ptr<MainWindowControls> controls;
+    bool loaded = false;
+    double panelCpu = -1, panelWall = -1;
+};
+
+void BM_ModemCallerIdToRecordPanel(benchmark::State& state) {
     QTemporaryDir dir;
     ModemEmulator modem(dir.filePath(QStringLiteral("modem")), ModemEmulator::usRobotics());
-    SerialModemProvider::Options options;
-    options.systemPorts = false;
-    options.explicitPorts = {modem.linkPath()};
-    auto provider = std::make_unique<SerialModemProvider>(options);
-    SerialModemProvider* modems = provider.get();
-    BenchLines bench(std::move(provider), dir.path());
-    waitFor([&] { return modems->device(0)->state() == ModemDevice::State::Ready; });
-
-    const QByteArray line = "NMBR = 0105004999"; // the last contact
-    for (auto _ : state) {
-        state.PauseTiming();
-        modem.sendLine("RING");
-        waitFor([&] { return bench.lines.slot(0).hCall != 0; });
-        const int before = bench.lstStatus.count();
-        state.ResumeTiming();
-
-        modem.sendLine(line);
-        bench.finishCall(state, before);
+    TelephonyOptions options;
+    options.phone = QStringLiteral("modem");
+    options.modemPorts = {modem.linkPath()};
+    Program program(options);
+    if (!program.loaded) {
+        state.SkipWithError("the main window did not load");
+        return;
     }
-    bench.lines.CloseLines();
+    auto& modems = dynamic_cast<SerialModemProvider&>(program.window.telephony().service().provider());
+    waitFor([&] { return modems.device(0)->state() == ModemDevice::State::Ready; });
+    program.measure(
+        state,
+        [&] {
+            modem.sendLine("RING");
+            waitFor([&] { return program.callOn(); });
+        },
+        [&] { modem.sendLine("NMBR = " + kCallerNumber); });
 }
 
-// The same road from a Network Caller ID server's call line.
-void BM_NcidCallerIdToCallListEntry(benchmark::State& state) {
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir;
+void BM_NcidCallerIdToRecordPanel(benchmark::State& state) {
     ScriptedNcidServer server;
     if (!server.listen()) {
         state.SkipWithError("no server");
         return;
     }
-    auto provider = std::make_unique<NcidProvider>(
-        NcidProtocol::ServerAddress{QStringLiteral("127.0.0.1"), server.port()});
-    NcidProvider* ncid = provider.get();
-    BenchLines bench(std::move(provider), dir.path());
-    waitFor([&] { return ncid->isConnected() && server.clientCount() == 1; });
-
-    const QByteArray line = "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*0105004999*MESG*NONE*NAME*-*";
-    for (auto _ : state) {
-        const int before = bench.lstStatus.count();
-        server.sendLine(line);
-        bench.finishCall(state, before);
+    TelephonyOptions options;
+    options.ncid = server.address();
+    Program program(options);
+    if (!program.loaded) {
+        state.SkipWithError("the main window did not load");
+        return;
     }
-    bench.lines.CloseLines();
+    auto& ncid = dynamic_cast<NcidProvider&>(program.window.telephony().service().provider());
+    waitFor([&] { return ncid.isConnected() && server.clientCount() == 1; });
+    const QByteArray line =
+        "CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*" + kCallerNumber + "*MESG*NONE*NAME*-*";
+    program.measure(
+        state, [] {}, [&] { server.sendLine(line); });
 }
 
 } // namespace
 
-BENCHMARK(BM_CallerIdToCallListEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_NcidCallerIdToCallListEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ModemCallerIdToRecordPanel)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_NcidCallerIdToRecordPanel)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings of its own, never the user's.
+    // Settings and runtime folder of its own, never the user's.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -86,7 +86,8 @@ void CallerDisplay::show(const QString& number, const Caller& caller) {
     prepared_ = contacts_.panel().texts();
 }
 
-void CallerDisplay::IdentifyCaller(const QString& number) {
+void CallerDisplay::IdentifyCaller(const IncomingCaller& call) {
+    const QString& number = call.number;
     const Caller caller = lookUp(number);
     const bool held = panelHoldsEdit();
     if (!held)

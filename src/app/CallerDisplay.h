@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppLayer.h"
+#include "telephony/IncomingCaller.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,7 @@ public:
     // A click on the icon's notice shows the caller it held back.
     CallerDisplay(ContactCommands& contacts, QWidget* window, CSysTray* tray = nullptr);
 
-    void IdentifyCaller(const QString& number);
+    void IdentifyCaller(const IncomingCaller& caller);
     // The caller of a call the user picked (its call-list entry): shown as a call shows it,
     // unless the panel holds an edit; false then, and nothing changes.
     bool showCaller(const QString& number);

@@ -44,6 +44,9 @@ private:
         void deviceProblem(int device, const QString& text) override {
             sink->deviceProblem(first + device, text);
         }
+        void deviceRecovered(int device, const QString& text) override {
+            sink->deviceRecovered(first + device, text);
+        }
         void callFailed(int device, const QString& text) override { sink->callFailed(first + device, text); }
     };
     struct Part {

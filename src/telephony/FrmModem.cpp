@@ -28,13 +28,12 @@ FrmModem::Entry FrmModem::scanEntry(const QString& name, quint32 mediaModes) {
     const QString noVoice = QStringLiteral(" Modem不支持语音");
     if (name.isEmpty())
         return {QStringLiteral("无效线路"), std::nullopt};
+    const std::optional<quint32> mode = LineManager::mediaModeFor(name, mediaModes);
     if (mediaModes == (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM))
-        return {QStringLiteral("  [") + modes + noVoice + u']' + name, std::nullopt};
-    if (mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
-        return {name + QStringLiteral("  [") + modes + u']', LINEMEDIAMODE_INTERACTIVEVOICE};
-    if (mediaModes & LINEMEDIAMODE_AUTOMATEDVOICE)
-        return {name + QStringLiteral("  [") + modes + u']', LINEMEDIAMODE_AUTOMATEDVOICE};
-    return {name + QStringLiteral(" [") + noVoice + u']', std::nullopt};
+        return {QStringLiteral("  [") + modes + noVoice + u']' + name, mode};
+    if (mode)
+        return {name + QStringLiteral("  [") + modes + u']', mode};
+    return {name + QStringLiteral(" [") + noVoice + u']', mode};
 }
 
 QString FrmModem::notProbedEntry(const QString& name) {
@@ -164,31 +163,17 @@ void FrmModem::showProblem(const QString& text) {
 void FrmModem::Form_Load() {
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
-    const int stored = lines_.chosenDevice();
-    if (stored >= 0 && stored < Combo1_->count())
-        Combo1_->setCurrentIndex(stored);
-    else
-        Combo1_->setCurrentIndex(-1);
+    const std::optional<int> chosen = lines_.chosenLine();
+    Combo1_->setCurrentIndex(chosen && *chosen < Combo1_->count() ? *chosen : -1);
 }
 
 void FrmModem::scan() {
     Combo1_->clear();
-    if (lines_.deviceCount() < 1)
-        return;
     for (int i = 0; i < lines_.deviceCount(); ++i) {
-        LineDevCaps caps;
-        QString name;
-        quint32 modes = 0;
-        if (lines_.service().lineGetDevCaps(lines_.appHandle(), static_cast<quint32>(i),
-                                            lines_.agreedVersion(), 0, &caps) == kSuccess) {
-            name = caps.lineName();
-            modes = caps.dwMediaModes();
-        }
-        Entry entry = scanEntry(name, modes);
-        if (!name.isEmpty() && !lines_.service().provider().deviceCaps(i).probed)
-            entry = {notProbedEntry(name), LINEMEDIAMODE_INTERACTIVEVOICE};
-        if (entry.mediaMode && i < LineManager::kSlotCount)
-            lines_.slot(i).mediaMode = *entry.mediaMode;
+        const DeviceCaps caps = lines_.service().deviceCaps(i);
+        Entry entry = scanEntry(caps.lineName, caps.mediaModes);
+        if (!caps.lineName.isEmpty() && !caps.probed)
+            entry = {notProbedEntry(caps.lineName), LINEMEDIAMODE_INTERACTIVEVOICE};
         Combo1_->addItem(entry.text);
     }
 }
@@ -213,12 +198,7 @@ void FrmModem::cmdSave_Click() {
         return;
     }
     const Settings settings;
-    // The position, as always, and beside it the device itself, which is found again at the
-    // next start wherever the list then puts it.
-    const int chosen = Combo1_->currentIndex();
-    const QString device = chosen < 0 ? QString() : lines_.service().provider().devicePath(chosen);
-    if (!settings.SaveSetting(Settings::kModem, QString::number(chosen)) ||
-        !settings.SaveSetting(TelephonySettings::kModemDevice, device, TelephonySettings::kGroup) ||
+    if (!lines_.saveChosenLine(Combo1_->currentIndex()) ||
         !settings.SaveSetting(TelephonySettings::kCountry, comCountry_->currentData().toString(),
                               TelephonySettings::kGroup) ||
         !settings.SaveSetting(TelephonySettings::kAreaCode, txtAreaCode_->text().trimmed(),

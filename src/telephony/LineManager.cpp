@@ -32,9 +32,8 @@ LineManager::LineManager(TelephonyService& service, LineManagerHost& host, QObje
 }
 
 LineManager::~LineManager() {
-    // The service must not call back into a line manager that is gone.
-    if (appHandle_ != 0)
-        service_.lineShutdown(appHandle_);
+    // The service must not report to a line manager that is gone.
+    service_.shutdown();
 }
 
 QString LineManager::initializeFailedText() {
@@ -62,40 +61,66 @@ void LineManager::ResetLines() {
         s.hLine = 0;
         s.hCall = 0;
     }
-    appHandle_ = 0;
 }
 
 bool LineManager::StartTelephony() {
-    quint32 count = 0;
-    HLineApp app = 0;
-    const qint32 result = service_.lineInitialize(
-        &app, nullptr,
-        [this](quint32 hDevice, quint32 message, quintptr instance, quintptr p1, quintptr p2, quintptr p3) {
-            lineCallback(hDevice, message, instance, p1, p2, p3);
-        },
-        Dialogs::applicationTitle().toLatin1(), &count);
-    if (result != kSuccess) {
+    if (service_.start(this) != kSuccess) {
         showError(initializeFailedText());
         host_.EndProgramNow();
         return false;
     }
-    appHandle_ = app;
-    deviceCount_ = static_cast<int>(qMin<quint32>(count, static_cast<quint32>(kSlotCount)));
-    for (int i = 0; i < deviceCount_; ++i) {
-        quint32 version = 0;
-        LineExtensionId extension;
-        if (service_.lineNegotiateAPIVersion(appHandle_, static_cast<quint32>(i), kLowVersion, kHighVersion,
-                                             &version, &extension) == kSuccess &&
-            version > agreedVersion_)
-            agreedVersion_ = version;
-    }
+    deviceCount_ = qMin(service_.deviceCount(), kSlotCount);
+    chooseMediaModes();
+    // A modem that tells later what it is gets the media mode it then has.
+    connect(&service_, &TelephonyService::devicesChanged, this, &LineManager::chooseMediaModes,
+            Qt::UniqueConnection);
     return true;
+}
+
+std::optional<quint32> LineManager::mediaModeFor(const QString& lineName, quint32 mediaModes) {
+    if (lineName.isEmpty())
+        return std::nullopt;
+    // Interactive voice beside the data modem alone is what a data-only modem claims.
+    if (mediaModes == (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM))
+        return std::nullopt;
+    if (mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
+        return LINEMEDIAMODE_INTERACTIVEVOICE;
+    if (mediaModes & LINEMEDIAMODE_AUTOMATEDVOICE)
+        return LINEMEDIAMODE_AUTOMATEDVOICE;
+    return std::nullopt;
+}
+
+void LineManager::chooseMediaModes() {
+    for (int i = 0; i < deviceCount_; ++i) {
+        const DeviceCaps caps = service_.deviceCaps(i);
+        if (!caps.ok)
+            continue;
+        const auto mode = caps.probed || caps.lineName.isEmpty()
+                              ? mediaModeFor(caps.lineName, caps.mediaModes)
+                              : std::optional<quint32>(LINEMEDIAMODE_INTERACTIVEVOICE);
+        if (mode)
+            slot(i).mediaMode = *mode;
+    }
 }
 
 int LineManager::chosenDevice() const {
     const Settings settings;
     const int byPath = service_.provider().deviceWithPath(TelephonySettings::modemDevice(settings));
     return byPath >= 0 ? byPath : TextUtil::NumericValue(settings.GetSetting(Settings::kModem));
+}
+
+std::optional<int> LineManager::chosenLine() const {
+    const int chosen = chosenDevice();
+    if (chosen < 0 || chosen >= deviceCount_)
+        return std::nullopt;
+    return chosen;
+}
+
+bool LineManager::saveChosenLine(int device) const {
+    const Settings settings;
+    const QString path = device < 0 ? QString() : service_.provider().devicePath(device);
+    return settings.SaveSetting(Settings::kModem, QString::number(device)) &&
+           settings.SaveSetting(TelephonySettings::kModemDevice, path, TelephonySettings::kGroup);
 }
 
 void LineManager::OpenLine() {
@@ -106,86 +131,61 @@ void LineManager::OpenLine(int n) {
     if (n < 0 || n >= kSlotCount)
         return;
     LineSlot& s = slot(n);
-    const qint32 result =
-        service_.lineOpen(appHandle_, static_cast<quint32>(n), &s.hLine, agreedVersion_, 0, 0,
-                          LINECALLPRIVILEGE_OWNER | LINECALLPRIVILEGE_MONITOR, s.mediaMode, nullptr);
+    const qint32 result = service_.openLine(n, s.mediaMode, &s.hLine);
     if (result < 0) {
         showError(openErrorText(n, result));
         return;
     }
-    if (service_.lineSetStatusMessages(s.hLine, LINEDEVSTATE_RINGING, 0) != kSuccess)
+    if (service_.setStatusMessages(s.hLine, LINEDEVSTATE_RINGING) != kSuccess)
         showError(statusMessagesErrorText(n));
 }
 
 bool LineManager::placesCalls(int i) const {
-    LineDevCaps caps;
+    const DeviceCaps caps = service_.deviceCaps(i);
     // A device whose capabilities cannot be read is not refused here: dialling tries it.
-    if (service_.lineGetDevCaps(appHandle_, static_cast<quint32>(i), agreedVersion_, 0, &caps) != kSuccess)
+    if (!caps.ok)
         return true;
-    return (caps.dwLineFeatures() & LINEFEATURE_MAKECALL) != 0;
+    return (caps.lineFeatures & LINEFEATURE_MAKECALL) != 0;
 }
 
 bool LineManager::DropCall(int i) {
     if (i < 0 || i >= kSlotCount)
         return false;
     const HCall call = slot(i).hCall;
-    service_.lineDrop(call, nullptr, 0);
-    // A call the service knows ends in an idle notification, even when it was idle already and
-    // the drop was refused: that notification is still on its way.
-    LineCallInfo info;
-    return call != 0 && service_.lineGetCallInfo(call, &info) == kSuccess;
+    service_.dropCall(call);
+    // A call the service knows ends in an idle event, even when it was idle already and the drop
+    // was refused: that event is still on its way.
+    return call != 0 && service_.hasCall(call);
 }
 
 void LineManager::CloseLines() {
     for (LineSlot& s : slots_)
         if (s.hLine != 0)
-            service_.lineClose(s.hLine);
-    service_.lineShutdown(appHandle_);
-    appHandle_ = 0;
+            service_.closeLine(s.hLine);
+    service_.shutdown();
 }
 
-void LineManager::lineCallback(quint32 hDevice, quint32 message, quintptr instance, quintptr param1,
-                               quintptr param2, quintptr param3) {
-    Q_UNUSED(instance);
-    Q_UNUSED(param2);
-    Q_UNUSED(param3);
-    switch (message) {
-    case LINE_CALLINFO:
-        if (param1 == LINECALLINFOSTATE_CALLERID)
-            captureCallerId(hDevice);
-        break;
-    case LINE_CALLSTATE:
-        callStateChanged(hDevice, static_cast<quint32>(param1));
-        break;
-    case LINE_LINEDEVSTATE:
-        if (param1 == LINEDEVSTATE_RINGING) {
-            for (LineSlot& s : slots_) {
-                if (s.hLine == hDevice) {
-                    s.timRing->start(); // restarts a running timer
-                    break;
-                }
-            }
-        }
-        break;
-    default:
-        break;
-    }
+int LineManager::slotOfLine(HLine line) const {
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slot(i).hLine == line)
+            return i;
+    return -1;
 }
 
-void LineManager::callStateChanged(HCall call, quint32 state) {
+void LineManager::callOffered(HLine line, HCall call) {
+    if (const int i = slotOfLine(line); i >= 0)
+        slot(i).hCall = call;
+}
+
+void LineManager::lineRinging(HLine line) {
+    if (const int i = slotOfLine(line); i >= 0)
+        slot(i).timRing->start(); // restarts a running timer
+}
+
+void LineManager::callStateChanged(HLine line, HCall call, quint32 state, quint32 mode) {
+    Q_UNUSED(line);
+    Q_UNUSED(mode);
     switch (state) {
-    case LINECALLSTATE_OFFERING: {
-        LineCallInfo info;
-        if (service_.lineGetCallInfo(call, &info) != kSuccess)
-            return;
-        for (LineSlot& s : slots_) {
-            if (s.hLine == info.hLine()) {
-                s.hCall = call;
-                return;
-            }
-        }
-        return;
-    }
     case LINECALLSTATE_DISCONNECTED:
         for (LineSlot& s : slots_) {
             if (s.hCall == call) {
@@ -199,7 +199,7 @@ void LineManager::callStateChanged(HCall call, quint32 state) {
         for (int i = 0; i < kSlotCount; ++i) {
             LineSlot& s = slot(i);
             if (s.hCall == call) {
-                service_.lineDeallocateCall(call);
+                service_.deallocateCall(call);
                 s.hCall = 0;
                 // The timers belonged to the call that ended; left running they would drop the
                 // next call placed on this line.
@@ -215,21 +215,27 @@ void LineManager::callStateChanged(HCall call, quint32 state) {
     }
 }
 
-void LineManager::captureCallerId(HCall call) {
-    LineCallInfo info;
-    if (service_.lineGetCallInfo(call, &info) != kSuccess)
+namespace {
+
+// Outside input: no control character may split or forge a line of the call list or the log,
+// and its length is bounded.
+QString cleanCallerText(const QString& text) {
+    return TextUtil::TrimBlanks(ModemProtocol::cleanCallerText(TextUtil::TrimBlanks(text)));
+}
+
+} // namespace
+
+void LineManager::callerIdentified(HLine line, HCall call, const CallerId& caller, const QDateTime& time) {
+    if (!service_.hasCall(call))
         return;
-    if (info.dwCallerIDFlags() & LINECALLPARTYID_ADDRESS) {
-        // Outside input: no control character may split or forge a line of the call list or
-        // the log, and its length is bounded.
-        callerNumber_ =
-            TextUtil::TrimBlanks(ModemProtocol::cleanCallerText(TextUtil::TrimBlanks(info.callerId())));
-    } else {
-        callerNumber_ = QStringLiteral("UNKNOWN");
-    }
+    caller_.line = slotOfLine(line);
+    caller_.number =
+        (caller.flags & LINECALLPARTYID_ADDRESS) ? cleanCallerText(caller.number) : QStringLiteral("UNKNOWN");
+    caller_.name = (caller.flags & LINECALLPARTYID_NAME) ? cleanCallerText(caller.name) : QString();
+    caller_.time = time;
     // Caller identification gets the number first, then the call list.
-    host_.IdentifyCaller(callerNumber_);
-    host_.AppendCallEntry(QStringLiteral("L-") + callerNumber_);
+    host_.IdentifyCaller(caller_);
+    host_.AppendCallEntry(QStringLiteral("L-") + caller_.number);
 }
 
 void LineManager::timRing_Timer(int i) {

@@ -1,9 +1,13 @@
 #include "telephony/ModemDevice.h"
 
 #include "telephony/ModemProblem.h"
+#include "telephony/SerialModemProvider.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSerialPort>
+#include <sys/stat.h>
 #include <utility>
 
 using namespace Tapi;
@@ -264,7 +268,8 @@ void ModemDevice::onPortError() {
 }
 
 void ModemDevice::portLost() {
-    qCWarning(lcModem).noquote() << portName_ << "lost";
+    // Said to the user as a problem below; the port's own event is for whoever debugs.
+    qCDebug(lcModem).noquote() << portName_ << "lost";
     cancelCommands();
     closePort();
     if (state_ == State::Probing) {
@@ -279,6 +284,7 @@ void ModemDevice::portLost() {
         return;
     offHook_ = false;
     dialling_ = false;
+    lost_ = true;
     if (call_ != 0)
         sink_->callState(call_, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
     lineUnavailable(ModemProblem::lostText(path_));
@@ -326,12 +332,18 @@ void ModemDevice::identify(int step, std::function<void()> then) {
         then();
         return;
     }
+    if (step == 0) {
+        identCommand_.clear();
+        identAnswer_.clear();
+    }
     send(commands[step], timing_.command, [this, step, then](Result r, const QList<QByteArray>& info) {
         const QString name = r == Result::Ok ? identification(latin1(info)) : QString();
         if (name.isEmpty()) {
             identify(step + 1, then);
             return;
         }
+        identCommand_ = identificationCommands()[step];
+        identAnswer_ = name;
         lineName_ = name + QStringLiteral(" (") + portLabel() + u')';
         then();
     });
@@ -391,12 +403,81 @@ qint32 ModemDevice::openLine(quint32 mediaModes) {
 void ModemDevice::initAt(int attempt) {
     send("AT", timing_.initAttempt, [this, attempt](Result r, const QList<QByteArray>&) {
         if (r == Result::Ok)
-            send("ATZ", timing_.reset, [this](Result, const QList<QByteArray>&) { initAfterReset(); });
+            resetAndInit();
         else if (attempt < timing_.initAttempts)
             initAt(attempt + 1);
         else
             initFailed();
     });
+}
+
+void ModemDevice::resetAndInit() {
+    send("ATZ", timing_.reset, [this](Result, const QList<QByteArray>&) { initAfterReset(); });
+}
+
+void ModemDevice::verifyAt(int attempt) {
+    send("AT", timing_.initAttempt, [this, attempt](Result r, const QList<QByteArray>&) {
+        if (r != Result::Ok) {
+            if (attempt < timing_.initAttempts)
+                verifyAt(attempt + 1);
+            else
+                initFailed();
+            return;
+        }
+        send(identity_.command, timing_.command, [this](Result r2, const QList<QByteArray>& info) {
+            if (r2 == Result::None) { // no answer in time: not known either way, asked again later
+                initFailed();
+                return;
+            }
+            const QString answer = r2 == Result::Ok ? identification(latin1(info)) : QString();
+            if (answer == identity_.answer)
+                resetAndInit();
+            else
+                otherDevice();
+        });
+    });
+}
+
+void ModemDevice::otherDevice() {
+    qCDebug(lcModem).noquote() << portName_ << "another device";
+    cancelCommands();
+    closePort();
+    otherStamp_ = pathStamp();
+    setState(State::Absent);
+    reportProblem(ModemProblem::otherDeviceText(path_));
+    reopenTimer_.start(timing_.reopen);
+}
+
+QString ModemDevice::currentById() const {
+    if (byIdFolder_.isEmpty())
+        return QString();
+    const QString stable = SerialModemProvider::stablePath(path_, byIdFolder_);
+    return stable == path_ ? QString() : stable;
+}
+
+QByteArray ModemDevice::pathStamp() const {
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0)
+        return QByteArray();
+    QByteArray stamp = QByteArray::number(quint64(link.st_ino)) + ':' +
+                       QByteArray::number(qint64(link.st_ctim.tv_sec)) + '.' +
+                       QByteArray::number(qint64(link.st_ctim.tv_nsec));
+    stamp += '|' + QFile::encodeName(currentById());
+    struct stat node {};
+    if (::stat(name.constData(), &node) == 0)
+        stamp += '/' + QByteArray::number(quint64(node.st_ino)) + ':' +
+                 QByteArray::number(quint64(node.st_rdev)) + ':' +
+                 QByteArray::number(qint64(node.st_ctim.tv_sec)) + '.' +
+                 QByteArray::number(qint64(node.st_ctim.tv_nsec));
+    return stamp;
+}
+
+void ModemDevice::lineWorks() {
+    if (!identity_.known)
+        identity_ = Identity{true, currentById(), identCommand_, identAnswer_};
+    if (std::exchange(lost_, false))
+        sink_->deviceRecovered(device_, ModemProblem::backText(path_));
 }
 
 void ModemDevice::initAfterReset() {
@@ -439,12 +520,14 @@ void ModemDevice::enableCallerId(int index) {
     if (index >= commands.size()) { // rings still come; the calls only lack their number
         setState(State::Ready);
         reportProblem(ModemProblem::noCallerIdText(path_));
+        lineWorks();
         return;
     }
     send(commands[index], timing_.command, [this, index](Result r, const QList<QByteArray>&) {
         if (r == Result::Ok) {
             setState(State::Ready);
             reportProblem(QString());
+            lineWorks();
         } else {
             enableCallerId(index + 1);
         }
@@ -458,6 +541,29 @@ void ModemDevice::initFailed() {
 void ModemDevice::tryReopen() {
     if (!lineOpen_ || state_ != State::Absent)
         return;
+    if (otherStamp_) {
+        if (pathStamp() == *otherStamp_) {
+            reopenTimer_.start(timing_.reopen);
+            return;
+        }
+        otherStamp_.reset();
+    }
+    // A device back at the path after a loss gets no set-up command before it is known for the
+    // modem the line had.
+    const bool check = lost_ && identity_.known;
+    if (check && !identity_.byId.isEmpty() && QFileInfo::exists(path_)) {
+        const QString byId = currentById();
+        // The system names a new port a moment after it appears: one more wait for its name.
+        if (byId.isEmpty() && !std::exchange(byIdAwaited_, true)) {
+            reopenTimer_.start(timing_.reopen);
+            return;
+        }
+        byIdAwaited_ = false;
+        if (byId != identity_.byId) {
+            otherDevice();
+            return;
+        }
+    }
     if (!openPort()) {
         // An unplugged modem has been reported already; its port is simply still missing.
         if (problem_.isEmpty() ||
@@ -467,7 +573,10 @@ void ModemDevice::tryReopen() {
         return;
     }
     setState(State::Initializing);
-    initAt(1);
+    if (check && identity_.byId.isEmpty() && !identity_.command.isEmpty())
+        verifyAt(1);
+    else
+        initAt(1);
 }
 
 void ModemDevice::closeLine() {
@@ -481,6 +590,10 @@ void ModemDevice::closeLine() {
     lineOpen_ = false;
     call_ = 0;
     outgoing_ = dialling_ = dropping_ = offHook_ = callerIdReported_ = false;
+    identity_ = Identity{};
+    lost_ = false;
+    byIdAwaited_ = false;
+    otherStamp_.reset();
     callerId_.clear();
     nextCallerId_.clear();
     setState(State::Closed);

@@ -63,6 +63,9 @@ public:
     // sent after the reset and before caller ID is switched on; a modem that does not know one
     // goes on without it.
     void setLineSetup(const QList<QByteArray>& commands) { lineSetup_ = commands; }
+    // Where the system names USB serial ports after the device (/dev/serial/by-id): a modem that
+    // has a name there is known again by it after an unplug.
+    void setByIdFolder(const QString& folder) { byIdFolder_ = folder; }
     QString portLabel() const;
     qint32 openLine(quint32 mediaModes);
     void closeLine();
@@ -111,6 +114,20 @@ private:
     void sendLineSetup(int index, std::function<void()> then);
     void initFailed();
     void tryReopen();
+    void resetAndInit();
+    // The line works: who the modem is is noted the first time, and a modem back after a loss
+    // says so.
+    void lineWorks();
+    // After a loss, before any set-up command: the device at the path answers the
+    // identification command as the modem did.
+    void verifyAt(int attempt);
+    // Another device is at the path: it is left alone until something else is there.
+    void otherDevice();
+    // The port's /dev/serial/by-id name now; empty when it has none.
+    QString currentById() const;
+    // What is at the path now (the link and the device node, with their change times); empty
+    // when nothing is there.
+    QByteArray pathStamp() const;
 
     // Calls.
     void onRing();
@@ -145,6 +162,21 @@ private:
     QString lineName_;
     quint32 mediaModes_ = 0;
     QStringList identAnswers_;
+    QString byIdFolder_;
+    QByteArray identCommand_; // the identification command the modem last answered, and its answer
+    QString identAnswer_;
+
+    // The modem the open line found working, which a device that comes back at the path must be.
+    struct Identity {
+        bool known = false;
+        QString byId;       // its /dev/serial/by-id name, when it has one: it decides
+        QByteArray command; // else its answer to this identification command (none: not checked)
+        QString answer;
+    };
+    Identity identity_;
+    bool lost_ = false;                    // the modem went away and has not worked since
+    bool byIdAwaited_ = false;             // a port back without its by-id name was given time
+    std::optional<QByteArray> otherStamp_; // another device at the path, as it was found there
 
     // Command in progress and waiting ones.
     QQueue<Command> queue_;

@@ -80,6 +80,16 @@ QString lostText(const QString& path) {
     return QStringLiteral("端口 %1 上的Modem已断开。Modem重新插好后Velmora会自动连接。").arg(path);
 }
 
+QString otherDeviceText(const QString& path) {
+    return QStringLiteral("端口 %1 上现在是另一台设备，不是原来的Modem，Velmora没有向它发送设置命令。"
+                          "请插回原来的Modem。")
+        .arg(path);
+}
+
+QString backText(const QString& path) {
+    return QStringLiteral("端口 %1 上的Modem已重新连接，可以正常使用了。").arg(path);
+}
+
 QString noCallerIdText(const QString& path) {
     return QStringLiteral(
                "端口 %1 上的Modem不接受任何打开来电显示的命令，这台Modem无法显示来电号码（拨号仍可使用）。")

@@ -22,6 +22,10 @@ QString portGroup(const QString& path);
 QString openFailedText(const QString& path, OpenFailure failure, const QString& systemText = QString());
 QString notAnsweringText(const QString& path);
 QString lostText(const QString& path);
+// Another device is at the path where the modem was (it is sent no set-up command).
+QString otherDeviceText(const QString& path);
+// The modem works again after it was lost.
+QString backText(const QString& path);
 QString noCallerIdText(const QString& path);
 
 enum class DialFailure {

@@ -1,11 +1,27 @@
 #include "telephony/NcidProvider.h"
 
 #include <QTcpSocket>
+#include <utility>
 
 using namespace Tapi;
 
 QString NcidProvider::lineName() {
     return QStringLiteral("Velmora 网络来电显示");
+}
+
+QString NcidProvider::unreachableText(const QString& server) {
+    return QStringLiteral("无法连接网络来电显示服务器 %1，来电号码暂时不会显示。Velmora会自动重试。")
+        .arg(server);
+}
+
+QString NcidProvider::droppedText(const QString& server) {
+    return QStringLiteral(
+               "与网络来电显示服务器 %1 的连接已断开，来电号码暂时不会显示。Velmora会自动重新连接。")
+        .arg(server);
+}
+
+QString NcidProvider::backText(const QString& server) {
+    return QStringLiteral("已重新连接网络来电显示服务器 %1，来电号码会照常显示。").arg(server);
 }
 
 NcidProvider::NcidProvider(NcidProtocol::ServerAddress server, QObject* parent)
@@ -76,6 +92,8 @@ void NcidProvider::closeLine(int device) {
     reader_.clear();
     const bool wasConnected = connected_;
     connected_ = false;
+    if (std::exchange(failing_, false) && sink_)
+        sink_->deviceProblem(0, QString());
     // The service forgets the line's calls when it closes the line.
     call_ = 0;
     callerIdReported_ = false;
@@ -108,10 +126,22 @@ void NcidProvider::connectToServer() {
         connectTimer_.start(timing_.connectTimeout);
 }
 
+QString NcidProvider::serverText() const {
+    return server_.host + u':' + QString::number(server_.port);
+}
+
 void NcidProvider::onConnected() {
     connectTimer_.stop();
     connected_ = true;
     emit connectionChanged(true);
+}
+
+void NcidProvider::connectionFailed(bool wasConnected) {
+    if (failing_ || !sink_)
+        return;
+    failing_ = true;
+    const QString server = serverText();
+    sink_->deviceProblem(0, wasConnected ? droppedText(server) : unreachableText(server));
 }
 
 void NcidProvider::connectionLost() {
@@ -125,10 +155,10 @@ void NcidProvider::connectionLost() {
     callerGone();
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
-    if (connected_) {
-        connected_ = false;
+    const bool wasConnected = std::exchange(connected_, false);
+    connectionFailed(wasConnected);
+    if (wasConnected)
         emit connectionChanged(false);
-    }
 }
 
 void NcidProvider::onReadyRead() {
@@ -151,6 +181,12 @@ void NcidProvider::handle(const NcidProtocol::Message& message) {
     switch (message.kind) {
     case Kind::Greeting:
         retryDelay_ = 0;
+        // Only a server that greets works: one that takes the connection and ends it is still
+        // failing.
+        if (std::exchange(failing_, false)) {
+            sink_->deviceProblem(0, QString());
+            sink_->deviceRecovered(0, backText(serverText()));
+        }
         return;
     case Kind::Ring:
         if (call_ == 0)

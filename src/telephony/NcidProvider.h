@@ -18,6 +18,10 @@ class QTcpSocket;
 // A server's call becomes the notifications a modem's call gives: offering, rings and caller
 // ID; the end of ringing, or the end of the call, reports the caller gone, so the line manager
 // drops the call and it goes idle. Calls of the server's replayed call log are not reported.
+//
+// A server that cannot be reached, or a connection that ends, is reported once as the line's
+// problem, however often the attempts after it fail; the greeting of a connection after it
+// is reported as the line working again.
 class NcidProvider : public QObject, public TelephonyProvider {
     Q_OBJECT
 public:
@@ -28,6 +32,11 @@ public:
     };
 
     static QString lineName();
+    // What the user reads when the server cannot be reached, when the connection to it ends, and
+    // when it works again; server is HOST:PORT.
+    static QString unreachableText(const QString& server);
+    static QString droppedText(const QString& server);
+    static QString backText(const QString& server);
 
     explicit NcidProvider(NcidProtocol::ServerAddress server, QObject* parent = nullptr);
     NcidProvider(NcidProtocol::ServerAddress server, const Timing& timing, QObject* parent = nullptr);
@@ -62,12 +71,16 @@ private:
     // The caller is gone: the line manager drops the call, and the drop makes it idle.
     void callerGone();
     void endCall();
+    QString serverText() const;
+    // The connection failed (an attempt, or one that was up): said once until it works again.
+    void connectionFailed(bool wasConnected);
 
     const NcidProtocol::ServerAddress server_;
     const Timing timing_;
     TelephonySink* sink_ = nullptr;
     bool open_ = false;
     bool connected_ = false;
+    bool failing_ = false; // a failure has been reported and no connection has worked since
     QTcpSocket* socket_ = nullptr;
     QTimer connectTimer_;
     QTimer retryTimer_;

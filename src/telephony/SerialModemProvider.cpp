@@ -146,6 +146,7 @@ qint32 SerialModemProvider::start(TelephonySink* sink) {
                                                     sink, options_.timing);
         device->setUsbInfo(ports[i].usb);
         device->setLineSetup(options_.lineSetup);
+        device->setByIdFolder(options_.byIdFolder);
         device->setBuiltInSerialLine(ports[i].usb.isEmpty() && ports[i].name.startsWith(u"ttyS") &&
                                      !options_.explicitPorts.contains(ports[i].path));
         connect(device.get(), &ModemDevice::capsChanged, this, [this] {

@@ -111,7 +111,7 @@ std::unique_ptr<TelephonyProvider> modemsWithNetworkLine(std::unique_ptr<Telepho
 class Telephony::WindowHost : public LineManagerHost {
 public:
     WindowHost(Telephony& telephony, QWidget* window) : telephony_(telephony), window_(window) {}
-    void IdentifyCaller(const QString& number) override { emit telephony_.identifyCaller(number); }
+    void IdentifyCaller(const IncomingCaller& caller) override { emit telephony_.identifyCaller(caller); }
     void AppendCallEntry(const QString& text) override { telephony_.AppendCallEntry(text); }
     void ResetDialButtons() override { emit telephony_.resetDialButtons(); }
     // The program itself decides how it ends.
@@ -183,11 +183,13 @@ void Telephony::init(std::unique_ptr<TelephonyProvider> provider, LineManagerHos
     connect(lines_.get(), &LineManager::lineIdle, this, &Telephony::lineIdle);
     // Queued: a problem found while the main window loads is said once the window is up, and
     // never from inside the modem's own port handling.
+    connect(service_.get(), &TelephonyService::deviceProblemChanged, this, &Telephony::deviceProblemChanged,
+            Qt::QueuedConnection);
     connect(
-        service_.get(), &TelephonyService::deviceProblemChanged, this,
-        [this](int, const QString& text) {
-            if (!text.isEmpty())
-                sayModemProblem(text);
+        service_.get(), &TelephonyService::deviceWorksAgain, this,
+        [this](int device, const QString& text) {
+            said_.remove(device);
+            sayModemProblem(text, true);
         },
         Qt::QueuedConnection);
     connect(
@@ -199,9 +201,23 @@ QString Telephony::problemTitle() {
     return QStringLiteral("Velmora Modem");
 }
 
-void Telephony::sayModemProblem(const QString& text) {
+void Telephony::deviceProblemChanged(int device, const QString& text) {
+    if (text.isEmpty()) { // it works
+        said_.remove(device);
+        return;
+    }
+    QStringList& said = said_[device];
+    if (said.contains(text))
+        return;
+    said.append(text);
+    sayModemProblem(text);
+}
+
+void Telephony::sayModemProblem(const QString& text, bool works) {
     if (frmModem_ && frmModem_->isVisible()) {
-        frmModem_->showProblem(text);
+        // The window shows what is wrong now; a modem that works again shows nothing there.
+        if (!works)
+            frmModem_->showProblem(text);
         return;
     }
     const bool outOfSight = !mainWindow_ || !mainWindow_->isVisible() || mainWindow_->isMinimized();
@@ -209,7 +225,15 @@ void Telephony::sayModemProblem(const QString& text) {
         notifier_(problemTitle(), text);
         return;
     }
-    Dialogs::instance().message(mainWindow_, text, Dialogs::Icon::Stop);
+    // A box waits for the user while events go on: the same text never opens a second box over
+    // the first.
+    if (showing_.contains(text))
+        return;
+    showing_.append(text);
+    const QPointer<Telephony> self(this); // the program may end while the box is open
+    Dialogs::instance().message(mainWindow_, text, works ? Dialogs::Icon::Information : Dialogs::Icon::Stop);
+    if (self)
+        showing_.removeOne(text);
 }
 
 void Telephony::useCallListMenu(QMenu* menu, QAction* dialBack, QAction* print, QAction* oldRecords) {
@@ -263,8 +287,8 @@ FrmModem* Telephony::frmModem() const {
     return frmModem_.data();
 }
 
-std::optional<int> Telephony::ChosenLine() {
-    return loadModemWindow()->ChosenLine();
+std::optional<int> Telephony::ChosenLine() const {
+    return lines_->chosenLine();
 }
 
 bool Telephony::dropCall(int line) {
@@ -285,9 +309,9 @@ bool Telephony::placeCall(int line, const QString& dialString, bool* placed) {
     if (dialString.isEmpty())
         return true;
     LineManager::LineSlot& s = lines_->slot(line);
-    const qint32 request = service_->lineMakeCall(s.hLine, &s.hCall, Cp936::encode(dialString), 0, nullptr);
+    const qint32 result = service_->makeCall(s.hLine, &s.hCall, Cp936::encode(dialString));
     if (placed)
-        *placed = request >= 0;
+        *placed = result == Tapi::kSuccess;
     return true;
 }
 

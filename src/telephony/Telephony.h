@@ -3,6 +3,7 @@
 #include "telephony/LineManager.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -83,8 +84,8 @@ public:
     // "L-..." and "B-..." entries (LineManagerHost::AppendCallEntry forwards here).
     void AppendCallEntry(const QString& text);
 
-    // The line the dial buttons use (loads the modem window when it is not loaded).
-    std::optional<int> ChosenLine();
+    // The line the dial buttons use: the line manager's chosen line.
+    std::optional<int> ChosenLine() const;
     const QString& ipPrefix() const { return ipPrefix_; }
 
     // Line n (0 to 3) is a slot of the line manager. Drops the line's call at once; true when
@@ -116,8 +117,8 @@ public:
     SimulatedProvider* simulatedLine() const { return simulated_; }
 
 signals:
-    // An incoming caller's number: caller identification shows the caller in the record panel.
-    void identifyCaller(const QString& number);
+    // An incoming caller: caller identification shows the caller in the record panel.
+    void identifyCaller(const IncomingCaller& caller);
     // Every idle call: all four dial buttons enabled and captioned "拨 号".
     void resetDialButtons();
     // The line's call has ended (after resetDialButtons) and the line is free for a new one.
@@ -133,7 +134,11 @@ private:
     FrmModem* loadModemWindow();
     // A modem problem, said once on screen: in the modem window when it is open, else in a
     // message box over the main window, or in the tray's balloon while the window is hidden.
-    void sayModemProblem(const QString& text);
+    void sayModemProblem(const QString& text, bool works = false);
+    // A device's problem is said once for as long as it lasts: the same text again, before the
+    // device has worked in between, is not said again (a modem that comes and goes at its port
+    // gives the same loss many times).
+    void deviceProblemChanged(int device, const QString& text);
 
     QWidget* mainWindow_;
     std::unique_ptr<WindowHost> ownHost_;
@@ -146,4 +151,6 @@ private:
     std::optional<int> forcedLine_; // opened at start whatever the settings say (--ncid)
     QString ipPrefix_;
     Notifier notifier_;
+    QHash<int, QStringList> said_; // per device, the problems said since it last worked
+    QStringList showing_;          // the texts of the message boxes open now
 };

@@ -50,6 +50,12 @@ public:
         Q_UNUSED(device);
         Q_UNUSED(text);
     }
+    // The device works again after a problem it reported (a modem back after an unplug, a
+    // network server reached again), for the user to read once.
+    virtual void deviceRecovered(int device, const QString& text) {
+        Q_UNUSED(device);
+        Q_UNUSED(text);
+    }
     // A call could not be placed, for the user to read; said each time it happens.
     virtual void callFailed(int device, const QString& text) {
         Q_UNUSED(device);

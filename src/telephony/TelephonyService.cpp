@@ -1,7 +1,5 @@
 #include "telephony/TelephonyService.h"
 
-#include "core/Cp936.h"
-
 #include <QMetaObject>
 
 using namespace Tapi;
@@ -11,8 +9,6 @@ namespace {
 constexpr quint32 kKnownMediaModes = LINEMEDIAMODE_UNKNOWN | LINEMEDIAMODE_INTERACTIVEVOICE |
                                      LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM |
                                      LINEMEDIAMODE_G3FAX;
-constexpr quint32 kKnownPrivileges =
-    LINECALLPRIVILEGE_NONE | LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER;
 
 } // namespace
 
@@ -20,8 +16,7 @@ TelephonyService::TelephonyService(std::unique_ptr<TelephonyProvider> provider, 
     : QObject(parent), provider_(std::move(provider)) {}
 
 TelephonyService::~TelephonyService() {
-    if (app_ != 0)
-        lineShutdown(app_);
+    shutdown();
 }
 
 quint32 TelephonyService::nextHandle() {
@@ -32,103 +27,49 @@ quint32 TelephonyService::nextHandle() {
     return 0x10000u + handleCounter_;
 }
 
-qint32 TelephonyService::lineInitialize(HLineApp* lphLineApp, void* hInstance, LineCallback callback,
-                                        const QByteArray& appName, quint32* lpdwNumDevs) {
-    Q_UNUSED(hInstance);
-    Q_UNUSED(appName);
-    if (!lphLineApp || !lpdwNumDevs || !callback)
+qint32 TelephonyService::start(LineListener* listener) {
+    if (!listener)
         return LINEERR_INVALPOINTER;
-    if (app_ != 0)
+    if (started_)
         return LINEERR_REINIT;
     const qint32 started = provider_->start(this);
     if (started != kSuccess)
         return started;
-    app_ = nextHandle();
-    callback_ = std::move(callback);
+    started_ = true;
+    listener_ = listener;
     deviceCount_ = provider_->deviceCount();
-    *lphLineApp = app_;
-    *lpdwNumDevs = static_cast<quint32>(deviceCount_);
     return kSuccess;
 }
 
-qint32 TelephonyService::lineNegotiateAPIVersion(HLineApp hLineApp, quint32 deviceId, quint32 apiLowVersion,
-                                                 quint32 apiHighVersion, quint32* lpdwApiVersion,
-                                                 LineExtensionId* lpExtensionId) {
-    if (!validApp(hLineApp))
-        return LINEERR_INVALAPPHANDLE;
-    if (deviceId >= static_cast<quint32>(deviceCount_))
-        return LINEERR_BADDEVICEID;
-    if (!lpdwApiVersion || !lpExtensionId)
-        return LINEERR_INVALPOINTER;
-    if (apiLowVersion > apiHighVersion || apiHighVersion < kLowestApiVersion ||
-        apiLowVersion > kHighestApiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    *lpdwApiVersion = qMin(apiHighVersion, kHighestApiVersion);
-    *lpExtensionId = LineExtensionId{};
-    return kSuccess;
+DeviceCaps TelephonyService::deviceCaps(int device) const {
+    if (!started_ || device < 0 || device >= deviceCount_)
+        return {};
+    return provider_->deviceCaps(device);
 }
 
-qint32 TelephonyService::lineGetDevCaps(HLineApp hLineApp, quint32 deviceId, quint32 apiVersion,
-                                        quint32 extVersion, LineDevCaps* lpLineDevCaps) {
-    if (!validApp(hLineApp))
-        return LINEERR_INVALAPPHANDLE;
-    if (deviceId >= static_cast<quint32>(deviceCount_))
+qint32 TelephonyService::openLine(int device, quint32 mediaModes, HLine* line) {
+    if (!started_)
+        return LINEERR_UNINITIALIZED;
+    if (device < 0 || device >= deviceCount_)
         return LINEERR_BADDEVICEID;
-    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    if (extVersion != 0)
-        return LINEERR_INCOMPATIBLEEXTVERSION;
-    if (!lpLineDevCaps)
+    if (!line)
         return LINEERR_INVALPOINTER;
-    if (lpLineDevCaps->dwTotalSize() < LineDevCaps::kFixedSize)
-        return LINEERR_STRUCTURETOOSMALL;
-    const DeviceCaps caps = provider_->deviceCaps(static_cast<int>(deviceId));
-    if (!caps.ok)
-        return LINEERR_NODEVICE;
-    lpLineDevCaps->reset(LineDevCaps::kFixedSize);
-    lpLineDevCaps->setField(LineDevCaps::kMediaModes, caps.mediaModes);
-    lpLineDevCaps->setField(LineDevCaps::kLineFeatures, caps.lineFeatures);
-    if (!caps.lineName.isEmpty())
-        lpLineDevCaps->putText(Cp936::encode(caps.lineName), LineDevCaps::kLineNameSize,
-                               LineDevCaps::kLineNameOffset);
-    return kSuccess;
-}
-
-qint32 TelephonyService::lineOpen(HLineApp hLineApp, quint32 deviceId, HLine* lphLine, quint32 apiVersion,
-                                  quint32 extVersion, quintptr callbackInstance, quint32 privileges,
-                                  quint32 mediaModes, const void* lpCallParams) {
-    Q_UNUSED(lpCallParams);
-    if (!validApp(hLineApp))
-        return LINEERR_INVALAPPHANDLE;
-    if (deviceId >= static_cast<quint32>(deviceCount_))
-        return LINEERR_BADDEVICEID;
-    if (!lphLine)
-        return LINEERR_INVALPOINTER;
-    if (apiVersion < kLowestApiVersion || apiVersion > kHighestApiVersion)
-        return LINEERR_INCOMPATIBLEAPIVERSION;
-    if (extVersion != 0)
-        return LINEERR_INCOMPATIBLEEXTVERSION;
-    if (privileges == 0 || (privileges & ~kKnownPrivileges) != 0 ||
-        ((privileges & LINECALLPRIVILEGE_NONE) && privileges != LINECALLPRIVILEGE_NONE))
-        return LINEERR_INVALPRIVSELECT;
-    // Owning calls means taking them for some media mode.
-    if ((privileges & LINECALLPRIVILEGE_OWNER) && (mediaModes == 0 || (mediaModes & ~kKnownMediaModes) != 0))
+    // Taking calls means taking them for some media mode.
+    if (mediaModes == 0 || (mediaModes & ~kKnownMediaModes) != 0)
         return LINEERR_INVALMEDIAMODE;
-    const int device = static_cast<int>(deviceId);
     if (lineOfDevice(device) != 0)
         return LINEERR_ALLOCATED;
     const qint32 opened = provider_->openLine(device, mediaModes);
     if (opened != kSuccess)
         return opened;
-    const HLine line = nextHandle();
-    lines_.insert(line, Line{device, callbackInstance, 0, false});
-    *lphLine = line;
+    const HLine handle = nextHandle();
+    lines_.insert(handle, Line{device, 0, false});
+    *line = handle;
     return kSuccess;
 }
 
-qint32 TelephonyService::lineSetStatusMessages(HLine hLine, quint32 lineStates, quint32 addressStates) {
-    Q_UNUSED(addressStates);
-    auto it = lines_.find(hLine);
+qint32 TelephonyService::setStatusMessages(HLine line, quint32 lineStates) {
+    auto it = lines_.find(line);
     if (it == lines_.end())
         return LINEERR_INVALLINEHANDLE;
     if (lineStates & ~provider_->deviceCaps(it->device).lineStates)
@@ -137,68 +78,38 @@ qint32 TelephonyService::lineSetStatusMessages(HLine hLine, quint32 lineStates, 
     return kSuccess;
 }
 
-qint32 TelephonyService::lineGetCallInfo(HCall hCall, LineCallInfo* lpCallInfo) {
-    const auto it = calls_.constFind(hCall);
-    if (it == calls_.constEnd())
-        return LINEERR_INVALCALLHANDLE;
-    if (!lpCallInfo)
-        return LINEERR_INVALPOINTER;
-    if (lpCallInfo->dwTotalSize() < LineCallInfo::kFixedSize)
-        return LINEERR_STRUCTURETOOSMALL;
-    lpCallInfo->reset(LineCallInfo::kFixedSize);
-    lpCallInfo->setField(LineCallInfo::kLine, it->line);
-    lpCallInfo->setField(LineCallInfo::kCallState, it->state);
-    lpCallInfo->setField(LineCallInfo::kCallerIdFlags, it->callerId.flags);
-    if (it->callerId.flags & LINECALLPARTYID_ADDRESS)
-        lpCallInfo->putText(Cp936::encode(it->callerId.number), LineCallInfo::kCallerIdSize,
-                            LineCallInfo::kCallerIdOffset);
-    if (it->callerId.flags & LINECALLPARTYID_NAME)
-        lpCallInfo->putText(Cp936::encode(it->callerId.name), LineCallInfo::kCallerIdNameSize,
-                            LineCallInfo::kCallerIdNameOffset);
-    return kSuccess;
-}
-
-qint32 TelephonyService::lineMakeCall(HLine hLine, HCall* lphCall, const QByteArray& destAddress,
-                                      quint32 countryCode, const void* lpCallParams) {
-    Q_UNUSED(countryCode);
-    Q_UNUSED(lpCallParams);
-    const auto it = lines_.constFind(hLine);
+qint32 TelephonyService::makeCall(HLine line, HCall* call, const QByteArray& destAddress) {
+    const auto it = lines_.constFind(line);
     if (it == lines_.constEnd())
         return LINEERR_INVALLINEHANDLE;
-    if (!lphCall)
+    if (!call)
         return LINEERR_INVALPOINTER;
-    for (const Call& call : std::as_const(calls_))
-        if (call.line == hLine && call.state != LINECALLSTATE_IDLE)
+    for (const Call& c : std::as_const(calls_))
+        if (c.line == line && c.state != LINECALLSTATE_IDLE)
             return LINEERR_CALLUNAVAIL;
     const HCall handle = nextHandle();
-    calls_.insert(handle, Call{hLine, it->device, LINECALLSTATE_DIALING, {}});
+    calls_.insert(handle, Call{line, it->device, LINECALLSTATE_DIALING});
     const qint32 placed = provider_->makeCall(it->device, handle, destAddress);
     if (placed != kSuccess) {
         calls_.remove(handle);
         return placed;
     }
-    *lphCall = handle;
-    const qint32 request = ++requestCounter_;
-    post({hLine, 0, LINE_REPLY, static_cast<quintptr>(request), 0, 0});
-    return request;
+    *call = handle;
+    return kSuccess;
 }
 
-qint32 TelephonyService::lineDrop(HCall hCall, const char* userUserInfo, quint32 size) {
-    Q_UNUSED(userUserInfo);
-    Q_UNUSED(size);
-    const auto it = calls_.constFind(hCall);
+qint32 TelephonyService::dropCall(HCall call) {
+    const auto it = calls_.constFind(call);
     if (it == calls_.constEnd())
         return LINEERR_INVALCALLHANDLE;
     if (it->state == LINECALLSTATE_IDLE)
         return LINEERR_INVALCALLSTATE;
-    provider_->dropCall(it->device, hCall);
-    const qint32 request = ++requestCounter_;
-    post({it->line, 0, LINE_REPLY, static_cast<quintptr>(request), 0, 0});
-    return request;
+    provider_->dropCall(it->device, call);
+    return kSuccess;
 }
 
-qint32 TelephonyService::lineDeallocateCall(HCall hCall) {
-    const auto it = calls_.find(hCall);
+qint32 TelephonyService::deallocateCall(HCall call) {
+    const auto it = calls_.find(call);
     if (it == calls_.end())
         return LINEERR_INVALCALLHANDLE;
     if (it->state != LINECALLSTATE_IDLE)
@@ -207,14 +118,14 @@ qint32 TelephonyService::lineDeallocateCall(HCall hCall) {
     return kSuccess;
 }
 
-qint32 TelephonyService::lineClose(HLine hLine) {
-    const auto it = lines_.find(hLine);
+qint32 TelephonyService::closeLine(HLine line) {
+    const auto it = lines_.find(line);
     if (it == lines_.end())
         return LINEERR_INVALLINEHANDLE;
     const int device = it->device;
     lines_.erase(it);
     for (auto c = calls_.begin(); c != calls_.end();) {
-        if (c->line == hLine)
+        if (c->line == line)
             c = calls_.erase(c);
         else
             ++c;
@@ -223,19 +134,18 @@ qint32 TelephonyService::lineClose(HLine hLine) {
     return kSuccess;
 }
 
-qint32 TelephonyService::lineShutdown(HLineApp hLineApp) {
-    if (!validApp(hLineApp))
-        return LINEERR_INVALAPPHANDLE;
+void TelephonyService::shutdown() {
+    if (!started_)
+        return;
     const QList<HLine> open = lines_.keys();
     for (HLine line : open)
-        lineClose(line);
+        closeLine(line);
     provider_->stop();
-    app_ = 0;
-    callback_ = nullptr;
+    started_ = false;
+    listener_ = nullptr;
     deviceCount_ = 0;
     problems_.clear();
     queue_.clear();
-    return kSuccess;
 }
 
 HLine TelephonyService::lineOfDevice(int device) const {
@@ -250,19 +160,16 @@ HCall TelephonyService::incomingCall(int device) {
     if (line == 0)
         return 0;
     const HCall handle = nextHandle();
-    calls_.insert(handle, Call{line, device, LINECALLSTATE_OFFERING, {}});
-    const quintptr owner = LINECALLPRIVILEGE_OWNER;
-    post({line, handle, LINE_APPNEWCALL, 0, handle, owner});
-    post({line, handle, LINE_CALLSTATE, LINECALLSTATE_OFFERING, 0, owner});
+    calls_.insert(handle, Call{line, device, LINECALLSTATE_OFFERING});
+    post({Event::Kind::Offered, line, handle, LINECALLSTATE_OFFERING, 0, {}, {}});
     return handle;
 }
 
 void TelephonyService::callerId(HCall call, const CallerId& id) {
-    const auto it = calls_.find(call);
-    if (it == calls_.end())
+    const auto it = calls_.constFind(call);
+    if (it == calls_.constEnd())
         return;
-    it->callerId = id;
-    post({it->line, call, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID, 0, 0});
+    post({Event::Kind::Caller, it->line, call, 0, 0, id, QDateTime::currentDateTime()});
 }
 
 void TelephonyService::ringing(int device) {
@@ -273,11 +180,11 @@ void TelephonyService::ringing(int device) {
     if (!(l.statusMessages & LINEDEVSTATE_RINGING))
         return;
     // A ring that is still waiting stands for any further ones: a modem repeating RING faster
-    // than the program takes notifications cannot fill the queue.
+    // than the program takes events cannot fill the queue.
     if (l.ringPending)
         return;
     l.ringPending = true;
-    post({line, line, LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING, 0, 0});
+    post({Event::Kind::Ring, line, 0, 0, 0, {}, {}});
 }
 
 void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
@@ -285,7 +192,7 @@ void TelephonyService::callState(HCall call, quint32 state, quint32 mode) {
     if (it == calls_.end() || it->state == state)
         return;
     it->state = state;
-    post({it->line, call, LINE_CALLSTATE, state, mode, 0});
+    post({Event::Kind::State, it->line, call, state, mode, {}, {}});
     // A ring still waiting belonged to this call: the next ring, of the line's next call, must
     // come after the end of this one, or that call would be left without its ring timer.
     if (state == LINECALLSTATE_IDLE)
@@ -307,20 +214,24 @@ void TelephonyService::deviceProblem(int device, const QString& text) {
     emit deviceProblemChanged(device, text);
 }
 
+void TelephonyService::deviceRecovered(int device, const QString& text) {
+    emit deviceWorksAgain(device, text);
+}
+
 void TelephonyService::probeDevices() {
-    if (app_ != 0)
+    if (started_)
         provider_->probe();
 }
 
 void TelephonyService::reprobeDevices() {
-    if (app_ != 0)
+    if (started_)
         provider_->reprobe();
 }
 
-void TelephonyService::post(const Notification& n) {
-    if (app_ == 0)
+void TelephonyService::post(Event e) {
+    if (!started_)
         return;
-    queue_.enqueue(n);
+    queue_.enqueue(std::move(e));
     scheduleDelivery();
 }
 
@@ -335,15 +246,26 @@ void TelephonyService::deliverNext() {
     deliveryScheduled_ = false;
     if (queue_.isEmpty())
         return;
-    const Notification n = queue_.dequeue();
+    const Event e = queue_.dequeue();
     // The next one goes through the event loop again, after whatever else is waiting there.
     scheduleDelivery();
-    const auto line = lines_.find(n.line);
-    if (line == lines_.end() || !callback_)
+    const auto line = lines_.find(e.line);
+    if (line == lines_.end() || !listener_)
         return;
-    if (n.message == LINE_LINEDEVSTATE && n.param1 == LINEDEVSTATE_RINGING)
+    // The listener may close the line or shut the service down.
+    switch (e.kind) {
+    case Event::Kind::Offered:
+        listener_->callOffered(e.line, e.call);
+        return;
+    case Event::Kind::State:
+        listener_->callStateChanged(e.line, e.call, e.state, e.mode);
+        return;
+    case Event::Kind::Caller:
+        listener_->callerIdentified(e.line, e.call, e.caller, e.time);
+        return;
+    case Event::Kind::Ring:
         line->ringPending = false;
-    const quintptr instance = line->instance;
-    const LineCallback callback = callback_; // the callback may shut the service down
-    callback(n.device, n.message, instance, n.param1, n.param2, n.param3);
+        listener_->lineRinging(e.line);
+        return;
+    }
 }

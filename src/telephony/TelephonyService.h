@@ -3,17 +3,35 @@
 #include "telephony/Tapi.h"
 #include "telephony/TelephonyProvider.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QQueue>
 #include <memory>
 
-// Velmora's telephony service: line devices, lines and calls with the operations, arguments
-// and results of the classic line-device interface, over one provider.
+// What the telephony service tells the program about its open lines, one event at a time.
+class LineListener {
+public:
+    virtual ~LineListener() = default;
+    // A call came in on the line; its state is offering.
+    virtual void callOffered(Tapi::HLine line, Tapi::HCall call) = 0;
+    // The call's state changed (Tapi::LINECALLSTATE_*; mode is the disconnect mode when
+    // disconnected).
+    virtual void callStateChanged(Tapi::HLine line, Tapi::HCall call, quint32 state, quint32 mode) = 0;
+    // The caller of the call became known, at time (the provider's report).
+    virtual void callerIdentified(Tapi::HLine line, Tapi::HCall call, const CallerId& caller,
+                                  const QDateTime& time) = 0;
+    // The line rings (further rings while this one waits for delivery are folded into it).
+    virtual void lineRinging(Tapi::HLine line) = 0;
+};
+
+// Velmora's telephony service: line devices, lines and calls over one provider. Lines and
+// calls are named by handles that are never 0 and never reused while the service lives; results
+// are 0 or one of the negative Tapi::LINEERR_* codes.
 //
-// Notifications are queued and delivered one at a time on this object's thread through its
-// event loop, never from inside one of the operations below. Notifications of a line that has
-// been closed, or of an application that has shut down, are discarded.
+// Events are queued and delivered one at a time on this object's thread through its event loop,
+// never from inside one of the operations below. Events of a line that has been closed, or of a
+// service that has shut down, are discarded.
 class TelephonyService : public QObject, private TelephonySink {
     Q_OBJECT
 public:
@@ -22,25 +40,27 @@ public:
 
     TelephonyProvider& provider() { return *provider_; }
 
-    qint32 lineInitialize(Tapi::HLineApp* lphLineApp, void* hInstance, Tapi::LineCallback callback,
-                          const QByteArray& appName, quint32* lpdwNumDevs);
-    qint32 lineNegotiateAPIVersion(Tapi::HLineApp hLineApp, quint32 deviceId, quint32 apiLowVersion,
-                                   quint32 apiHighVersion, quint32* lpdwApiVersion,
-                                   Tapi::LineExtensionId* lpExtensionId);
-    qint32 lineGetDevCaps(Tapi::HLineApp hLineApp, quint32 deviceId, quint32 apiVersion, quint32 extVersion,
-                          Tapi::LineDevCaps* lpLineDevCaps);
-    qint32 lineOpen(Tapi::HLineApp hLineApp, quint32 deviceId, Tapi::HLine* lphLine, quint32 apiVersion,
-                    quint32 extVersion, quintptr callbackInstance, quint32 privileges, quint32 mediaModes,
-                    const void* lpCallParams);
-    qint32 lineSetStatusMessages(Tapi::HLine hLine, quint32 lineStates, quint32 addressStates);
-    qint32 lineGetCallInfo(Tapi::HCall hCall, Tapi::LineCallInfo* lpCallInfo);
-    // The call handle is written before this returns; a positive result is the request's id.
-    qint32 lineMakeCall(Tapi::HLine hLine, Tapi::HCall* lphCall, const QByteArray& destAddress,
-                        quint32 countryCode, const void* lpCallParams);
-    qint32 lineDrop(Tapi::HCall hCall, const char* userUserInfo, quint32 size);
-    qint32 lineDeallocateCall(Tapi::HCall hCall);
-    qint32 lineClose(Tapi::HLine hLine);
-    qint32 lineShutdown(Tapi::HLineApp hLineApp);
+    // Starts the provider; events go to listener from then on.
+    qint32 start(LineListener* listener);
+    bool started() const { return started_; }
+    // The devices of the provider, fixed from start() on (0 before).
+    int deviceCount() const { return deviceCount_; }
+    // What is known now of the device; ok is false for a device that is not there.
+    DeviceCaps deviceCaps(int device) const;
+    // Opens the device's line to take calls of the media modes (one at least).
+    qint32 openLine(int device, quint32 mediaModes, Tapi::HLine* line);
+    // The line-device states (Tapi::LINEDEVSTATE_*) the line reports; only those its device has.
+    qint32 setStatusMessages(Tapi::HLine line, quint32 lineStates);
+    // Places a call; the handle is written before this returns.
+    qint32 makeCall(Tapi::HLine line, Tapi::HCall* call, const QByteArray& destAddress);
+    qint32 dropCall(Tapi::HCall call);
+    // True while the service knows the call (until it is deallocated or its line closed).
+    bool hasCall(Tapi::HCall call) const { return calls_.contains(call); }
+    // An idle call is forgotten.
+    qint32 deallocateCall(Tapi::HCall call);
+    qint32 closeLine(Tapi::HLine line);
+    // Every line closed, the provider stopped, events waiting discarded.
+    void shutdown();
 
     // Asks the devices what they are, in the background (devicesChanged follows). Serial ports
     // are only spoken to when someone wants to know, not at every start.
@@ -51,7 +71,7 @@ public:
     // The last problem the device's provider reported and has not seen solved; empty if none.
     QString deviceProblemText(int device) const { return problems_.value(device); }
 
-    // Notifications waiting for delivery (for tests and diagnostics).
+    // Events waiting for delivery (for tests and diagnostics).
     int pendingNotifications() const { return static_cast<int>(queue_.size()); }
 
 signals:
@@ -59,27 +79,31 @@ signals:
     void devicesChanged();
     // A device's provider reported a problem for the user (empty text: it works again).
     void deviceProblemChanged(int device, const QString& text);
+    // The device works again after a problem its provider reported; the text says so.
+    void deviceWorksAgain(int device, const QString& text);
     // A call could not be placed on the device; the text says why.
     void callProblem(int device, const QString& text);
 
 private:
     struct Line {
         int device = 0;
-        quintptr instance = 0;
         quint32 statusMessages = 0;
-        bool ringPending = false; // a ring notification is queued and not yet delivered
+        bool ringPending = false; // a ring event is queued and not yet delivered
     };
     struct Call {
         Tapi::HLine line = 0;
         int device = 0;
         quint32 state = 0;
-        CallerId callerId;
     };
-    struct Notification {
+    struct Event {
+        enum class Kind { Offered, State, Caller, Ring };
+        Kind kind = Kind::Offered;
         Tapi::HLine line = 0;
-        quint32 device = 0;
-        quint32 message = 0;
-        quintptr param1 = 0, param2 = 0, param3 = 0;
+        Tapi::HCall call = 0;
+        quint32 state = 0;
+        quint32 mode = 0;
+        CallerId caller;
+        QDateTime time;
     };
 
     // TelephonySink
@@ -89,24 +113,23 @@ private:
     void callState(Tapi::HCall call, quint32 state, quint32 mode) override;
     void capabilitiesChanged() override;
     void deviceProblem(int device, const QString& text) override;
+    void deviceRecovered(int device, const QString& text) override;
     void callFailed(int device, const QString& text) override { emit callProblem(device, text); }
 
-    bool validApp(Tapi::HLineApp app) const { return app != 0 && app == app_; }
     Tapi::HLine lineOfDevice(int device) const;
     quint32 nextHandle();
-    void post(const Notification& n);
+    void post(Event e);
     void scheduleDelivery();
     void deliverNext();
 
     std::unique_ptr<TelephonyProvider> provider_;
-    Tapi::HLineApp app_ = 0;
-    Tapi::LineCallback callback_;
+    LineListener* listener_ = nullptr;
+    bool started_ = false;
     int deviceCount_ = 0;
     QHash<Tapi::HLine, Line> lines_;
     QHash<Tapi::HCall, Call> calls_;
     QHash<int, QString> problems_;
-    QQueue<Notification> queue_;
+    QQueue<Event> queue_;
     bool deliveryScheduled_ = false;
     quint32 handleCounter_ = 0;
-    qint32 requestCounter_ = 0;
 };

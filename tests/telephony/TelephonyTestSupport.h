@@ -46,9 +46,13 @@ public:
 class RecordingHost : public LineManagerHost {
 public:
     QStringList events;
+    QList<IncomingCaller> callers; // as IdentifyCaller got them
     int ended = 0;
 
-    void IdentifyCaller(const QString& number) override { events << u"identify "_qs + number; }
+    void IdentifyCaller(const IncomingCaller& caller) override {
+        callers << caller;
+        events << u"identify "_qs + caller.number;
+    }
     void AppendCallEntry(const QString& text) override { events << u"entry "_qs + text; }
     void ResetDialButtons() override { events << u"reset"_qs; }
     void EndProgramNow() override {

@@ -76,7 +76,9 @@ private slots:
     void initializeFailureEndsTheProgram();
     void idleOfAnUnheldCallResetsDialButtons();
     void droppedCallReportsItsLineIdle();
-    void startCapsDevicesAndAgreesVersion();
+    void startCapsDevicesAndChoosesMediaModes();
+    void chosenLineReadAndSavedWithoutAWindow();
+    void callerNameArrivesTyped();
     void closeLinesClosesInSlotOrderAndShutsDown();
 };
 
@@ -248,7 +250,7 @@ void TestLineManager::initializeFailureEndsTheProgram() {
             u"Compatibility problem with your modem and TAPI (Windows),please contact your modem provider"_qs});
     QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
     QCOMPARE(f.host.events, QStringList{u"end"_qs});
-    QCOMPARE(f.lines.appHandle(), 0u);
+    QVERIFY(!f.lines.started());
 }
 
 void TestLineManager::idleOfAnUnheldCallResetsDialButtons() {
@@ -260,8 +262,8 @@ void TestLineManager::idleOfAnUnheldCallResetsDialButtons() {
     setModem(u"0"_qs);
     f.lines.OpenLine();
     HCall other = 0;
-    QVERIFY(f.service.lineMakeCall(f.lines.slot(0).hLine, &other, "5551234", 0, nullptr) > 0);
-    QVERIFY(f.service.lineDrop(other, nullptr, 0) > 0);
+    QCOMPARE(f.service.makeCall(f.lines.slot(0).hLine, &other, "5551234"), 0);
+    QCOMPARE(f.service.dropCall(other), 0);
     QTRY_COMPARE(f.host.events, QStringList{u"reset"_qs});
     QCOMPARE(f.lines.slot(0).hCall, 0u);
 }
@@ -291,24 +293,81 @@ void TestLineManager::droppedCallReportsItsLineIdle() {
     QVERIFY(!s.lines.DropCall(0));
 
     HCall other = 0;
-    QVERIFY(s.service.lineMakeCall(s.lines.slot(0).hLine, &other, "5551234", 0, nullptr) > 0);
-    QVERIFY(s.service.lineDrop(other, nullptr, 0) > 0);
+    QCOMPARE(s.service.makeCall(s.lines.slot(0).hLine, &other, "5551234"), 0);
+    QCOMPARE(s.service.dropCall(other), 0);
     QTRY_COMPARE(s.service.pendingNotifications(), 0);
     QCOMPARE(s.host.events, (QStringList{u"reset"_qs, u"idle 0 call 0"_qs, u"reset"_qs}));
 }
 
-void TestLineManager::startCapsDevicesAndAgreesVersion() {
+// The line manager, not the modem window, gives each slot the media mode its device is opened
+// for: voice where the device has it, left as it was where it has none.
+void TestLineManager::startCapsDevicesAndChoosesMediaModes() {
     ScriptedDialogs dialogs;
     Faked f([](FakeProvider& p) {
         for (int i = 0; i < 6; ++i)
             p.devices.append(voiceDevice(u"M"_qs));
+        p.devices[1].mediaModes = LINEMEDIAMODE_AUTOMATEDVOICE;
+        p.devices[2].mediaModes = LINEMEDIAMODE_DATAMODEM;
+        p.devices[3].mediaModes = 0;
+        p.devices[3].probed = false; // not asked yet: taken for the voice modem it is meant to be
     });
     f.lines.ResetLines();
-    QCOMPARE(f.lines.agreedVersion(), 0u);
+    QVERIFY(!f.lines.started());
+    f.lines.slot(2).mediaMode = LINEMEDIAMODE_AUTOMATEDVOICE;
     QVERIFY(f.lines.StartTelephony());
     QCOMPARE(f.lines.deviceCount(), 4);
-    QCOMPARE(f.lines.agreedVersion(), kHighestApiVersion);
-    QVERIFY(f.lines.appHandle() != 0);
+    QVERIFY(f.lines.started());
+    const QList<quint32> modes{LINEMEDIAMODE_INTERACTIVEVOICE, LINEMEDIAMODE_AUTOMATEDVOICE,
+                               LINEMEDIAMODE_AUTOMATEDVOICE, LINEMEDIAMODE_INTERACTIVEVOICE};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(f.lines.slot(i).mediaMode, modes[i]);
+}
+
+// The chosen line is the line manager's: read from the settings, written through it, with no
+// window in between.
+void TestLineManager::chosenLineReadAndSavedWithoutAWindow() {
+    ScriptedDialogs dialogs;
+    Simulated s(3);
+    for (const auto& [stored, chosen] : QList<std::pair<QString, int>>{
+             {QString(), 0}, {u"2"_qs, 2}, {u"3"_qs, -1}, {u"-1"_qs, -1}, {u"1.6"_qs, 2}}) {
+        setModem(stored);
+        QCOMPARE(s.lines.chosenLine().value_or(-1), chosen);
+    }
+    QVERIFY(s.lines.saveChosenLine(1));
+    QCOMPARE(Settings().GetSetting(Settings::kModem), u"1"_qs);
+    QCOMPARE(s.lines.chosenLine(), std::optional<int>(1));
+    QVERIFY(s.lines.saveChosenLine(-1));
+    QCOMPARE(s.lines.chosenLine(), std::nullopt);
+}
+
+// The caller's name a line sends comes to the host with the number, the line and the time,
+// cleaned as the number is.
+void TestLineManager::callerNameArrivesTyped() {
+    ScriptedDialogs dialogs;
+    Faked f([](FakeProvider& p) { p.devices = {voiceDevice(u"A"_qs), voiceDevice(u"B"_qs)}; });
+    f.lines.ResetLines();
+    f.lines.StartTelephony();
+    setModem(u"1"_qs);
+    f.lines.OpenLine();
+    const QDateTime before = QDateTime::currentDateTime();
+    const HCall call = f.provider->sink->incomingCall(1);
+    QVERIFY(call != 0);
+    f.provider->sink->callerId(
+        call, CallerId{LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, u"01065881234"_qs, u" 张三\r\n "_qs});
+    QTRY_COMPARE(f.host.callers.size(), 1);
+    const IncomingCaller& caller = f.host.callers[0];
+    QCOMPARE(caller.line, 1);
+    QCOMPARE(caller.number, u"01065881234"_qs);
+    QCOMPARE(caller.name, u"张三"_qs);
+    QVERIFY(caller.time >= before && caller.time <= QDateTime::currentDateTime());
+    QCOMPARE(f.lines.lastCaller().name, u"张三"_qs);
+    // A caller without a name has none.
+    f.provider->sink->callState(call, LINECALLSTATE_IDLE);
+    const HCall next = f.provider->sink->incomingCall(1);
+    f.provider->sink->callerId(next, CallerId{LINECALLPARTYID_ADDRESS, u"110"_qs, QString()});
+    QTRY_COMPARE(f.host.callers.size(), 2);
+    QCOMPARE(f.host.callers[1].name, QString());
+    QCOMPARE(f.host.entries(), (QStringList{u"L-01065881234"_qs, u"L-110"_qs}));
 }
 
 void TestLineManager::closeLinesClosesInSlotOrderAndShutsDown() {

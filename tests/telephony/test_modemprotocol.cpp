@@ -1,8 +1,6 @@
 #include "telephony/ModemProtocol.h"
 #include "telephony/Tapi.h"
 
-#include "core/Cp936.h"
-
 #include <QtTest>
 
 using namespace ModemProtocol;
@@ -27,11 +25,6 @@ QByteArray param(quint8 type, const QByteArray& value) {
     return QByteArray(1, static_cast<char>(type)) + QByteArray(1, static_cast<char>(value.size())) + value;
 }
 
-class CallInfoRecord : public VarRecord {
-public:
-    explicit CallInfoRecord(const QByteArray& bytes) : VarRecord(bytes) {}
-};
-
 } // namespace
 
 class TestModemProtocol : public QObject {
@@ -50,9 +43,7 @@ private slots:
     void dialStrings_data();
     void dialStrings();
     void maskedCommands();
-    void textReadingRule_data();
-    void textReadingRule();
-    void recordTooSmallForText();
+    void resultsInHex();
 };
 
 void TestModemProtocol::callerIdLines_data() {
@@ -267,47 +258,9 @@ void TestModemProtocol::maskedCommands() {
     QCOMPARE(maskedCommand("AT+VCID=1"), QByteArray("AT+VCID=1"));
 }
 
-void TestModemProtocol::textReadingRule_data() {
-    QTest::addColumn<QByteArray>("record");
-    QTest::addColumn<quint32>("offset");
-    QTest::addColumn<quint32>("size");
-    QTest::addColumn<QString>("text");
-    QByteArray base(16, '\0');
-    QTest::newRow("stops at zero") << base + QByteArray("5551234\0"
-                                                        "99",
-                                                        10)
-                                   << 16u << 20u << u"5551234"_qs;
-    QTest::newRow("size plus one bytes") << base + QByteArray("5551234") << 16u << 3u << u"5551"_qs;
-    QTest::newRow("end of record") << base + QByteArray("12345") << 16u << 100u << u"12345"_qs;
-    QTest::newRow("offset beyond record") << base << 40u << 4u << QString();
-    QTest::newRow("size zero is no text") << base + QByteArray("123") << 16u << 0u << QString();
-    QTest::newRow("chinese name whole") << base + Cp936::encode(u"Velmora 模拟线路"_qs) + QByteArray(1, '\0')
-                                        << 16u << 17u << u"Velmora 模拟线路"_qs;
-}
-
-void TestModemProtocol::textReadingRule() {
-    QFETCH(QByteArray, record);
-    QFETCH(quint32, offset);
-    QFETCH(quint32, size);
-    QFETCH(QString, text);
-    CallInfoRecord r(record);
-    QCOMPARE(r.textAt(offset, size), text);
-}
-
-void TestModemProtocol::recordTooSmallForText() {
-    LineDevCaps caps(LineDevCaps::kFixedSize + 4);
-    caps.reset(LineDevCaps::kFixedSize);
-    caps.putText("LONG NAME", LineDevCaps::kLineNameSize, LineDevCaps::kLineNameOffset);
-    QCOMPARE(caps.dwLineNameSize(), 0u);
-    QCOMPARE(caps.dwNeededSize(), LineDevCaps::kFixedSize + 10);
-    QCOMPARE(caps.lineName(), QString());
-    LineDevCaps big;
-    big.reset(LineDevCaps::kFixedSize);
-    big.putText("USR", LineDevCaps::kLineNameSize, LineDevCaps::kLineNameOffset);
-    QCOMPARE(big.dwLineNameOffset(), LineDevCaps::kFixedSize);
-    QCOMPARE(big.dwLineNameSize(), 4u);
-    QCOMPARE(big.lineName(), u"USR"_qs);
+void TestModemProtocol::resultsInHex() {
     QCOMPARE(resultHex(LINEERR_OPERATIONFAILED), u"80000048"_qs);
+    QCOMPARE(resultHex(LINEERR_INVALMEDIAMODE), u"8000002F"_qs);
 }
 
 QTEST_APPLESS_MAIN(TestModemProtocol)

@@ -48,6 +48,10 @@ ModemDevice::Timing silentTiming() {
     return t;
 }
 
+// The service's events as records: the call (or line) they are about, what they say, and two
+// parameters (a call's state and disconnect mode; a ring's device state).
+enum Message : quint32 { kNewCall = 1, kCallState, kRing, kCallerId };
+
 struct Notice {
     quint32 device;
     quint32 message;
@@ -56,15 +60,15 @@ struct Notice {
 };
 
 // The telephony service over a serial provider whose only ports are the emulators'.
-struct Rig {
+struct Rig : LineListener {
     QTemporaryDir dir;
     std::vector<std::unique_ptr<ModemEmulator>> modems;
     SerialModemProvider* provider = nullptr;
     std::unique_ptr<TelephonyService> service;
-    HLineApp app = 0;
     HLine line = 0;
-    quint32 devices = 0;
     QList<Notice> notices;
+    QHash<HCall, CallerId> callers;
+    QHash<HCall, HLine> linesOfCalls;
 
     explicit Rig(const QList<ModemEmulator::Dialect>& dialects, const QByteArray& init = QByteArray(),
                  ModemDevice::Timing timing = answeringTiming()) {
@@ -80,21 +84,30 @@ struct Rig {
         auto p = std::make_unique<SerialModemProvider>(options);
         provider = p.get();
         service = std::make_unique<TelephonyService>(std::move(p));
-        service->lineInitialize(
-            &app, nullptr,
-            [this](quint32 dev, quint32 msg, quintptr, quintptr p1, quintptr p2, quintptr) {
-                notices.append({dev, msg, p1, p2});
-            },
-            "Velmora", &devices);
+        service->start(this);
     }
+    // A call offered is a new call in the offering state.
+    void callOffered(HLine l, HCall call) override {
+        linesOfCalls.insert(call, l);
+        notices.append({call, kNewCall, 0, 0});
+        notices.append({call, kCallState, LINECALLSTATE_OFFERING, 0});
+    }
+    void callStateChanged(HLine, HCall call, quint32 state, quint32 mode) override {
+        notices.append({call, kCallState, state, mode});
+    }
+    void callerIdentified(HLine l, HCall call, const CallerId& caller, const QDateTime&) override {
+        linesOfCalls.insert(call, l);
+        callers.insert(call, caller);
+        notices.append({call, kCallerId, 0, 0});
+    }
+    void lineRinging(HLine l) override { notices.append({l, kRing, LINEDEVSTATE_RINGING, 0}); }
     ModemEmulator& modem(int i = 0) { return *modems[static_cast<size_t>(i)]; }
     ModemDevice& device(int i = 0) { return *provider->device(i); }
     bool probed(int i = 0) { return device(i).probed(); }
     qint32 open(int i = 0) {
-        const qint32 r = service->lineOpen(app, static_cast<quint32>(i), &line, 0x20002, 0, 0, 6,
-                                           LINEMEDIAMODE_INTERACTIVEVOICE, nullptr);
+        const qint32 r = service->openLine(i, LINEMEDIAMODE_INTERACTIVEVOICE, &line);
         if (r == 0)
-            service->lineSetStatusMessages(line, LINEDEVSTATE_RINGING, 0);
+            service->setStatusMessages(line, LINEDEVSTATE_RINGING);
         return r;
     }
     // Opens device 0 once its probe is over and waits until the modem is ready.
@@ -110,11 +123,11 @@ struct Rig {
     QList<quint32> callStates() const {
         QList<quint32> out;
         for (const Notice& n : notices)
-            if (n.message == LINE_CALLSTATE)
+            if (n.message == kCallState)
                 out << static_cast<quint32>(n.param1);
         return out;
     }
-    int count(quint32 message, quintptr param1) const {
+    int count(quint32 message, quintptr param1 = 0) const {
         int n = 0;
         for (const Notice& x : notices)
             n += x.message == message && x.param1 == param1;
@@ -122,7 +135,7 @@ struct Rig {
     }
     HCall lastCall() const {
         for (auto it = notices.crbegin(); it != notices.crend(); ++it)
-            if (it->message == LINE_CALLSTATE || it->message == LINE_CALLINFO)
+            if (it->message == kCallState || it->message == kCallerId)
                 return it->device;
         return 0;
     }
@@ -244,20 +257,21 @@ void TestModemProvider::probe() {
     Rig rig({dialect}, QByteArray(), silent ? silentTiming() : answeringTiming());
     rig.modem().setSilent(silent);
     QSignalSpy changed(rig.service.get(), &TelephonyService::devicesChanged);
-    QCOMPARE(rig.devices, 1u);
-    LineDevCaps caps;
+    QCOMPARE(rig.service->deviceCount(), 1);
     // Before the modem has answered: its port's name, taken for voice.
-    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
-    QCOMPARE(caps.lineName(), u"modem0"_qs);
-    QCOMPARE(caps.dwMediaModes(), kVoice);
+    DeviceCaps caps = rig.service->deviceCaps(0);
+    QVERIFY(caps.ok);
+    QCOMPARE(caps.lineName, u"modem0"_qs);
+    QCOMPARE(caps.mediaModes, kVoice);
     // Nobody asked yet: the port is left alone.
     QTest::qWait(100);
     QVERIFY(rig.modem().commands().isEmpty());
     rig.service->probeDevices();
     QTRY_COMPARE(changed.size(), 1);
-    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
-    QCOMPARE(caps.lineName(), name);
-    QCOMPARE(caps.dwMediaModes(), modes);
+    caps = rig.service->deviceCaps(0);
+    QVERIFY(caps.ok);
+    QCOMPARE(caps.lineName, name);
+    QCOMPARE(caps.mediaModes, modes);
     QCOMPARE(rig.device().state(), ModemDevice::State::Closed); // the probe gave the port back
 }
 
@@ -275,10 +289,10 @@ void TestModemProvider::silentPortsNeverHoldUpTheCaps() {
         });
     }
     rig.service->probeDevices();
-    for (quint32 i = 0; i < 4; ++i) {
-        LineDevCaps caps;
-        QCOMPARE(rig.service->lineGetDevCaps(rig.app, i, 0x20002, 0, &caps), 0);
-        QCOMPARE(caps.lineName(), u"modem%1"_qs.arg(i));
+    for (int i = 0; i < 4; ++i) {
+        const DeviceCaps caps = rig.service->deviceCaps(i);
+        QVERIFY(caps.ok);
+        QCOMPARE(caps.lineName, u"modem%1"_qs.arg(i));
     }
     QTRY_VERIFY_WITH_TIMEOUT(rig.probed(0) && rig.probed(1) && rig.probed(2) && rig.probed(3), 10000);
     QVERIFY(!askedLate);
@@ -318,9 +332,7 @@ void TestModemProvider::onlyModemLookingPortsAreUsed() {
     // The USB description is shown with the port's name, before and after the probe.
     Rig rig({ModemEmulator::usRobotics()});
     rig.device().setUsbInfo(u"USB Modem, USB 0572:1340"_qs);
-    LineDevCaps caps;
-    QCOMPARE(rig.service->lineGetDevCaps(rig.app, 0, 0x20002, 0, &caps), 0);
-    QCOMPARE(caps.lineName(), u"modem0, USB Modem, USB 0572:1340"_qs);
+    QCOMPARE(rig.service->deviceCaps(0).lineName, u"modem0, USB Modem, USB 0572:1340"_qs);
     QVERIFY(!rig.provider->deviceCaps(0).probed);
     rig.service->probeDevices();
     QTRY_VERIFY(rig.probed());
@@ -533,21 +545,20 @@ void TestModemProvider::dialFailuresSaid() {
     // The modem refuses the dial command.
     rig.modem().dialAnswers.enqueue("ERROR");
     HCall call = 0;
-    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr) > 0);
+    QVERIFY(rig.service->makeCall(rig.line, &call, "0105551234") == 0);
     QTRY_COMPARE(said.size(), 1);
     QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem拒绝了拨号命令。"_qs.arg(path));
-    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_IDLE), 1);
-    rig.service->lineDeallocateCall(call);
+    QVERIFY(rig.service->dropCall(call) == 0);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_IDLE), 1);
+    rig.service->deallocateCall(call);
     // Characters no modem dials.
-    QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234;ATH1", 0, nullptr), LINEERR_INVALADDRESS);
+    QCOMPARE(rig.service->makeCall(rig.line, &call, "0105551234;ATH1"), LINEERR_INVALADDRESS);
     QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：号码中有Modem不能拨的字符。"_qs.arg(path));
     // The modem is gone: each attempt is said.
     rig.modem().unplug();
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
     for (int attempt = 0; attempt < 2; ++attempt)
-        QCOMPARE(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr),
-                 LINEERR_RESOURCEUNAVAIL);
+        QCOMPARE(rig.service->makeCall(rig.line, &call, "0105551234"), LINEERR_RESOURCEUNAVAIL);
     QCOMPARE(said.size(), 4);
     QCOMPARE(texts(said).last(), u"无法通过端口 %1 上的Modem拨号：Modem未连接。"_qs.arg(path));
 }
@@ -559,7 +570,7 @@ void TestModemProvider::incoming_data() {
     QTest::addColumn<QString>("number");
     using L = QList<QByteArray>;
     using M = QList<quint32>;
-    const M fsk{LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE};
+    const M fsk{kCallState, kRing, kCallerId, kRing};
     QTest::newRow("formatted") << L{"RING",         "DATE = 0321", "TIME = 1405", "NMBR = 13800138000",
                                     "NAME = ZHANG", "RING"}
                                << fsk << LINECALLPARTYID_ADDRESS << u"13800138000"_qs;
@@ -571,10 +582,9 @@ void TestModemProvider::incoming_data() {
         << L{"RING", "MESG=" + mdmf("02161234567", "LI SI"), "RING"} << fsk
         << (LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME) << u"02161234567"_qs;
     QTest::newRow("dtmf before the first ring")
-        << L{"NMBR = 01062345678", "RING", "RING"}
-        << M{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << LINECALLPARTYID_ADDRESS
-        << u"01062345678"_qs;
-    const M beforeRing{LINE_CALLSTATE, LINE_CALLINFO, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE};
+        << L{"NMBR = 01062345678", "RING", "RING"} << M{kCallState, kCallerId, kRing, kRing}
+        << LINECALLPARTYID_ADDRESS << u"01062345678"_qs;
+    const M beforeRing{kCallState, kCallerId, kRing, kRing};
     QTest::newRow("dtmf digits after the modem's CIDM mark")
         << L{"CIDM", "01062345678", "RING", "RING"} << beforeRing << LINECALLPARTYID_ADDRESS
         << u"01062345678"_qs;
@@ -594,8 +604,7 @@ void TestModemProvider::incoming_data() {
     QByteArray bad = sdmf("6175551234");
     bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
     QTest::newRow("raw message, checksum wrong")
-        << L{"RING", "MESG = " + bad, "RING"} << M{LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_LINEDEVSTATE} << 0u
-        << QString();
+        << L{"RING", "MESG = " + bad, "RING"} << M{kCallState, kRing, kRing} << 0u << QString();
 }
 
 void TestModemProvider::incoming() {
@@ -611,21 +620,23 @@ void TestModemProvider::incoming() {
         // The lines are spread over the rings, as a modem sends them: what follows a ring is sent
         // once the program has told of it (a ring still untold stands for any further ones).
         rings += line == "RING";
-        QTRY_COMPARE(rig.count(LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING), rings);
+        QTRY_COMPARE(rig.count(kRing, LINEDEVSTATE_RINGING), rings);
     }
     QTRY_COMPARE(rig.notices.size(), order.size() + 1);
-    QCOMPARE(rig.notices[0].message, LINE_APPNEWCALL);
+    QCOMPARE(rig.notices[0].message, kNewCall);
     QList<quint32> messages;
     for (qsizetype i = 1; i < rig.notices.size(); ++i)
         messages << rig.notices[i].message;
     QCOMPARE(messages, order);
     QCOMPARE(rig.notices[1].param1, quintptr(LINECALLSTATE_OFFERING));
-    LineCallInfo info;
-    QCOMPARE(rig.service->lineGetCallInfo(rig.notices[1].device, &info), 0);
-    QCOMPARE(info.hLine(), rig.line);
-    if (flags != 0)
-        QCOMPARE(info.dwCallerIDFlags() & ~LINECALLPARTYID_NAME, flags & ~LINECALLPARTYID_NAME);
-    QCOMPARE(info.callerId(), number);
+    const HCall call = rig.notices[1].device;
+    QVERIFY(rig.service->hasCall(call));
+    const CallerId caller = rig.callers.value(call);
+    if (flags != 0) {
+        QCOMPARE(rig.linesOfCalls.value(call), rig.line);
+        QCOMPARE(caller.flags & ~LINECALLPARTYID_NAME, flags & ~LINECALLPARTYID_NAME);
+    }
+    QCOMPARE(caller.number, number);
 }
 
 void TestModemProvider::outgoing_data() {
@@ -652,7 +663,7 @@ void TestModemProvider::outgoing() {
     rig.modem().clearCommands();
     rig.modem().dialAnswers.enqueue(answer);
     HCall call = 0;
-    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "62124,,0105551234", 0, nullptr) > 0);
+    QVERIFY(rig.service->makeCall(rig.line, &call, "62124,,0105551234") == 0);
     QVERIFY(call != 0);
     QTRY_VERIFY(rig.callStates().contains(state));
     QCOMPARE(rig.modem().commands(), QList<QByteArray>{"ATDT62124,,0105551234;"});
@@ -661,12 +672,12 @@ void TestModemProvider::outgoing() {
     QCOMPARE(quint32(last.param2), mode);
     // A second call while this one is on is refused.
     HCall second = 0;
-    QCOMPARE(rig.service->lineMakeCall(rig.line, &second, "123", 0, nullptr), LINEERR_CALLUNAVAIL);
-    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QCOMPARE(rig.service->makeCall(rig.line, &second, "123"), LINEERR_CALLUNAVAIL);
+    QVERIFY(rig.service->dropCall(call) == 0);
     QTRY_COMPARE(rig.callStates().value(rig.callStates().size() - 1), LINECALLSTATE_IDLE);
     QCOMPARE(rig.modem().commands().contains("ATH0"), hangsUp);
     QVERIFY(!rig.modem().offHook());
-    QCOMPARE(rig.service->lineDeallocateCall(call), 0);
+    QCOMPARE(rig.service->deallocateCall(call), 0);
 }
 
 void TestModemProvider::cancelWhileDialling() {
@@ -674,9 +685,9 @@ void TestModemProvider::cancelWhileDialling() {
     QVERIFY(rig.openReady());
     rig.modem().dialAnswers.enqueue(QByteArray()); // keeps dialling
     HCall call = 0;
-    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "0105551234", 0, nullptr) > 0);
+    QVERIFY(rig.service->makeCall(rig.line, &call, "0105551234") == 0);
     QTRY_VERIFY(rig.modem().offHook());
-    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
+    QVERIFY(rig.service->dropCall(call) == 0);
     QTRY_COMPARE(rig.callStates(), QList<quint32>{LINECALLSTATE_IDLE});
     QCOMPARE(rig.modem().commands().last(), QByteArray("ATH0"));
 }
@@ -685,21 +696,22 @@ void TestModemProvider::unplugAndComeBack() {
     Rig rig({ModemEmulator::usRobotics()});
     QVERIFY(rig.openReady());
     rig.modem().sendLine("RING");
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_OFFERING), 1);
     const HCall call = rig.lastCall();
     rig.modem().unplug();
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Absent);
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED), 1);
-    QVERIFY(rig.service->lineDrop(call, nullptr, 0) > 0);
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_IDLE), 1);
-    rig.service->lineDeallocateCall(call);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_DISCONNECTED), 1);
+    QVERIFY(rig.service->dropCall(call) == 0);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_IDLE), 1);
+    rig.service->deallocateCall(call);
 
     rig.modem().clearCommands();
     rig.modem().plugIn();
     QTRY_COMPARE(rig.device().state(), ModemDevice::State::Ready);
-    QCOMPARE(rig.modem().commands().value(1), QByteArray("ATZ"));
+    // Asked who it is (the same modem), then reset and set up again.
+    QCOMPARE(rig.modem().commands().mid(1, 2), (QList<QByteArray>{"ATI3", "ATZ"}));
     rig.modem().sendLine("RING");
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 2);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_OFFERING), 2);
 }
 
 void TestModemProvider::floodsStayBounded() {
@@ -708,13 +720,12 @@ void TestModemProvider::floodsStayBounded() {
     // An endless line is dropped up to its end; what follows still counts.
     rig.modem().sendRaw(QByteArray(200000, 'A'));
     rig.modem().sendLine("RING");
-    QTRY_COMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
+    QTRY_COMPARE(rig.count(kCallState, LINECALLSTATE_OFFERING), 1);
     rig.modem().sendLine("NMBR = " + QByteArray(5000, '7'));
     rig.modem().sendLine("NMBR = 5551234");
-    QTRY_COMPARE(rig.count(LINE_CALLINFO, LINECALLINFOSTATE_CALLERID), 1);
-    LineCallInfo info;
-    QCOMPARE(rig.service->lineGetCallInfo(rig.lastCall(), &info), 0);
-    QCOMPARE(info.callerId(), u"5551234"_qs);
+    QTRY_COMPARE(rig.count(kCallerId), 1);
+    QVERIFY(rig.service->hasCall(rig.lastCall()));
+    QCOMPARE(rig.callers.value(rig.lastCall()).number, u"5551234"_qs);
     // Thousands of rings and the caller's ID repeated: one call, one caller ID, few notifications.
     QByteArray burst;
     for (int i = 0; i < 3000; ++i)
@@ -727,8 +738,8 @@ void TestModemProvider::floodsStayBounded() {
     }
     QVERIFY(most <= 2);
     QTRY_VERIFY(rig.service->pendingNotifications() == 0);
-    QCOMPARE(rig.count(LINE_CALLSTATE, LINECALLSTATE_OFFERING), 1);
-    QCOMPARE(rig.count(LINE_CALLINFO, LINECALLINFOSTATE_CALLERID), 1);
+    QCOMPARE(rig.count(kCallState, LINECALLSTATE_OFFERING), 1);
+    QCOMPARE(rig.count(kCallerId), 1);
 }
 
 void TestModemProvider::dialStringNeverLogged() {
@@ -741,7 +752,7 @@ void TestModemProvider::dialStringNeverLogged() {
     // Echo on, as after a reset: the modem repeats the dial command back.
     rig.modem().sendLine("ATDT17909,555666,0105551234;");
     HCall call = 0;
-    QVERIFY(rig.service->lineMakeCall(rig.line, &call, "17909,555666,0105551234", 0, nullptr) > 0);
+    QVERIFY(rig.service->makeCall(rig.line, &call, "17909,555666,0105551234") == 0);
     QTRY_VERIFY(rig.callStates().contains(LINECALLSTATE_CONNECTED));
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(u"velmora.modem.debug=false"_qs);

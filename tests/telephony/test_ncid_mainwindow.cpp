@@ -10,6 +10,7 @@
 #include "telephony/DialButtons.h"
 #include "telephony/FrmModem.h"
 #include "telephony/LineManager.h"
+#include "telephony/Telephony.h"
 
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -74,10 +75,17 @@ void TestNcidMainWindow::commandLineLineShowsTheCallerAndDoesNotDial() {
     QCOMPARE(w.telephony().frmModem()->Combo1()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
     QVERIFY(w.telephony().lines().slot(0).hLine != 0);
     QTRY_COMPARE(server_.clientCount(), 1);
+    QSignalSpy identified(&w.telephony(), &Telephony::identifyCaller);
 
     server_.sendLine("CIDINFO: *LINE*POTS*RING*1*");
     server_.sendLine(kZhangCall);
     QTRY_COMPARE(controls(w).lstStatus->count(), 1);
+    // The caller display gets the name the server sent with the number.
+    QCOMPARE(identified.size(), 1);
+    const auto caller = identified[0][0].value<IncomingCaller>();
+    QCOMPARE(caller.number, u"01065881234"_qs);
+    QCOMPARE(caller.name, u"ZHANG"_qs);
+    QCOMPARE(caller.line, 0);
     QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-01065881234 "_qs));
     QCOMPARE(controls(w).panel->texts(), CallerBook::kZhang);
     QVERIFY(log().startsWith(controls(w).lstStatus->item(0)->text() + u"\r\n"_qs));

@@ -2,9 +2,11 @@
 #include "TelephonyTestSupport.h"
 
 #include "support/ScriptedDialogs.h"
+#include "core/Settings.h"
 #include "telephony/FrmModem.h"
 #include "telephony/LineManager.h"
 #include "telephony/NcidProvider.h"
+#include "telephony/Telephony.h"
 #include "telephony/TelephonyService.h"
 
 #include <QComboBox>
@@ -73,6 +75,7 @@ private slots:
     void serverRestartMidSession();
     void garbageAndLongLinesAreDropped();
     void backOffUntilTheServerComes();
+    void serverTroubleSaidOnceAndItsEndOnce();
     void aLineThatCannotDial();
 
 private:
@@ -87,38 +90,36 @@ void TestNcidProvider::notificationsOfACall() {
     TelephonyService service(
         std::make_unique<NcidProvider>(NcidProtocol::ServerAddress{u"127.0.0.1"_qs, server.port()}, kFast));
     auto* ncid = static_cast<NcidProvider*>(&service.provider());
-    QStringList got;
-    HCall call = 0;
-    HLineApp app = 0;
-    quint32 count = 0;
-    QCOMPARE(service.lineInitialize(
-                 &app, nullptr,
-                 [&](quint32 device, quint32 message, quintptr, quintptr p1, quintptr p2, quintptr) {
-                     if (message == LINE_APPNEWCALL)
-                         call = static_cast<HCall>(p2);
-                     if (message == LINE_CALLSTATE)
-                         got << u"state %1"_qs.arg(p1, 0, 16);
-                     else if (message == LINE_CALLINFO)
-                         got << u"callinfo %1"_qs.arg(p1, 0, 16);
-                     else if (message == LINE_LINEDEVSTATE)
-                         got << u"linedevstate %1"_qs.arg(p1, 0, 16);
-                     else if (message == LINE_APPNEWCALL)
-                         got << u"newcall"_qs;
-                     Q_UNUSED(device);
-                 },
-                 "Velmora", &count),
-             0);
-    QCOMPARE(count, 1u);
-    LineDevCaps caps;
-    QCOMPARE(service.lineGetDevCaps(app, 0, kHighestApiVersion, 0, &caps), 0);
-    QCOMPARE(caps.lineName(), u"Velmora 网络来电显示"_qs);
-    QCOMPARE(caps.dwMediaModes(), LINEMEDIAMODE_INTERACTIVEVOICE);
-    QCOMPARE(caps.dwLineFeatures(), 0u);
+    // The events in the words of a modem's call.
+    struct Listener : LineListener {
+        QStringList got;
+        HCall call = 0;
+        HLine callLine = 0;
+        CallerId caller;
+        void callOffered(HLine, HCall c) override {
+            call = c;
+            got << u"newcall"_qs << u"state 2"_qs;
+        }
+        void callStateChanged(HLine, HCall, quint32 state, quint32) override {
+            got << u"state %1"_qs.arg(state, 0, 16);
+        }
+        void callerIdentified(HLine l, HCall, const CallerId& id, const QDateTime&) override {
+            callLine = l;
+            caller = id;
+            got << u"callinfo 8000"_qs;
+        }
+        void lineRinging(HLine) override { got << u"linedevstate 2"_qs; }
+    } listener;
+    const QStringList& got = listener.got;
+    QCOMPARE(service.start(&listener), 0);
+    QCOMPARE(service.deviceCount(), 1);
+    const DeviceCaps caps = service.deviceCaps(0);
+    QCOMPARE(caps.lineName, u"Velmora 网络来电显示"_qs);
+    QCOMPARE(caps.mediaModes, LINEMEDIAMODE_INTERACTIVEVOICE);
+    QCOMPARE(caps.lineFeatures, 0u);
     HLine line = 0;
-    QCOMPARE(
-        service.lineOpen(app, 0, &line, kHighestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
-        0);
-    QCOMPARE(service.lineSetStatusMessages(line, LINEDEVSTATE_RINGING, 0), 0);
+    QCOMPARE(service.openLine(0, LINEMEDIAMODE_INTERACTIVEVOICE, &line), 0);
+    QCOMPARE(service.setStatusMessages(line, LINEDEVSTATE_RINGING), 0);
     QTRY_VERIFY(ncid->isConnected());
 
     server.sendLine("CIDINFO: *LINE*POTS*RING*1*TIME*09:15:01*");
@@ -131,16 +132,17 @@ void TestNcidProvider::notificationsOfACall() {
     QTRY_COMPARE(got.size(), 6);
     QCOMPARE(got, (QStringList{u"newcall"_qs, u"state 2"_qs, u"linedevstate 2"_qs, u"callinfo 8000"_qs,
                                u"linedevstate 2"_qs, u"state 4000"_qs}));
-    LineCallInfo info;
-    QCOMPARE(service.lineGetCallInfo(call, &info), 0);
-    QCOMPARE(info.dwCallerIDFlags(), LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME);
-    QCOMPARE(info.callerId(), u"01065881234"_qs);
-    QCOMPARE(info.hLine(), line);
-    QVERIFY(service.lineDrop(call, nullptr, 0) > 0);
+    const HCall call = listener.call;
+    QCOMPARE(listener.caller.flags, LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME);
+    QCOMPARE(listener.caller.number, u"01065881234"_qs);
+    QCOMPARE(listener.caller.name, u"ZHANG"_qs);
+    QCOMPARE(listener.callLine, line);
+    QCOMPARE(service.dropCall(call), 0);
     QTRY_COMPARE(got.size(), 7);
     QCOMPARE(got.last(), u"state 1"_qs);
-    QCOMPARE(service.lineDeallocateCall(call), 0);
-    QCOMPARE(service.lineShutdown(app), 0);
+    QCOMPARE(service.deallocateCall(call), 0);
+    service.shutdown();
+    QVERIFY(!service.started());
 }
 
 // What the line manager makes of a server's lines: the caller shown and listed once, and the
@@ -311,14 +313,57 @@ void TestNcidProvider::backOffUntilTheServerComes() {
     QTRY_COMPARE(rig.callEvents().size(), 2);
 }
 
+// A server that cannot be reached, or that drops the connection, is said once in the tray's
+// notice however often the attempts after it fail, and once when it works again.
+void TestNcidProvider::serverTroubleSaidOnceAndItsEndOnce() {
+    ScriptedNcidServer server;
+    QVERIFY(server.listen());
+    const quint16 port = server.port();
+    server.close(); // nobody listens yet
+    const QString address = u"127.0.0.1:%1"_qs.arg(port);
+    Settings().SaveSetting(Settings::kSetModem, u"1"_qs);
+    Settings().SaveSetting(Settings::kModem, u"0"_qs);
+    RecordingHost host;
+    Telephony t(std::make_unique<NcidProvider>(NcidProtocol::ServerAddress{u"127.0.0.1"_qs, port}, kFast), host);
+    QStringList said;
+    t.setNotifier([&](const QString& title, const QString& text) {
+        QCOMPARE(title, Telephony::problemTitle());
+        said << text;
+    });
+    QVERIFY(t.StartLines());
+    QVERIFY(t.lines().slot(0).hLine != 0);
+    auto& ncid = static_cast<NcidProvider&>(t.service().provider());
+    const QStringList unreachable{NcidProvider::unreachableText(address)};
+    QTRY_COMPARE(said, unreachable);
+    QTRY_VERIFY(ncid.retryDelay() >= 4 * kFast.firstRetry); // several attempts failed
+    QCOMPARE(said, unreachable);
+
+    QVERIFY(server.listen(port));
+    QTRY_COMPARE(said.size(), 2);
+    QCOMPARE(said.last(), NcidProvider::backText(address));
+    QVERIFY(ncid.isConnected());
+
+    server.close();
+    QTRY_COMPARE(said.size(), 3);
+    QCOMPARE(said.last(), NcidProvider::droppedText(address));
+    QTRY_VERIFY(ncid.retryDelay() >= 4 * kFast.firstRetry);
+    QCOMPARE(said.size(), 3);
+    QVERIFY(server.listen(port));
+    QTRY_COMPARE(said.size(), 4);
+    QCOMPARE(said.last(), NcidProvider::backText(address));
+    QVERIFY(dialogs_->messages.isEmpty());
+    t.CloseLines();
+    QCOMPARE(said.size(), 4);
+    QFile::remove(Settings().fileName());
+}
+
 // The network line is listed like a modem and opened like one, but places no calls.
 void TestNcidProvider::aLineThatCannotDial() {
     Rig rig;
     QTRY_VERIFY(rig.ncid->isConnected());
     QVERIFY(!rig.lines->placesCalls(0));
     HCall call = 0;
-    QCOMPARE(rig.service->lineMakeCall(rig.lines->slot(0).hLine, &call, "5551234", 0, nullptr),
-             LINEERR_OPERATIONUNAVAIL);
+    QCOMPARE(rig.service->makeCall(rig.lines->slot(0).hLine, &call, "5551234"), LINEERR_OPERATIONUNAVAIL);
     QCOMPARE(call, 0u);
     FrmModem window(*rig.lines);
     QCOMPARE(window.Combo1()->count(), 1);

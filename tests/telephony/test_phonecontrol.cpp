@@ -159,8 +159,7 @@ void TestPhoneControl::ringHangupDialled() {
     QTRY_COMPARE(program.lines.slot(0).hCall, 0u);
 
     HCall call = 0;
-    QVERIFY(program.service.lineMakeCall(program.lines.slot(0).hLine, &call, "62124,0105551234", 0, nullptr) >
-            0);
+    QCOMPARE(program.service.makeCall(program.lines.slot(0).hLine, &call, "62124,0105551234"), 0);
     r = phone({u"dialled"_qs});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, u"62124,0105551234\n"_qs);

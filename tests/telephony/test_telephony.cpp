@@ -19,6 +19,8 @@ private slots:
     void init() { QFile::remove(Settings().fileName()); }
     void placeDropAndCancelByLine();
     void failedStartAsksToEndTheProgram();
+    void problemSaidOnceUntilTheDeviceWorks();
+    void sameBoxNeverStacked();
 };
 
 void TestTelephony::placeDropAndCancelByLine() {
@@ -82,6 +84,66 @@ void TestTelephony::failedStartAsksToEndTheProgram() {
     QCOMPARE(order, QStringList{u"end after 1 message(s)"_qs});
     QCOMPARE(dialogs.messageTexts(), QStringList{LineManager::initializeFailedText()});
     QVERIFY(!t.frmModem()); // nothing more was loaded
+}
+
+// A device's problem is said once for as long as it lasts, however often the device reports it
+// (a modem that comes and goes at its port); once the device has worked, a new loss is said again.
+void TestTelephony::problemSaidOnceUntilTheDeviceWorks() {
+    ScriptedDialogs dialogs;
+    auto owned = std::make_unique<FakeProvider>();
+    FakeProvider& provider = *owned;
+    provider.devices = {DeviceCaps{true, u"A"_qs, LINEMEDIAMODE_INTERACTIVEVOICE},
+                        DeviceCaps{true, u"B"_qs, LINEMEDIAMODE_INTERACTIVEVOICE}};
+    Telephony t(std::move(owned), nullptr);
+    QStringList said;
+    t.setNotifier([&](const QString& title, const QString& text) {
+        QCOMPARE(title, Telephony::problemTitle());
+        said << text;
+    });
+    QVERIFY(t.StartLines());
+    TelephonySink& sink = *provider.sink;
+    const QString lost = u"已断开"_qs, silent = u"没有应答"_qs;
+    for (const QString& text : {lost, silent, lost, silent, lost})
+        sink.deviceProblem(0, text);
+    sink.deviceProblem(1, lost); // another device's own loss
+    QTRY_COMPARE(said, (QStringList{lost, silent, lost}));
+    sink.deviceProblem(0, QString());
+    sink.deviceProblem(0, lost); // works in between: a new loss
+    QTRY_COMPARE(said.size(), 4);
+    QCOMPARE(said.last(), lost);
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+// While a modem problem's box waits for the user, the events go on: the same text never opens
+// a second box over the first, and the device working again is said once.
+void TestTelephony::sameBoxNeverStacked() {
+    ScriptedDialogs dialogs;
+    auto owned = std::make_unique<FakeProvider>();
+    FakeProvider& provider = *owned;
+    provider.devices = {DeviceCaps{true, u"A"_qs, LINEMEDIAMODE_INTERACTIVEVOICE}};
+    QWidget window;
+    window.show();
+    Telephony t(std::move(owned), &window);
+    QVERIFY(t.StartLines());
+    TelephonySink& sink = *provider.sink;
+    const QString lost = u"已断开"_qs, back = u"已重新连接"_qs;
+    int depth = 0;
+    dialogs.onMessage = [&](const ScriptedDialogs::Message&) {
+        if (++depth == 1) { // inside the first box: the modem comes back and is lost again
+            sink.deviceProblem(0, QString());
+            sink.deviceRecovered(0, back);
+            sink.deviceProblem(0, lost);
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+        }
+        --depth;
+    };
+    sink.deviceProblem(0, lost);
+    QTRY_COMPARE(dialogs.messages.size(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs.messageTexts(), (QStringList{lost, back}));
+    QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(dialogs.messages[1].icon, Dialogs::Icon::Information);
 }
 
 QTEST_MAIN(TestTelephony)

@@ -67,7 +67,7 @@ void TestTelephonyMainWindow::incomingCallReachesTheCallListAndTheLog() {
     QCOMPARE(line->ring(u"13800138000"_qs, 1), QString());
     QTRY_COMPARE(controls(w).lstStatus->count(), 1);
     QCOMPARE(identified.size(), 1);
-    QCOMPARE(identified[0][0].toString(), u"13800138000"_qs);
+    QCOMPARE(identified[0][0].value<IncomingCaller>().number, u"13800138000"_qs);
     const QString entry = controls(w).lstStatus->item(0)->text();
     QVERIFY(entry.startsWith(u"L-13800138000 "_qs));
     const QString log = data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate());
@@ -79,7 +79,7 @@ void TestTelephonyMainWindow::incomingCallReachesTheCallListAndTheLog() {
 
     w.close();
     QVERIFY(!line->isOpen(0));
-    QCOMPARE(w.telephony().lines().appHandle(), 0u);
+    QVERIFY(!w.telephony().lines().started());
     QVERIFY(!w.telephony().callList()->log().isOpen());
     QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -108,10 +108,10 @@ void TestTelephonyMainWindow::withoutSetModemNoLineIsOpened() {
     QVERIFY(w.Form_Load());
     QVERIFY(!w.telephony().simulatedLine()->isOpen(0));
     QCOMPARE(w.telephony().lines().slot(0).hLine, 0u);
-    QVERIFY(w.telephony().lines().appHandle() != 0);
+    QVERIFY(w.telephony().lines().started());
     QCOMPARE(w.telephony().ipPrefix(), u"62124"_qs);
     w.close();
-    QCOMPARE(w.telephony().lines().appHandle(), 0u); // shut down with the handle of the load
+    QVERIFY(!w.telephony().lines().started()); // shut down at the close
 }
 
 void TestTelephonyMainWindow::menuItemsAndDialBack() {

@@ -9,53 +9,61 @@ using namespace Tapi;
 
 namespace {
 
+// An event as the listener got it: its kind, line, call, state and caller.
 struct Notice {
-    quint32 device;
-    quint32 message;
-    quintptr instance;
-    quintptr param1;
+    QString kind;
+    HLine line = 0;
+    HCall call = 0;
+    quint32 state = 0;
+    CallerId caller;
 };
 
-// A service with one open line whose notifications are recorded.
-struct Fixture {
+// A service with one open line whose events are recorded.
+struct Fixture : LineListener {
     SimulatedProvider* line = nullptr;
     TelephonyService service;
-    HLineApp app = 0;
     HLine hLine = 0;
-    quint32 devices = 0;
     QList<Notice> notices;
     int depth = 0;
     int deepest = 0;
 
-    explicit Fixture(int lines = 1) : service(makeProvider(lines)) {
-        service.lineInitialize(
-            &app, nullptr,
-            [this](quint32 dev, quint32 msg, quintptr inst, quintptr p1, quintptr, quintptr) {
-                ++depth;
-                deepest = qMax(deepest, depth);
-                notices.append({dev, msg, inst, p1});
-                --depth;
-            },
-            "Velmora", &devices);
-    }
+    explicit Fixture(int lines = 1) : service(makeProvider(lines)) { service.start(this); }
     std::unique_ptr<TelephonyProvider> makeProvider(int lines) {
         auto p = std::make_unique<SimulatedProvider>(lines);
         line = p.get();
         return p;
     }
-    qint32 open(quint32 device = 0, quint32 media = LINEMEDIAMODE_INTERACTIVEVOICE) {
-        const qint32 r = service.lineOpen(app, device, &hLine, 0x20002, 0, 77, 6, media, nullptr);
+    qint32 open(int device = 0, quint32 media = LINEMEDIAMODE_INTERACTIVEVOICE) {
+        const qint32 r = service.openLine(device, media, &hLine);
         if (r == 0)
-            service.lineSetStatusMessages(hLine, LINEDEVSTATE_RINGING, 0);
+            service.setStatusMessages(hLine, LINEDEVSTATE_RINGING);
         return r;
     }
-    QList<quint32> messages() const {
-        QList<quint32> out;
+    void record(const Notice& n) {
+        ++depth;
+        deepest = qMax(deepest, depth);
+        notices.append(n);
+        --depth;
+    }
+    void callOffered(HLine l, HCall call) override { record({u"offered"_qs, l, call, 0, {}}); }
+    void callStateChanged(HLine l, HCall call, quint32 state, quint32) override {
+        record({u"state"_qs, l, call, state, {}});
+    }
+    void callerIdentified(HLine l, HCall call, const CallerId& caller, const QDateTime& time) override {
+        QVERIFY(time.isValid());
+        record({u"caller"_qs, l, call, 0, caller});
+    }
+    void lineRinging(HLine l) override { record({u"ring"_qs, l, 0, 0, {}}); }
+
+    QStringList kinds() const {
+        QStringList out;
         for (const Notice& n : notices)
-            out << n.message;
+            out << n.kind;
         return out;
     }
 };
+
+const QStringList kOneCall{u"offered"_qs, u"ring"_qs, u"caller"_qs};
 
 } // namespace
 
@@ -66,7 +74,7 @@ private slots:
     void ringsCoalesce();
     void closedLineDiscardsNotifications();
     void nextCallerRingsAfterTheLastCallsEnd();
-    void devCaps();
+    void deviceCaps();
     void results_data();
     void results();
     void providerStartFailure();
@@ -79,13 +87,13 @@ void TestTelephonyService::notificationsWaitForTheEventLoop() {
     QCOMPARE(f.line->ring(u"13800138000"_qs, 1), QString());
     // Nothing is delivered from inside the operation that caused it.
     QVERIFY(f.notices.isEmpty());
-    QTRY_COMPARE(f.notices.size(), 4);
-    QCOMPARE(f.messages(),
-             (QList<quint32>{LINE_APPNEWCALL, LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO}));
-    QCOMPARE(f.notices[1].param1, quintptr(LINECALLSTATE_OFFERING));
-    QCOMPARE(f.notices[2].device, f.hLine);
-    QCOMPARE(f.notices[2].instance, quintptr(77));
-    QCOMPARE(f.notices[3].param1, quintptr(LINECALLINFOSTATE_CALLERID));
+    QTRY_COMPARE(f.notices.size(), 3);
+    QCOMPARE(f.kinds(), kOneCall);
+    QCOMPARE(f.notices[0].line, f.hLine);
+    QVERIFY(f.notices[0].call != 0);
+    QCOMPARE(f.notices[1].line, f.hLine);
+    QCOMPARE(f.notices[2].call, f.notices[0].call);
+    QCOMPARE(f.notices[2].caller.number, u"13800138000"_qs);
     QCOMPARE(f.deepest, 1);
 }
 
@@ -93,15 +101,15 @@ void TestTelephonyService::ringsCoalesce() {
     Fixture f;
     QCOMPARE(f.open(), 0);
     f.line->ring(u"1"_qs, 1);
-    QTRY_COMPARE(f.notices.size(), 4);
+    QTRY_COMPARE(f.notices.size(), 3);
     // A modem repeating RING faster than the program takes them never fills the queue.
     for (int i = 0; i < 1000; ++i)
         f.line->ring(u"1"_qs, 1);
     QCOMPARE(f.service.pendingNotifications(), 1);
-    QTRY_COMPARE(f.notices.size(), 5);
-    QCOMPARE(f.notices.last().message, LINE_LINEDEVSTATE);
-    // Without ring reports requested, no ring notification at all.
-    f.service.lineSetStatusMessages(f.hLine, 0, 0);
+    QTRY_COMPARE(f.notices.size(), 4);
+    QCOMPARE(f.notices.last().kind, u"ring"_qs);
+    // Without ring reports requested, no ring event at all.
+    f.service.setStatusMessages(f.hLine, 0);
     f.line->ring(u"1"_qs, 1);
     QCOMPARE(f.service.pendingNotifications(), 0);
 }
@@ -111,11 +119,12 @@ void TestTelephonyService::closedLineDiscardsNotifications() {
     QCOMPARE(f.open(), 0);
     f.line->ring(u"1"_qs, 1);
     QVERIFY(f.service.pendingNotifications() > 0);
-    QCOMPARE(f.service.lineClose(f.hLine), 0);
+    QCOMPARE(f.service.closeLine(f.hLine), 0);
     QTest::qWait(20);
     QVERIFY(f.notices.isEmpty());
-    QCOMPARE(f.service.lineShutdown(f.app), 0);
-    QCOMPARE(f.service.lineShutdown(f.app), LINEERR_INVALAPPHANDLE);
+    f.service.shutdown();
+    QVERIFY(!f.service.started());
+    QCOMPARE(f.service.closeLine(f.hLine), LINEERR_INVALLINEHANDLE);
 }
 
 // Another caller while a call still rings ends that call and is a call of its own, whose ring
@@ -126,46 +135,35 @@ void TestTelephonyService::nextCallerRingsAfterTheLastCallsEnd() {
     QCOMPARE(f.open(), 0);
     QCOMPARE(f.line->ring(u"02111112222"_qs, 1), QString());
     QCOMPARE(f.line->ring(u"02133334444"_qs, 1), QString());
-    const QList<quint32> oneCall{LINE_APPNEWCALL, LINE_CALLSTATE, LINE_LINEDEVSTATE, LINE_CALLINFO};
-    QTRY_COMPARE(f.notices.size(), 9);
-    QCOMPARE(f.messages(), oneCall + QList<quint32>{LINE_CALLSTATE} + oneCall);
-    QCOMPARE(f.notices[4].param1, quintptr(LINECALLSTATE_IDLE));
-    QCOMPARE(f.notices[4].device, f.notices[1].device); // the first call ended
-    QVERIFY(f.notices[6].device != f.notices[1].device);
-    LineCallInfo info;
-    QCOMPARE(f.service.lineGetCallInfo(f.notices[8].device, &info), 0);
-    QCOMPARE(info.callerId(), u"02133334444"_qs);
+    QTRY_COMPARE(f.notices.size(), 7);
+    QCOMPARE(f.kinds(), kOneCall + QStringList{u"state"_qs} + kOneCall);
+    QCOMPARE(f.notices[3].state, LINECALLSTATE_IDLE);
+    QCOMPARE(f.notices[3].call, f.notices[0].call); // the first call ended
+    QVERIFY(f.notices[4].call != f.notices[0].call);
+    QCOMPARE(f.notices[6].call, f.notices[4].call);
+    QCOMPARE(f.notices[6].caller.number, u"02133334444"_qs);
 }
 
-void TestTelephonyService::devCaps() {
+void TestTelephonyService::deviceCaps() {
     Fixture f(2);
-    QCOMPARE(f.devices, 2u);
-    LineDevCaps caps;
-    QCOMPARE(f.service.lineGetDevCaps(f.app, 1, 0x20002, 0, &caps), 0);
-    QCOMPARE(caps.lineName(), u"Velmora 模拟线路 2"_qs);
-    QCOMPARE(caps.dwMediaModes(), LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE);
-    QCOMPARE(caps.dwTotalSize(), 2241u);
-    LineDevCaps small(100);
-    QCOMPARE(f.service.lineGetDevCaps(f.app, 0, 0x20002, 0, &small), LINEERR_STRUCTURETOOSMALL);
-    quint32 version = 0;
-    LineExtensionId ext;
-    QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 0, 0x10003, 0x30000, &version, &ext), 0);
-    QCOMPARE(version, kHighestApiVersion);
-    QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 0, 0x30000, 0x40000, &version, &ext),
-             LINEERR_INCOMPATIBLEAPIVERSION);
-    QCOMPARE(f.service.lineNegotiateAPIVersion(f.app, 2, 0x10003, 0x30000, &version, &ext),
-             LINEERR_BADDEVICEID);
+    QCOMPARE(f.service.deviceCount(), 2);
+    const DeviceCaps caps = f.service.deviceCaps(1);
+    QVERIFY(caps.ok);
+    QCOMPARE(caps.lineName, u"Velmora 模拟线路 2"_qs);
+    QCOMPARE(caps.mediaModes, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE);
+    QVERIFY(!f.service.deviceCaps(2).ok);
+    QVERIFY(!f.service.deviceCaps(-1).ok);
 }
 
 void TestTelephonyService::results_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<qint32>("result");
     QTest::newRow("open without media mode") << 0 << LINEERR_INVALMEDIAMODE;
-    QTest::newRow("open bad privileges") << 1 << LINEERR_INVALPRIVSELECT;
+    QTest::newRow("open with an unknown media mode") << 1 << LINEERR_INVALMEDIAMODE;
     QTest::newRow("open twice") << 2 << LINEERR_ALLOCATED;
     QTest::newRow("drop no call") << 3 << LINEERR_INVALCALLHANDLE;
     QTest::newRow("deallocate call still ringing") << 4 << LINEERR_INVALCALLSTATE;
-    QTest::newRow("initialize twice") << 5 << LINEERR_REINIT;
+    QTest::newRow("start twice") << 5 << LINEERR_REINIT;
     QTest::newRow("dial with a second command in it") << 6 << LINEERR_INVALADDRESS;
     QTest::newRow("status messages the device cannot give") << 7 << LINEERR_INVALLINESTATE;
     QTest::newRow("open bad device") << 8 << LINEERR_BADDEVICEID;
@@ -179,45 +177,41 @@ void TestTelephonyService::results() {
     qint32 got = 0;
     switch (which) {
     case 0:
-        got = f.service.lineOpen(f.app, 0, &other, 0x20002, 0, 0, 6, 0, nullptr);
+        got = f.service.openLine(0, 0, &other);
         break;
     case 1:
-        got = f.service.lineOpen(f.app, 0, &other, 0x20002, 0, 0, 0x40, 4, nullptr);
+        got = f.service.openLine(0, 0x10000, &other);
         break;
     case 2:
         f.open();
-        got = f.service.lineOpen(f.app, 0, &other, 0x20002, 0, 0, 6, 4, nullptr);
+        got = f.service.openLine(0, 4, &other);
         break;
     case 3:
-        got = f.service.lineDrop(0, nullptr, 0);
+        got = f.service.dropCall(0);
         break;
     case 4: {
         f.open();
         f.line->ring(u"1"_qs, 1);
-        QTRY_COMPARE(f.notices.size(), 4);
-        got = f.service.lineDeallocateCall(static_cast<HCall>(f.notices[1].device));
+        QTRY_COMPARE(f.notices.size(), 3);
+        got = f.service.deallocateCall(f.notices[0].call);
         break;
     }
-    case 5: {
-        HLineApp again = 0;
-        quint32 n = 0;
-        got = f.service.lineInitialize(
-            &again, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {}, "Velmora", &n);
+    case 5:
+        got = f.service.start(&f);
         break;
-    }
     case 6: {
         f.open();
         HCall call = 0;
-        got = f.service.lineMakeCall(f.hLine, &call, "5551234;ATZ", 0, nullptr);
+        got = f.service.makeCall(f.hLine, &call, "5551234;ATZ");
         QCOMPARE(call, 0u);
         break;
     }
     case 7:
         f.open();
-        got = f.service.lineSetStatusMessages(f.hLine, LINEDEVSTATE_RINGING | LINEDEVSTATE_CONNECTED, 0);
+        got = f.service.setStatusMessages(f.hLine, LINEDEVSTATE_RINGING | LINEDEVSTATE_CONNECTED);
         break;
     case 8:
-        got = f.service.lineOpen(f.app, 5, &other, 0x20002, 0, 0, 6, 4, nullptr);
+        got = f.service.openLine(5, 4, &other);
         break;
     }
     QCOMPARE(got, result);
@@ -227,35 +221,30 @@ void TestTelephonyService::providerStartFailure() {
     auto provider = std::make_unique<FakeProvider>();
     provider->startResult = LINEERR_NODEVICE;
     TelephonyService service(std::move(provider));
-    HLineApp app = 0;
-    quint32 n = 0;
-    QCOMPARE(
-        service.lineInitialize(
-            &app, nullptr, [](quint32, quint32, quintptr, quintptr, quintptr, quintptr) {}, "Velmora", &n),
-        LINEERR_NODEVICE);
-    QCOMPARE(app, 0u);
+    Fixture listener;
+    QCOMPARE(service.start(&listener), LINEERR_NODEVICE);
+    QVERIFY(!service.started());
+    HLine line = 0;
+    QCOMPARE(service.openLine(0, LINEMEDIAMODE_INTERACTIVEVOICE, &line), LINEERR_UNINITIALIZED);
 }
 
 void TestTelephonyService::callInfoOfIncomingCall() {
     Fixture f;
     QCOMPARE(f.open(), 0);
     f.line->ring(u"01062345678"_qs, 1);
-    QTRY_COMPARE(f.notices.size(), 4);
-    const HCall call = f.notices[3].device;
-    LineCallInfo info;
-    QCOMPARE(f.service.lineGetCallInfo(call, &info), 0);
-    QCOMPARE(info.hLine(), f.hLine);
-    QCOMPARE(info.dwCallerIDFlags(), LINECALLPARTYID_ADDRESS);
-    QCOMPARE(info.callerId(), u"01062345678"_qs);
-    QCOMPARE(info.dwCallerIDSize(), 12u); // with its terminating zero
-    LineCallInfo small(200);
-    QCOMPARE(f.service.lineGetCallInfo(call, &small), LINEERR_STRUCTURETOOSMALL);
+    QTRY_COMPARE(f.notices.size(), 3);
+    const HCall call = f.notices[2].call;
+    QCOMPARE(f.notices[2].line, f.hLine);
+    QCOMPARE(f.notices[2].caller.flags, LINECALLPARTYID_ADDRESS);
+    QCOMPARE(f.notices[2].caller.number, u"01062345678"_qs);
+    QVERIFY(f.service.hasCall(call));
     // Dropping makes it idle; only then can it be deallocated.
-    QVERIFY(f.service.lineDrop(call, nullptr, 0) > 0);
-    QTRY_VERIFY(f.messages().count(LINE_CALLSTATE) == 2);
-    QCOMPARE(f.notices.last().param1, quintptr(LINECALLSTATE_IDLE));
-    QCOMPARE(f.service.lineDeallocateCall(call), 0);
-    QCOMPARE(f.service.lineGetCallInfo(call, &info), LINEERR_INVALCALLHANDLE);
+    QCOMPARE(f.service.dropCall(call), 0);
+    QTRY_COMPARE(f.kinds().count(u"state"_qs), 1);
+    QCOMPARE(f.notices.last().state, LINECALLSTATE_IDLE);
+    QCOMPARE(f.service.deallocateCall(call), 0);
+    QVERIFY(!f.service.hasCall(call));
+    QCOMPARE(f.service.dropCall(call), LINEERR_INVALCALLHANDLE);
 }
 
 QTEST_GUILESS_MAIN(TestTelephonyService)

@@ -290,7 +290,7 @@ void TestTelephonyWindows::startLinesLoadsModemWindowHidden() {
     QCOMPARE(t.ChosenLine(), std::optional<int>(0));
     QVERIFY(dialogs.messages.isEmpty());
     t.CloseLines();
-    QCOMPARE(t.lines().appHandle(), 0u);
+    QVERIFY(!t.lines().started());
 
     // SetModem other than exactly "1": no line.
     Settings().SaveSetting(Settings::kSetModem, u"1 "_qs);
@@ -314,8 +314,9 @@ void TestTelephonyWindows::chosenLineReloadsAfterClose() {
     t.mnuModem_Click();
     QTRY_VERIFY(!t.frmModem());
     QCOMPARE(Settings().GetSetting(Settings::kModem), u"1"_qs);
-    QCOMPARE(t.ChosenLine(), std::optional<int>(1)); // loaded again, preselected from the setting
-    QVERIFY(t.frmModem());
+    // The line manager reads the saved choice; the window is not loaded for it.
+    QCOMPARE(t.ChosenLine(), std::optional<int>(1));
+    QVERIFY(!t.frmModem());
 }
 
 void TestTelephonyWindows::portsNotAskedYetAndAskedAgain() {
