@@ -58,13 +58,15 @@ CallerDisplay::Caller CallerDisplay::lookUp(const QString& number) const {
     // The contacts as the list shows them and in its order: the first match is the first row
     // of the list that matches.
     const ContactStore& store = contacts_.store();
-    const QList<QStringList> rows = store.listRows();
-    const CallerMatch match = MatchCaller(number, rows, TelephonySettings::areaCode(Settings()));
+    const QList<ContactId> ids = store.contacts();
+    const CallerMatch match = MatchCaller(
+        number, ids.size(), [&](qsizetype row, int column) { return store.listCell(ids[row], column); },
+        TelephonySettings::areaCode(Settings()));
     Caller caller;
     caller.mobile = match.numberClass == NumberClass::Mobile;
     if (match.row) {
-        caller.cells = rows[*match.row];
-        caller.tableRow = store.contacts()[*match.row];
+        caller.tableRow = ids[*match.row];
+        caller.cells = store.listRow(caller.tableRow);
     }
     return caller;
 }

@@ -113,6 +113,8 @@ public:
     // The list row shown for table row n: the name (TrimTrailing, then leading blanks removed),
     // then fields 1 to 11 with TrimTrailing.
     QStringList listRow(int row) const override;
+    // One cell of listRow().
+    QString listCell(int row, int field) const override;
     // The whole contact list as the main window shows it: listRow() of every listed row.
     QList<QStringList> listRows() const override;
     // One column of that list (a field of kContactFields), row by row.
@@ -121,8 +123,6 @@ public:
     QList<int> listedRows() const { return table_.listedRows(); }
 
 private:
-    // One cell of listRow().
-    QString listCell(int row, int field) const;
 
     QString path_;
     ContactTable table_;

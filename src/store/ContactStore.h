@@ -82,6 +82,8 @@ public:
     // The contact as the list shows it: the name without blanks before or after, then fields 1
     // to 11 without trailing blanks.
     virtual QStringList listRow(ContactId id) const = 0;
+    // One cell of that row.
+    virtual QString listCell(ContactId id, int field) const { return listRow(id).value(field); }
     // Grows by one with every change of the contact.
     virtual qint64 version(ContactId id) const = 0;
 

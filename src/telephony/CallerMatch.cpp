@@ -24,14 +24,12 @@ std::span<const int> comparedColumns(NumberClass numberClass) {
 
 // The first row (in order) one of whose compared cells, as seen through `form`, equals `wanted`.
 template <typename Form>
-std::optional<int> firstRow(const QList<QStringList>& rows, std::span<const int> columns,
+std::optional<int> firstRow(qsizetype rowCount, const ContactCell& cell, std::span<const int> columns,
                             const QString& wanted, Form form) {
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QStringList& cells = rows[i];
+    for (qsizetype i = 0; i < rowCount; ++i)
         for (int column : columns)
-            if (column < cells.size() && form(cells[column]) == wanted)
+            if (form(cell(i, column)) == wanted)
                 return static_cast<int>(i);
-    }
     return std::nullopt;
 }
 
@@ -73,19 +71,25 @@ QString ComparableNumber(const QString& text, const QString& ownAreaCode) {
 }
 
 CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows, const QString& ownAreaCode) {
+    return MatchCaller(
+        number, rows.size(), [&rows](qsizetype row, int column) { return rows[row].value(column); }, ownAreaCode);
+}
+
+CallerMatch MatchCaller(const QString& number, qsizetype rowCount, const ContactCell& cell,
+                        const QString& ownAreaCode) {
     CallerMatch match;
     match.numberClass = ClassifyNumber(number);
     // Without caller ID there is nobody to find: an empty cell must not pass for the caller.
     if (number.isEmpty() || number == u"UNKNOWN")
         return match;
-    match.row = firstRow(rows, comparedColumns(match.numberClass), number,
-                         [](const QString& cell) { return TextUtil::TrimBlanks(cell); });
+    match.row = firstRow(rowCount, cell, comparedColumns(match.numberClass), number,
+                         [](const QString& text) { return TextUtil::TrimBlanks(text); });
     if (match.row)
         return match;
     const QString wanted = ComparableNumber(number, ownAreaCode);
     if (wanted.isEmpty())
         return match;
-    match.row = firstRow(rows, comparedColumns(ClassifyNumber(wanted)), wanted,
-                         [&ownAreaCode](const QString& cell) { return ComparableNumber(cell, ownAreaCode); });
+    match.row = firstRow(rowCount, cell, comparedColumns(ClassifyNumber(wanted)), wanted,
+                         [&ownAreaCode](const QString& text) { return ComparableNumber(text, ownAreaCode); });
     return match;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Which contact an incoming number belongs to. Mobile numbers (eleven digits "1[3-9]...", or
@@ -28,4 +29,9 @@ QString ComparableNumber(const QString& text, const QString& ownAreaCode = {});
 // "010-6588 1234" or "65881234" (with own area code 010) is found for a caller "01065881234".
 // An empty number and "UNKNOWN" (no caller ID) never match.
 CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows,
+                        const QString& ownAreaCode = {});
+// The same over rowCount rows whose cells are asked for one at a time (row from 0, column a
+// field of the contact): a book of thousands of contacts is not copied for each call.
+using ContactCell = std::function<QString(qsizetype row, int column)>;
+CallerMatch MatchCaller(const QString& number, qsizetype rowCount, const ContactCell& cell,
                         const QString& ownAreaCode = {});
