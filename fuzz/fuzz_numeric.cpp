@@ -3,6 +3,7 @@
 // start-up settings built on it agree with it.
 #include "FuzzSupport.h"
 
+#include "core/SettingValue.h"
 #include "core/TextUtil.h"
 #include "desktop/StartWithSystem.h"
 #include "desktop/WindowRules.h"
@@ -37,17 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The start-up setting: ticked for every value but 0, the tray start only for 1, and the
     // toggled value is never negative.
-    FUZZ_CHECK(WindowRules::startUpTicked(text) == (value != 0));
+    const qint64 stored = ConfigSettings::startUp.parse(text);
+    FUZZ_CHECK(stored == value);
+    FUZZ_CHECK(WindowRules::startUpTicked(stored) == (value != 0));
     int trayAsked = 0;
     const auto tray = [&trayAsked](bool available) {
         return [&trayAsked, available] { return ++trayAsked, available; };
     };
-    FUZZ_CHECK((WindowRules::firstWindow(text, tray(true)) == WindowRules::FirstWindow::MainWindowInTray) ==
+    FUZZ_CHECK((WindowRules::firstWindow(stored, tray(true)) == WindowRules::FirstWindow::MainWindowInTray) ==
                (value == 1));
-    FUZZ_CHECK(WindowRules::firstWindow(text, tray(false)) == WindowRules::FirstWindow::PasswordWindow);
+    FUZZ_CHECK(WindowRules::firstWindow(stored, tray(false)) == WindowRules::FirstWindow::PasswordWindow);
     // The desktop is asked only when the answer decides.
     FUZZ_CHECK(trayAsked == (value == 1 ? 2 : 0));
-    const qint64 toggled = StartWithSystem::toggledValue(text);
+    const qint64 toggled = StartWithSystem::toggledValue(stored);
     FUZZ_CHECK(toggled >= 0);
     FUZZ_CHECK(TextUtil::NumericValue(QString::number(toggled)) ==
                qMin<qint64>(toggled, std::numeric_limits<int>::max()));
