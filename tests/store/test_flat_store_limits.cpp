@@ -10,6 +10,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// A book in a fresh data folder, its contacts loaded.
+std::unique_ptr<CustomerBook> openEmpty(const DataDir& data) {
+    if (data.ensureFolders())
+        return nullptr;
+    std::unique_ptr<CustomerBook> book = CustomerBook::openDataFolder(data);
+    return book->contacts().load().ok ? std::move(book) : nullptr;
+}
+
+} // namespace
+
 class TestFlatStoreLimits : public QObject {
     Q_OBJECT
 private slots:
@@ -20,10 +32,9 @@ private slots:
 void TestFlatStoreLimits::fiveThousandContactsARun() {
     QTemporaryDir dir;
     const DataDir data(dir.path());
-    QVERIFY(!data.ensureFolders());
-    const std::unique_ptr<CustomerBook> book = CustomerBook::openDataFolder(data);
+    const std::unique_ptr<CustomerBook> book = openEmpty(data);
+    QVERIFY(book);
     ContactStore& store = book->contacts();
-    QVERIFY(store.load().ok);
     QCOMPARE(store.capacity(), 5000);
     QList<ContactRecord> batch(5001);
     for (int i = 0; i < batch.size(); ++i)
@@ -46,10 +57,9 @@ void TestFlatStoreLimits::fiveThousandContactsARun() {
 void TestFlatStoreLimits::unwritableContactFileKeepsTheChange() {
     QTemporaryDir dir;
     const DataDir data(dir.path());
-    QVERIFY(!data.ensureFolders());
-    const std::unique_ptr<CustomerBook> book = CustomerBook::openDataFolder(data);
+    const std::unique_ptr<CustomerBook> book = openEmpty(data);
+    QVERIFY(book);
     ContactStore& store = book->contacts();
-    QVERIFY(store.load().ok);
     ContactRecord zhang;
     zhang[kName] = u"张三"_qs;
     QVERIFY(store.add(zhang).result.ok);
