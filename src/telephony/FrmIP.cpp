@@ -17,7 +17,7 @@
 FrmIP::FrmIP(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Text1_(new QLineEdit(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)) {
+      prefixBox_(new QLineEdit(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)) {
     setObjectName(QStringLiteral("frmIP"));
     setWindowTitle(QStringLiteral("Velmora 设置IP拨号"));
 
@@ -34,10 +34,10 @@ FrmIP::FrmIP(QWidget* parent)
     label1->setWordWrap(true);
     label2->setWordWrap(true);
     // The prefix may hold a calling card's number and password: shown masked, never copied out.
-    Text1_->setObjectName(QStringLiteral("Text1"));
-    Text1_->setAccessibleName(QStringLiteral("Text1"));
-    MaskWithStars(Text1_);
-    label2->setBuddy(Text1_);
+    prefixBox_->setObjectName(QStringLiteral("Text1"));
+    prefixBox_->setAccessibleName(QStringLiteral("Text1"));
+    MaskWithStars(prefixBox_);
+    label2->setBuddy(prefixBox_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
     cmdSave_->setDefault(true);
     connect(cmdSave_, &QPushButton::clicked, this, &FrmIP::cmdSave_Click);
@@ -45,7 +45,7 @@ FrmIP::FrmIP(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label1);
     layout->addWidget(label2);
-    layout->addWidget(Text1_);
+    layout->addWidget(prefixBox_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave_);
@@ -59,7 +59,7 @@ FrmIP::FrmIP(QWidget* parent)
 void FrmIP::Form_Load() {
     const Settings settings;
     const IpPrefixSetting::ReadResult stored = IpPrefixSetting::read(settings);
-    Text1_->setText(stored.value);
+    prefixBox_->setText(stored.value);
     if (stored.unreadable)
         Dialogs::instance().message(
             parentWidget(),
@@ -69,7 +69,7 @@ void FrmIP::Form_Load() {
 }
 
 QString FrmIP::prefix() const {
-    return TextUtil::TrimBlanks(Text1_->text());
+    return TextUtil::TrimBlanks(prefixBox_->text());
 }
 
 void FrmIP::cmdSave_Click() {

@@ -12,7 +12,7 @@ class FrmIP : public QDialog {
 public:
     explicit FrmIP(QWidget* parent = nullptr);
 
-    QLineEdit* Text1() const { return Text1_; }
+    QLineEdit* prefixBox() const { return prefixBox_; }
     // The box's text trimmed of blanks at both ends.
     QString prefix() const;
 
@@ -29,7 +29,7 @@ protected:
 private:
     void Form_Load();
 
-    QLineEdit* Text1_;
+    QLineEdit* prefixBox_;
     QPushButton* cmdSave_;
     bool closing_ = false;
 };

@@ -43,7 +43,7 @@ QString FrmModem::notProbedEntry(const QString& name) {
 FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      lines_(lines), Combo1_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
+      lines_(lines), lineBox_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
       cmdProbe_(new QPushButton(QStringLiteral("重新检测"), this)), comCountry_(new QComboBox(this)),
       txtAreaCode_(new QLineEdit(this)), lblHomePage_(new QLabel(this)), lblProblem_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmModem"));
@@ -81,8 +81,8 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     lblHomePage_->setOpenExternalLinks(false);
     connect(lblHomePage_, &QLabel::linkActivated, this,
             [this, modemPage](const QString&) { openWithDesktop(this, modemPage); });
-    Combo1_->setObjectName(QStringLiteral("Combo1"));
-    lblChoose->setBuddy(Combo1_);
+    lineBox_->setObjectName(QStringLiteral("Combo1"));
+    lblChoose->setBuddy(lineBox_);
     cmdSave_->setObjectName(QStringLiteral("cmdSave"));
     connect(cmdSave_, &QPushButton::clicked, this, &FrmModem::cmdSave_Click);
 
@@ -97,7 +97,7 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     layout->addLayout(link);
     auto* choose = new QHBoxLayout;
     choose->addWidget(lblChoose);
-    choose->addWidget(Combo1_, 1);
+    choose->addWidget(lineBox_, 1);
     layout->addLayout(choose);
     // The line's country (its caller-ID and dialling rules) and the user's own area code, which
     // caller ID leaves out for local calls.
@@ -145,11 +145,11 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     setFixedWidth(6600 / 15);
 
     connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::rescan);
-    connect(Combo1_, &QComboBox::currentIndexChanged, this,
+    connect(lineBox_, &QComboBox::currentIndexChanged, this,
             [this](int i) { showProblem(i < 0 ? QString() : lines_.service().deviceProblemText(i)); });
     connect(&lines_.service(), &TelephonyService::deviceProblemChanged, this,
             [this](int device, const QString& text) {
-                if (device == Combo1_->currentIndex())
+                if (device == lineBox_->currentIndex())
                     showProblem(text);
             });
     Form_Load();
@@ -164,41 +164,41 @@ void FrmModem::Form_Load() {
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
     const std::optional<int> chosen = lines_.chosenLine();
-    Combo1_->setCurrentIndex(chosen && *chosen < Combo1_->count() ? *chosen : -1);
+    lineBox_->setCurrentIndex(chosen && *chosen < lineBox_->count() ? *chosen : -1);
 }
 
 void FrmModem::scan() {
-    Combo1_->clear();
+    lineBox_->clear();
     for (int i = 0; i < lines_.deviceCount(); ++i) {
         const DeviceCaps caps = lines_.service().deviceCaps(i);
         Entry entry = scanEntry(caps.lineName, caps.mediaModes);
         if (!caps.lineName.isEmpty() && !caps.probed)
             entry = {notProbedEntry(caps.lineName), LINEMEDIAMODE_INTERACTIVEVOICE};
-        Combo1_->addItem(entry.text);
+        lineBox_->addItem(entry.text);
     }
 }
 
 void FrmModem::rescan() {
-    const int selected = Combo1_->currentIndex();
+    const int selected = lineBox_->currentIndex();
     scan();
-    Combo1_->setCurrentIndex(selected < Combo1_->count() ? selected : -1);
+    lineBox_->setCurrentIndex(selected < lineBox_->count() ? selected : -1);
 }
 
 std::optional<int> FrmModem::ChosenLine() const {
-    const int i = Combo1_->currentIndex();
+    const int i = lineBox_->currentIndex();
     if (i < 0)
         return std::nullopt;
     return i;
 }
 
 void FrmModem::cmdSave_Click() {
-    if (Combo1_->count() == 0) {
+    if (lineBox_->count() == 0) {
         Dialogs::instance().message(this, QStringLiteral("此电脑中没有语音Modem，无法保存设置"),
                                     Dialogs::Icon::Stop);
         return;
     }
     const Settings settings;
-    if (!lines_.saveChosenLine(Combo1_->currentIndex()) ||
+    if (!lines_.saveChosenLine(lineBox_->currentIndex()) ||
         !settings.SaveSetting(TelephonySettings::kCountry, comCountry_->currentData().toString(),
                               TelephonySettings::kGroup) ||
         !settings.SaveSetting(TelephonySettings::kAreaCode, txtAreaCode_->text().trimmed(),

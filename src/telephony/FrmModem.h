@@ -26,7 +26,7 @@ public:
     // The chosen line: the list's selected position, or nullopt when none is selected.
     std::optional<int> ChosenLine() const;
 
-    QComboBox* Combo1() const { return Combo1_; }
+    QComboBox* lineBox() const { return lineBox_; }
     QComboBox* comCountry() const { return comCountry_; }
     QLineEdit* txtAreaCode() const { return txtAreaCode_; }
     QPushButton* cmdProbe() const { return cmdProbe_; }
@@ -49,7 +49,7 @@ private:
     void scan();
 
     LineManager& lines_;
-    QComboBox* Combo1_;
+    QComboBox* lineBox_;
     QPushButton* cmdSave_;
     QPushButton* cmdProbe_;
     QComboBox* comCountry_;

@@ -71,8 +71,8 @@ void TestNcidMainWindow::commandLineLineShowsTheCallerAndDoesNotDial() {
     options.ncid = server_.address();
     w.setTelephonyOptions(options);
     QVERIFY(w.Form_Load());
-    QCOMPARE(w.telephony().frmModem()->Combo1()->count(), 1);
-    QCOMPARE(w.telephony().frmModem()->Combo1()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
+    QCOMPARE(w.telephony().frmModem()->lineBox()->count(), 1);
+    QCOMPARE(w.telephony().frmModem()->lineBox()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
     QVERIFY(w.telephony().lines().slot(0).hLine != 0);
     QTRY_COMPARE(server_.clientCount(), 1);
     QSignalSpy identified(&w.telephony(), &Telephony::identifyCaller);
@@ -110,7 +110,7 @@ void TestNcidMainWindow::settingListsTheLineFirstAndTheSavedChoiceOpensIt() {
     {
         FrmMain w(data());
         QVERIFY(w.Form_Load());
-        QComboBox* list = w.telephony().frmModem()->Combo1();
+        QComboBox* list = w.telephony().frmModem()->lineBox();
         QVERIFY(list->count() >= 1);
         QCOMPARE(list->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
         QCOMPARE(w.telephony().lines().slot(0).hLine, 0u); // nothing chosen yet

@@ -366,8 +366,8 @@ void TestNcidProvider::aLineThatCannotDial() {
     QCOMPARE(rig.service->makeCall(rig.lines->slot(0).hLine, &call, "5551234"), LINEERR_OPERATIONUNAVAIL);
     QCOMPARE(call, 0u);
     FrmModem window(*rig.lines);
-    QCOMPARE(window.Combo1()->count(), 1);
-    QCOMPARE(window.Combo1()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
+    QCOMPARE(window.lineBox()->count(), 1);
+    QCOMPARE(window.lineBox()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
     QCOMPARE(rig.lines->slot(0).mediaMode, LINEMEDIAMODE_INTERACTIVEVOICE);
 
     // A modem's line still dials.

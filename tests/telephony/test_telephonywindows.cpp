@@ -176,9 +176,9 @@ void TestTelephonyWindows::modemWindowTexts() {
     QCOMPARE(text("Label3"), u"2、您的Modem必须是支持来电显示的，请到"_qs);
     QCOMPARE(text("Label4"), u"参考推荐的语音Modem."_qs);
     QCOMPARE(text("Label5"), u"请选择Modem"_qs);
-    QCOMPARE(w.findChild<QLabel*>(u"Label5"_qs)->buddy(), w.Combo1());
+    QCOMPARE(w.findChild<QLabel*>(u"Label5"_qs)->buddy(), w.lineBox());
     QCOMPARE(w.findChild<QPushButton*>(u"cmdSave"_qs)->text(), u"保存"_qs);
-    QCOMPARE(w.Combo1()->count(), 0);
+    QCOMPARE(w.lineBox()->count(), 0);
     QVERIFY(!w.ChosenLine());
 }
 
@@ -189,7 +189,7 @@ void TestTelephonyWindows::sixDevicesListFour() {
     t.lines().StartTelephony();
     t.lines().slot(1).mediaMode = 8; // a media mode the scan must leave alone
     FrmModem w(t.lines());
-    QCOMPARE(entries(w.Combo1()), (QStringList{u"USR  [60]"_qs, u"  [20 Modem不支持语音]DataOnly"_qs,
+    QCOMPARE(entries(w.lineBox()), (QStringList{u"USR  [60]"_qs, u"  [20 Modem不支持语音]DataOnly"_qs,
                                                u"无效线路"_qs, u"Fax [ Modem不支持语音]"_qs}));
     QCOMPARE(t.lines().slot(0).mediaMode, 4u);
     QCOMPARE(t.lines().slot(1).mediaMode, 8u);
@@ -217,7 +217,7 @@ void TestTelephonyWindows::preselection() {
     FakeTelephony t({caps(u"A"_qs, 60), caps(u"B"_qs, 60), caps(u"C"_qs, 60)});
     t.lines().StartTelephony();
     FrmModem w(t.lines());
-    QCOMPARE(w.Combo1()->currentIndex(), selected);
+    QCOMPARE(w.lineBox()->currentIndex(), selected);
     QCOMPARE(w.ChosenLine().value_or(-1), selected);
 }
 
@@ -236,7 +236,7 @@ void TestTelephonyWindows::saveWithNothingSelectedStoresMinusOne() {
     // The next load preselects nothing.
     FrmModem again(t.lines());
     QVERIFY(!again.ChosenLine());
-    again.Combo1()->setCurrentIndex(1);
+    again.lineBox()->setCurrentIndex(1);
     again.cmdSave_Click();
     QCOMPARE(Settings().GetSetting(Settings::kModem), u"1"_qs);
     QVERIFY(dialogs.messages.isEmpty());
@@ -264,15 +264,15 @@ void TestTelephonyWindows::probedCapabilitiesUpdateTheList() {
     FakeTelephony t({caps(u"ttyS0"_qs, 12), caps(u"ttyACM0"_qs, 12)});
     t.lines().StartTelephony();
     FrmModem w(t.lines());
-    QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyS0  [12]"_qs, u"ttyACM0  [12]"_qs}));
+    QCOMPARE(entries(w.lineBox()), (QStringList{u"ttyS0  [12]"_qs, u"ttyACM0  [12]"_qs}));
     QCOMPARE(t.provider->probes, 0); // loaded hidden: the ports are left alone
     w.show();
     QCOMPARE(t.provider->probes, 1);
     // The modems answer their probes: one is not a modem at all, the other a voice modem.
     t.provider->devices = {caps(u"ttyS0"_qs, 0), caps(u"USR (ttyACM0)"_qs, 60)};
     t.provider->sink->capabilitiesChanged();
-    QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyS0 [ Modem不支持语音]"_qs, u"USR (ttyACM0)  [60]"_qs}));
-    QCOMPARE(w.Combo1()->currentIndex(), 1);
+    QCOMPARE(entries(w.lineBox()), (QStringList{u"ttyS0 [ Modem不支持语音]"_qs, u"USR (ttyACM0)  [60]"_qs}));
+    QCOMPARE(w.lineBox()->currentIndex(), 1);
     QCOMPARE(t.lines().slot(1).mediaMode, 4u);
 }
 
@@ -284,7 +284,7 @@ void TestTelephonyWindows::startLinesLoadsModemWindowHidden() {
     QVERIFY(t.StartLines());
     QVERIFY(t.frmModem());
     QVERIFY(!t.frmModem()->isVisible());
-    QCOMPARE(entries(t.frmModem()->Combo1()), QStringList{u"Velmora 模拟线路  [12]"_qs});
+    QCOMPARE(entries(t.frmModem()->lineBox()), QStringList{u"Velmora 模拟线路  [12]"_qs});
     QCOMPARE(t.lines().slot(0).mediaMode, 4u);
     QVERIFY(t.lines().slot(0).hLine != 0); // Modem absent reads as 0
     QCOMPARE(t.ChosenLine(), std::optional<int>(0));
@@ -308,7 +308,7 @@ void TestTelephonyWindows::chosenLineReloadsAfterClose() {
     whenModal([](QWidget* w) {
         auto* modem = qobject_cast<FrmModem*>(w);
         QVERIFY(modem);
-        modem->Combo1()->setCurrentIndex(1);
+        modem->lineBox()->setCurrentIndex(1);
         modem->cmdSave_Click();
     });
     t.mnuModem_Click();
@@ -325,7 +325,7 @@ void TestTelephonyWindows::portsNotAskedYetAndAskedAgain() {
     FakeTelephony t({notAsked, caps(u"ttyS0"_qs, LINEMEDIAMODE_DATAMODEM)});
     t.lines().StartTelephony();
     FrmModem w(t.lines());
-    QCOMPARE(entries(w.Combo1()), (QStringList{u"ttyACM0, USB Modem, USB 0572:1340  [未检测]"_qs,
+    QCOMPARE(entries(w.lineBox()), (QStringList{u"ttyACM0, USB Modem, USB 0572:1340  [未检测]"_qs,
                                                u"ttyS0 [ Modem不支持语音]"_qs}));
     QCOMPARE(t.lines().slot(0).mediaMode, LINEMEDIAMODE_INTERACTIVEVOICE); // can still be chosen
     QCOMPARE(w.cmdProbe()->text(), u"重新检测"_qs);
@@ -419,16 +419,16 @@ void TestTelephonyWindows::ipWindowTexts() {
         w.findChild<QLabel*>(u"Label2"_qs)->text(),
         u"另外您使用长途电话卡的时候,可以将卡号和密码填写在下面,之间用逗号( , )分隔，每个逗号延时约3秒钟。这样无需每次拨号都输入一大串数字。"_qs);
     QCOMPARE(w.findChild<QPushButton*>(u"cmdSave"_qs)->text(), u"保存"_qs);
-    QCOMPARE(w.Text1()->echoMode(), QLineEdit::Password);
-    QCOMPARE(w.Text1()->text(), u"62124"_qs);
+    QCOMPARE(w.prefixBox()->echoMode(), QLineEdit::Password);
+    QCOMPARE(w.prefixBox()->text(), u"62124"_qs);
 }
 
 void TestTelephonyWindows::ipSavedSealedAndPlainStillRead() {
     ScriptedDialogs dialogs;
     Settings().SaveSetting(Settings::kIP, u" 17909,123456,888 "_qs); // plain, from an earlier version
     FrmIP w;
-    QCOMPARE(w.Text1()->text(), u" 17909,123456,888 "_qs);
-    w.Text1()->setText(u"  17951,654321,999  "_qs);
+    QCOMPARE(w.prefixBox()->text(), u" 17909,123456,888 "_qs);
+    w.prefixBox()->setText(u"  17951,654321,999  "_qs);
     QString inForce;
     connect(&w, &FrmIP::prefixInForce, [&](const QString& p) { inForce = p; });
     w.cmdSave_Click();
@@ -441,7 +441,7 @@ void TestTelephonyWindows::ipSavedSealedAndPlainStillRead() {
     QCOMPARE(inForce, u"17951,654321,999"_qs);
     QVERIFY(dialogs.messages.isEmpty());
     FrmIP again;
-    QCOMPARE(again.Text1()->text(), u"17951,654321,999"_qs);
+    QCOMPARE(again.prefixBox()->text(), u"17951,654321,999"_qs);
 }
 
 void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
@@ -454,7 +454,7 @@ void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
     whenModal([](QWidget* w) {
         auto* ip = qobject_cast<FrmIP*>(w);
         QVERIFY(ip);
-        ip->Text1()->setText(u" 17951 "_qs);
+        ip->prefixBox()->setText(u" 17951 "_qs);
         ip->close();
     });
     t.mnuIP_Click();
@@ -465,7 +465,7 @@ void TestTelephonyWindows::ipPrefixFollowsEveryClose() {
     // "保存": stored and in force.
     whenModal([](QWidget* w) {
         auto* ip = qobject_cast<FrmIP*>(w);
-        ip->Text1()->setText(u"12593"_qs);
+        ip->prefixBox()->setText(u"12593"_qs);
         ip->findChild<QPushButton*>(u"cmdSave"_qs)->click();
     });
     t.mnuIP_Click();
