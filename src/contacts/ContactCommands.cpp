@@ -18,13 +18,13 @@
 
 ContactCommands::ContactCommands(QWidget* window, RecordPanel* panel, ListView* list, QMenu* customerMenu,
                                  ContactStore* store)
-    : QObject(window), view_(new ContactView(window, panel, list, store, this)), panel_(panel), list_(list),
-      customerMenu_(customerMenu), store_(store), editing_(new ContactEditing(*view_, this)) {
-    connect(list_, &ListView::ItemClick, this, &ContactCommands::ListView1_ItemClick);
-    connect(list_, &ListView::MouseUp, this, &ContactCommands::ListView1_MouseUp);
-    connect(panel_->cmdSave, &QPushButton::clicked, editing_, &ContactEditing::cmdSave_Click);
-    connect(panel_->cmdCancel, &QPushButton::clicked, editing_, &ContactEditing::cmdCancel_Click);
-    connect(panel_->cmdSearch, &QPushButton::clicked, this, &ContactCommands::cmdSearch_Click);
+    : QObject(window), view_(new ContactView(window, panel, list, store, this)), customerMenu_(customerMenu),
+      editing_(new ContactEditing(*view_, this)) {
+    connect(&view_->list(), &ListView::ItemClick, this, &ContactCommands::ListView1_ItemClick);
+    connect(&view_->list(), &ListView::MouseUp, this, &ContactCommands::ListView1_MouseUp);
+    connect(view_->panel().cmdSave, &QPushButton::clicked, editing_, &ContactEditing::cmdSave_Click);
+    connect(view_->panel().cmdCancel, &QPushButton::clicked, editing_, &ContactEditing::cmdCancel_Click);
+    connect(view_->panel().cmdSearch, &QPushButton::clicked, this, &ContactCommands::cmdSearch_Click);
 
     const auto attach = [this](const char* name, auto* receiver, auto handler) {
         if (auto* action = customerMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
@@ -39,44 +39,44 @@ ContactCommands::ContactCommands(QWidget* window, RecordPanel* panel, ListView* 
 }
 
 bool ContactCommands::LoadContacts() {
-    return view_->fillList(store_->load());
+    return view_->fillList(view_->store().load());
 }
 
 bool ContactCommands::ReloadContacts() {
     editing_->cmdCancel_Click();
-    list_->clearRows();
-    if (!view_->fillList(store_->reload()))
+    view_->list().clearRows();
+    if (!view_->fillList(view_->store().reload()))
         return false;
-    list_->ItemsUpdate();
+    view_->list().ItemsUpdate();
     return true;
 }
 
 void ContactCommands::SaveContacts() {
-    const StoreResult result = store_->saveAtExit();
+    const StoreResult result = view_->store().saveAtExit();
     if (result.ok)
         return;
-    if (const std::optional<ContactStore::Unsaved> unsaved = store_->unsaved())
+    if (const std::optional<ContactStore::Unsaved> unsaved = view_->store().unsaved())
         WriteRecovery::failedAtExit(view_->window(), unsaved->name, unsaved->bytes, result.error);
     else
         Dialogs::instance().message(view_->window(), result.error, Dialogs::Icon::Stop);
 }
 
 void ContactCommands::ListView1_ItemClick(int index) {
-    panel_->LockPanel();
+    view_->panel().LockPanel();
     editing_->rowClicked();
     view_->showListRow(index);
 }
 
 void ContactCommands::ListView1_MouseUp(int button, int, int x, int y) {
     if (button == 2)
-        customerMenu_->popup(list_->viewport()->mapToGlobal(QPoint(x, y)));
+        customerMenu_->popup(view_->list().viewport()->mapToGlobal(QPoint(x, y)));
 }
 
 void ContactCommands::mnuDelete_Click() {
-    int remaining = list_->selectedCount();
+    int remaining = view_->list().selectedCount();
     if (remaining == 0)
         return;
-    if (const QString refusal = store_->wholeBookChangeRefusal(); !refusal.isEmpty()) {
+    if (const QString refusal = view_->store().wholeBookChangeRefusal(); !refusal.isEmpty()) {
         Dialogs::instance().message(view_->window(), refusal, Dialogs::Icon::Stop);
         return;
     }
@@ -84,18 +84,18 @@ void ContactCommands::mnuDelete_Click() {
         return;
     QList<ContactId> ids;
     // From the last row up, so the rows still to visit keep their indexes.
-    for (int i = list_->rowCount(); i >= 1 && remaining > 0; --i) {
-        if (!list_->isRowSelected(i))
+    for (int i = view_->list().rowCount(); i >= 1 && remaining > 0; --i) {
+        if (!view_->list().isRowSelected(i))
             continue;
-        int id = list_->rowTag(i);
+        int id = view_->list().rowTag(i);
         if (id == 0)
-            id = store_->firstNamed(TextUtil::TrimTrailing(list_->rowText(i)));
-        list_->removeRow(i);
+            id = view_->store().firstNamed(TextUtil::TrimTrailing(view_->list().rowText(i)));
+        view_->list().removeRow(i);
         if (id != 0)
             ids.append(id);
         --remaining;
     }
-    const ContactStore::Removed removed = store_->remove(ids);
+    const ContactStore::Removed removed = view_->store().remove(ids);
     // Contacts that share a name share its history and reminders: they go only with the last
     // contact of that name.
     for (const QString& name : removed.namesGone)
@@ -112,10 +112,10 @@ void ContactCommands::mnuFind_Click() {
 void ContactCommands::cmdSearch_Click() {
     editing_->endSearchEntry();
     QList<QStringList> rows;
-    rows.reserve(list_->rowCount());
-    for (int i = 1; i <= list_->rowCount(); ++i)
-        rows.append(list_->rowCells(i));
-    const ContactSearchResult found = FindContacts(panel_->texts(), rows);
+    rows.reserve(view_->list().rowCount());
+    for (int i = 1; i <= view_->list().rowCount(); ++i)
+        rows.append(view_->list().rowCells(i));
+    const ContactSearchResult found = FindContacts(view_->panel().texts(), rows);
     switch (found.outcome) {
     case ContactSearchResult::Outcome::NoCriteria:
         Dialogs::instance().message(view_->window(), QStringLiteral("请输入要查找的某些信息"), Dialogs::Icon::None);
@@ -129,7 +129,7 @@ void ContactCommands::cmdSearch_Click() {
     QList<int> tags;
     tags.reserve(found.positions.size());
     for (int position : found.positions)
-        tags.append(list_->rowTag(position + 1));
+        tags.append(view_->list().rowTag(position + 1));
     FrmSearch results(view_->window());
     results.Form_Load();
     results.addResults(found.rows, tags);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/ContactView.h"
 #include "store/ContactStore.h"
 
 #include <QObject>
@@ -7,7 +8,6 @@
 #include <functional>
 
 class ContactEditing;
-class ContactView;
 class ListView;
 class QMenu;
 class QWidget;
@@ -24,8 +24,8 @@ public:
 
     ContactView& view() { return *view_; }
     ContactEditing& editing() { return *editing_; }
-    ContactStore& store() { return *store_; }
-    RecordPanel& panel() { return *panel_; }
+    ContactStore& store() { return view_->store(); }
+    RecordPanel& panel() { return view_->panel(); }
 
     // Loads the book (a read taken ahead is used) and fills the list; false (after telling the
     // user) when the program cannot go on without overwriting what it could not read.
@@ -61,10 +61,7 @@ signals:
 
 private:
     ContactView* view_;
-    RecordPanel* panel_;
-    ListView* list_;
     QMenu* customerMenu_;
-    ContactStore* store_;
     ContactEditing* editing_;
     std::function<bool(const QString&)> beforeBulkChange_;
 };

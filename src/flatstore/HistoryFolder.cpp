@@ -214,28 +214,25 @@ QString HistoryFolder::changedMeanwhileMessage(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
-StoreResult HistoryFolder::modifyEntry(const QString& name, int index, const QString& was, const QString& now) {
+StoreResult HistoryFolder::changeEntry(const QString& name, int index, const QString& was,
+                                       const std::function<void(QStringList&)>& change) {
     ReadResult read = load(name);
     if (!read.ok)
         return StoreResult::failed(read.error);
     if (index < 0 || index >= read.entries.size() || read.entries.at(index) != was)
         return {false, changedMeanwhileMessage(path(name)), true};
-    read.entries[index] = now;
+    change(read.entries);
     const WriteResult written = SaveHistory(name, read.entries);
     emit historyChanged(TextUtil::TrimBlanks(name), true);
     return {written.ok, written.error};
 }
 
+StoreResult HistoryFolder::modifyEntry(const QString& name, int index, const QString& was, const QString& now) {
+    return changeEntry(name, index, was, [&](QStringList& entries) { entries[index] = now; });
+}
+
 StoreResult HistoryFolder::deleteEntry(const QString& name, int index, const QString& was) {
-    ReadResult read = load(name);
-    if (!read.ok)
-        return StoreResult::failed(read.error);
-    if (index < 0 || index >= read.entries.size() || read.entries.at(index) != was)
-        return {false, changedMeanwhileMessage(path(name)), true};
-    read.entries.removeAt(index);
-    const WriteResult written = SaveHistory(name, read.entries);
-    emit historyChanged(TextUtil::TrimBlanks(name), true);
-    return {written.ok, written.error};
+    return changeEntry(name, index, was, [&](QStringList& entries) { entries.removeAt(index); });
 }
 
 StoreResult HistoryFolder::removeCustomer(const QString& name) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // One plain-text file per customer in the History folder: the entries oldest first, one per
@@ -67,6 +68,10 @@ private:
     // Before the first write: the GBK-named file in use takes the UTF-8 name, never replacing a
     // file of that name. The message naming the file when that fails.
     std::optional<QString> adoptGbkFile(const QString& name) const;
+    // Entry `index` of the customer's file, still reading `was`, changed by `change`; the file is
+    // then rewritten. A conflict, writing nothing, when the entry no longer reads so.
+    StoreResult changeEntry(const QString& name, int index, const QString& was,
+                            const std::function<void(QStringList&)>& change);
     QString gbkPathForMessages(const QString& name) const;
 
     QString folder_;
