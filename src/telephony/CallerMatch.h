@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ComparableNumber.h"
+
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -16,12 +18,6 @@ struct CallerMatch {
 };
 
 NumberClass ClassifyNumber(const QString& number);
-
-// A telephone number reduced to the digits a caller ID would carry for it: separators dropped,
-// "+86"/"0086" turned into the national form, the long-distance "0" of a mobile number dropped,
-// and a seven- or eight-digit local number given the user's own area code (when one is set).
-// Empty when the text holds no digit at all.
-QString ComparableNumber(const QString& text, const QString& ownAreaCode = {});
 
 // rows: the contact list's rows in display order, each with its twelve cells (row text first).
 // First pass: a stored cell matches when, trimmed of blanks, it equals the number exactly.
