@@ -19,9 +19,9 @@ FORBIDDEN = {
     'cli': {'gui', 'app'},
 }
 LOWER = {'core', 'gui'}
-# The flat files of a data folder are one implementation of the customer book's stores: only the
-# folder that chooses the book may see them; everything else sees the stores' interfaces.
-PRIVATE_TO = {'flatstore': {'book'}}
+# The flat files of a data folder and the server's tables implement the customer book's stores:
+# only the folder that chooses the book may see them; everything else sees the stores' interfaces.
+PRIVATE_TO = {'flatstore': {'book'}, 'serverstore': {'book'}}
 
 
 def widget_headers(qt_widgets_dir):

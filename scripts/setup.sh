@@ -16,6 +16,7 @@ packages=(
   libarchive-dev python3 python3-vobject
   openbox weston qt6-wayland
   libcups2-dev cups-daemon cups-client
+  libqt6sql6-psql postgresql
 )
 
 missing=()

@@ -5,7 +5,7 @@
 
 EarlyReads EarlyReads::start(const DataDir& data) {
     EarlyReads reads;
-    reads.book = CustomerBook::openDataFolder(data);
+    reads.book = CustomerBook::open(data);
     reads.book->readAhead();
     // The walk over the folder is only wanted while the question about it was never answered.
     // A plain thread at the program's own priority, as the book's reads.
@@ -16,7 +16,7 @@ EarlyReads EarlyReads::start(const DataDir& data) {
 }
 
 std::unique_ptr<CustomerBook> EarlyReads::takeBook(const DataDir& data) {
-    return book ? std::move(book) : CustomerBook::openDataFolder(data);
+    return book ? std::move(book) : CustomerBook::open(data);
 }
 
 std::optional<bool> EarlyReads::takeDataOpenToOthers() {

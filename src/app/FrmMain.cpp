@@ -1,7 +1,10 @@
 #include "app/FrmMain.h"
 
+#include "book/FrmSharedBook.h"
+
 #include "app/CallerDisplay.h"
 #include "backup/BackupCommands.h"
+#include "book/FrmSharedBook.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactView.h"
 #include "store/ContactRecord.h"
@@ -177,6 +180,7 @@ void FrmMain::buildMenus() {
     mnuStartUp->setCheckable(true);
     mnuSettings->addSeparator();
     mnuMailServer = addMenuItem(mnuSettings, "mnuMailServer", QStringLiteral("邮件服务器设置…"));
+    mnuSharedBook = addMenuItem(mnuSettings, "mnuSharedBook", QStringLiteral("共享资料库设置…"));
     bar->addMenu(mnuSettings);
 
     mnuRemind = makeMenu(this, "mnuRemind", QStringLiteral("&R提醒"));
@@ -228,6 +232,16 @@ bool FrmMain::Form_Load() {
     if (WriteRecovery::offerAtStart(this, data_.root()))
         earlyReads_ = EarlyReads(); // read before a copy was put back
     book_ = earlyReads_.takeBook(data_);
+    // A shared book whose server cannot be reached: the user retries or quits, and never works
+    // on an empty book.
+    for (QString unreachable = book_->reach(); !unreachable.isEmpty(); unreachable = book_->reach()) {
+        const int choice = Dialogs::instance().choose(this, unreachable, Dialogs::Icon::Stop,
+                                                      {QStringLiteral("重试"), QStringLiteral("退出")});
+        if (choice != 0)
+            return false;
+        earlyReads_ = EarlyReads(); // what was read ahead came from the server that was away
+        book_ = earlyReads_.takeBook(data_);
+    }
     // From here on, the day's first change to a stored file is preceded by a snapshot.
     backup_ = new BackupCommands(this, data_);
     // 2. The day's call log, replayed into the call list (telephony).
@@ -255,6 +269,12 @@ bool FrmMain::Form_Load() {
     mnuMailServer->setEnabled(true);
     connect(mnuMailServer, &QAction::triggered, this, [this] {
         FrmMailServer settings(this);
+        WindowPlacement::centreOnOwner(&settings, this);
+        settings.exec();
+    });
+    mnuSharedBook->setEnabled(true);
+    connect(mnuSharedBook, &QAction::triggered, this, [this] {
+        FrmSharedBook settings(this);
         WindowPlacement::centreOnOwner(&settings, this);
         settings.exec();
     });

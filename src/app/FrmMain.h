@@ -103,6 +103,7 @@ private:
     QAction* mnuIP = nullptr;
     QAction* mnuStartUp = nullptr;
     QAction* mnuMailServer = nullptr;
+    QAction* mnuSharedBook = nullptr;
     QMenu* mnuRemind = nullptr;
     QAction* mnuToday = nullptr;
     QAction* mnuAddR = nullptr;

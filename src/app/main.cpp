@@ -1,5 +1,7 @@
 #include "app/EarlyReads.h"
 #include "app/FrmMain.h"
+#include "book/ServerBookSetting.h"
+#include "core/Settings.h"
 #include "backup/DataArchive.h"
 #include "core/ChineseTranslations.h"
 #include "core/DataDir.h"
@@ -21,11 +23,20 @@
 
 namespace {
 
+const QCommandLineOption& bookOption() {
+    static const QCommandLineOption option(
+        QStringLiteral("book"),
+        QStringLiteral("Work on the shared book on a PostgreSQL server at URL (postgresql://USER@HOST/DB) this run."),
+        QStringLiteral("URL"));
+    return option;
+}
+
 void addOptions(QCommandLineParser& parser, const QCommandLineOption& dataOption) {
     parser.setApplicationDescription(QStringLiteral("Velmora 维摩通系统"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(dataOption);
+    parser.addOption(bookOption());
     TelephonyOptions::addTo(parser);
 }
 
@@ -52,6 +63,13 @@ std::optional<int> checkOptionsBeforeTheScreen(int argc, char* argv[], const QCo
     if (!TelephonyOptions::from(parser, &optionError)) {
         std::fprintf(stderr, "velmora: %s\n", optionError.toLocal8Bit().constData());
         return 2;
+    }
+    if (parser.isSet(bookOption())) {
+        const ServerAddressParsed book = ServerAddress::parse(parser.value(bookOption()));
+        if (!book.address) {
+            std::fprintf(stderr, "velmora: %s\n", book.error.toLocal8Bit().constData());
+            return 2;
+        }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -88,7 +106,19 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    const DataDir data = DataDir::resolve(parser.value(dataOption));
+    DataDir data = DataDir::resolve(parser.value(dataOption));
+    // The shared book named for this run, otherwise the one the settings hold for every run.
+    if (parser.isSet(bookOption())) {
+        data.setServerBook(parser.value(bookOption()));
+    } else {
+        const ServerBookSetting::ReadResult saved = ServerBookSetting::read(Settings());
+        if (!saved.error.isEmpty()) {
+            Dialogs::instance().message(nullptr, saved.error, Dialogs::Icon::Stop);
+            return 1;
+        }
+        if (saved.address)
+            data.setServerBook(saved.address->url(true));
+    }
     DataLock lock(data);
     if (!lock.acquire()) {
         // The copy that owns the folder comes back to the user instead; this one ends.

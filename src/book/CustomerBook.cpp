@@ -5,6 +5,14 @@
 #include "flatstore/ContactBook.h"
 #include "flatstore/HistoryFolder.h"
 #include "flatstore/ReminderBook.h"
+#include "serverstore/ServerCallLog.h"
+#include "serverstore/ServerConnection.h"
+#include "serverstore/ServerContacts.h"
+#include "serverstore/ServerHistories.h"
+#include "serverstore/ServerReminders.h"
+#include "serverstore/ServerSchema.h"
+
+#include <QSysInfo>
 
 std::unique_ptr<CustomerBook> CustomerBook::openDataFolder(const DataDir& data, QDate startDate, Access access) {
     std::unique_ptr<CustomerBook> book(new CustomerBook);
@@ -21,4 +29,40 @@ void CustomerBook::readAhead() {
     // so a lower one would let any busy program on the machine hold up its load.
     contacts_->readAhead();
     reminders_->readAhead();
+}
+
+std::unique_ptr<CustomerBook> CustomerBook::open(const DataDir& data, QDate startDate, Access access) {
+    if (data.serverBook().isEmpty())
+        return openDataFolder(data, startDate, access);
+    const ServerAddressParsed parsed = ServerAddress::parse(data.serverBook());
+    // The address was checked where it was given; one that no longer parses names no server
+    // and must not fall back to another book.
+    return openServer(parsed.address.value_or(ServerAddress{}), startDate);
+}
+
+std::unique_ptr<CustomerBook> CustomerBook::openServer(const ServerAddress& address, QDate startDate,
+                                                       const QString& desk) {
+    std::unique_ptr<CustomerBook> book(new CustomerBook);
+    const auto connection = std::make_shared<ServerConnection>(address);
+    book->contacts_ = std::make_unique<ServerContacts>(connection);
+    book->reminders_ = std::make_unique<ServerReminders>(connection);
+    book->histories_ = std::make_unique<ServerHistories>(connection);
+    book->calls_ = std::make_unique<ServerCallLog>(connection, desk, startDate);
+    book->onServer_ = true;
+    book->server_ = address;
+    return book;
+}
+
+QString CustomerBook::probeServer(const ServerAddress& address) {
+    ServerConnection connection(address);
+    const QString error = connection.open();
+    return error.isEmpty() ? ServerSchema::check(connection) : error;
+}
+
+QString CustomerBook::thisDesk() {
+    return QSysInfo::machineHostName();
+}
+
+QString CustomerBook::reach() {
+    return server_ ? probeServer(*server_) : QString();
 }

@@ -4,9 +4,11 @@
 #include "store/ContactStore.h"
 #include "store/HistoryStore.h"
 #include "store/ReminderStore.h"
+#include "store/ServerAddress.h"
 
 #include <QDate>
 #include <memory>
+#include <optional>
 
 class DataDir;
 
@@ -20,6 +22,19 @@ public:
         // compacted); nothing else is asked of such a book.
         ReadOnly,
     };
+    // The book this desk works on: the server that data.serverBook() names, otherwise the data
+    // folder's files.
+    static std::unique_ptr<CustomerBook> open(const DataDir& data, QDate startDate = QDate::currentDate(),
+                                              Access access = Access::ReadWrite);
+    // The book kept on a server; the call log is this desk's of startDate.
+    static std::unique_ptr<CustomerBook> openServer(const ServerAddress& address, QDate startDate = QDate::currentDate(),
+                                                    const QString& desk = thisDesk());
+    // Connects to the server and checks that it holds a book this program can use: empty, or
+    // the message saying why not (naming the server).
+    static QString probeServer(const ServerAddress& address);
+    // How this desk's calls are told from the other desks' on a server book: the machine's name.
+    static QString thisDesk();
+
     // The book kept in a data folder's files; the call log is the one of startDate.
     static std::unique_ptr<CustomerBook> openDataFolder(const DataDir& data, QDate startDate = QDate::currentDate(),
                                                         Access access = Access::ReadWrite);
@@ -28,6 +43,11 @@ public:
     ReminderStore& reminders() { return *reminders_; }
     HistoryStore& histories() { return *histories_; }
     CallLogStore& calls() { return *calls_; }
+
+    bool onServer() const { return onServer_; }
+    // For a server book: connects and checks that the server holds a book this program can
+    // use; empty, or the message naming the server. A folder's book has nothing to reach.
+    QString reach();
 
     // Starts reading the contacts and the reminders on other threads; their loads take the reads.
     void readAhead();
@@ -39,4 +59,6 @@ private:
     std::unique_ptr<ReminderStore> reminders_;
     std::unique_ptr<HistoryStore> histories_;
     std::unique_ptr<CallLogStore> calls_;
+    bool onServer_ = false;
+    std::optional<ServerAddress> server_;
 };

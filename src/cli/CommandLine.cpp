@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/ArchiveCommands.h"
+#include "cli/BookCommands.h"
 #include "cli/CustomerFileCommands.h"
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
@@ -8,6 +9,7 @@
 #include "cli/ListRows.h"
 #include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
+#include "store/ServerAddress.h"
 #include "core/DataDir.h"
 
 #include "BuildConfig.h"
@@ -72,6 +74,14 @@ const QList<CliCommand>& CliCommands() {
          "puts the archive's data folder in place of this one, keeping the old\n"
          "one as <folder>.before-restore-<time>; refused while velmora runs",
          oneArgument, ArchiveCommands::runRestore},
+        {"book", "init URL [--staff-role NAME] | book upgrade URL",
+         "creates the tables of a shared book on a PostgreSQL server (with a role\n"
+         "for the desks: rows only), or applies the migrations it has not had",
+         BookCommands::acceptsBook, BookCommands::runBook},
+        {"migrate", "--from DIR|URL --to URL|DIR",
+         "copies a data folder into an empty server book, or a server book into\n"
+         "an empty data folder",
+         BookCommands::acceptsMigrate, BookCommands::runMigrate},
     };
     return commands;
 }
@@ -94,7 +104,7 @@ void printEntry(QTextStream& out, const QString& call, const QString& text) {
 
 // On standard output for --help, on standard error after a wrong call.
 int usage(QTextStream& out, int status = 2) {
-    out << "usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"
+    out << "usage: velmora-cli [--data DIR] [--book URL] COMMAND [ARGS]\n"
            "commands:\n";
     for (const CliCommand& command : CliCommands()) {
         const QString name = QString::fromLatin1(command.name);
@@ -116,15 +126,24 @@ int RunCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return 0;
     }
     QString dataFolder;
-    if (args.size() >= 2 && args.first() == u"--data") {
-        dataFolder = args.at(1);
+    QString serverBook;
+    while (args.size() >= 2 && (args.first() == u"--data" || args.first() == u"--book")) {
+        (args.first() == u"--data" ? dataFolder : serverBook) = args.at(1);
         args = args.mid(2);
     }
     if (args.isEmpty())
         return usage(err);
     const QString command = args.takeFirst();
     // The book of the program beside this one, whose user data folder is named after velmora.
-    const DataDir data = DataDir::resolve(dataFolder, DataDir::executableFolder(), QStringLiteral("velmora"));
+    DataDir data = DataDir::resolve(dataFolder, DataDir::executableFolder(), QStringLiteral("velmora"));
+    if (!serverBook.isEmpty()) {
+        const ServerAddressParsed parsed = ServerAddress::parse(serverBook);
+        if (!parsed.address) {
+            err << "velmora-cli: " << parsed.error << '\n';
+            return 2;
+        }
+        data.setServerBook(serverBook);
+    }
     for (const CliCommand& entry : CliCommands())
         if (command == QLatin1String(entry.name) && entry.accepts(args))
             return entry.run(data, args, out, err);

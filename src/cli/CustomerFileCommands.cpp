@@ -12,7 +12,7 @@
 namespace {
 
 bool haveDataFolder(const DataDir& data, QTextStream& err) {
-    if (QFileInfo(data.root()).isDir())
+    if (!data.serverBook().isEmpty() || QFileInfo(data.root()).isDir())
         return true;
     err << "velmora-cli: data folder not found: " << QDir::toNativeSeparators(data.root()) << '\n';
     return false;
@@ -20,7 +20,7 @@ bool haveDataFolder(const DataDir& data, QTextStream& err) {
 
 // Commands only read: nothing of the book is created or compacted.
 std::unique_ptr<CustomerBook> openForReading(const DataDir& data) {
-    return CustomerBook::openDataFolder(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
+    return CustomerBook::open(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
 }
 
 bool readReminders(ReminderStore& reminders, QTextStream& err) {

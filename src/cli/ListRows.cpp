@@ -7,14 +7,14 @@
 
 BookRows ReadListRows(const DataDir& data) {
     BookRows read;
-    if (!QFileInfo(data.root()).isDir()) {
+    if (data.serverBook().isEmpty() && !QFileInfo(data.root()).isDir()) {
         read.outcome = BookRows::Outcome::NoDataFolder;
         read.path = data.root();
         return read;
     }
     // Commands only read: a missing book is reported, never created.
     const std::unique_ptr<CustomerBook> book =
-        CustomerBook::openDataFolder(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
+        CustomerBook::open(data, QDate::currentDate(), CustomerBook::Access::ReadOnly);
     ContactStore& contacts = book->contacts();
     read.path = contacts.location();
     const ContactStore::LoadResult loaded = contacts.load();

@@ -36,6 +36,12 @@ public:
     QString todayList() const;
     QString lockFile() const;
 
+    // The shared customer book this desk works on (a PostgreSQL URL as libpq reads it), or empty
+    // when the book is this folder's files. The folder still holds the desk's own files: its
+    // lock, today's reminder list and, for a file book, everything else.
+    const QString& serverBook() const { return serverBook_; }
+    void setServerBook(const QString& url) { serverBook_ = url; }
+
     // Creates Data, Data/History and Data/LogFiles where missing. Returns the folder that could
     // not be created, or nullopt when all exist.
     std::optional<QString> ensureFolders() const;
@@ -43,4 +49,5 @@ public:
 private:
     QString root_;
     bool chosen_ = false;
+    QString serverBook_;
 };

@@ -238,10 +238,6 @@ QString ContactBook::tableFullMessage() {
         .arg(ContactTable::kCapacity);
 }
 
-QString ContactBook::changedSinceShownMessage() {
-    return QStringLiteral("该联系人在显示之后已被删除或修改，本次修改没有保存。");
-}
-
 ContactStore::Added ContactBook::add(const ContactRecord& fields) {
     if (!AppendContactRow(fields))
         return {0, StoreResult::failed(tableFullMessage())};

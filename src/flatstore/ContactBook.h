@@ -49,8 +49,6 @@ public:
 
     // The message when the table has no room for another contact.
     static QString tableFullMessage();
-    // The message when a contact changed since it was shown.
-    static QString changedSinceShownMessage();
 
     const QString& path() const { return path_; }
     ContactTable& table() { return table_; }

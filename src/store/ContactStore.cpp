@@ -17,3 +17,7 @@ QStringList ContactStore::listColumn(int field) const {
         column.append(listRow(id).value(field));
     return column;
 }
+
+QString ContactStore::changedSinceShownMessage() {
+    return QStringLiteral("该联系人在显示之后已被删除或修改，本次修改没有保存。");
+}

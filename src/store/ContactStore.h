@@ -103,6 +103,9 @@ public:
     virtual StoreResult saveAtExit() = 0;
     virtual std::optional<Unsaved> unsaved() const = 0;
 
+    // The message when a contact changed or went away since it was shown.
+    static QString changedSinceShownMessage();
+
 signals:
     void contactsChanged(const ContactChange& change);
 };

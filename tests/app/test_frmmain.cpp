@@ -42,7 +42,8 @@ private slots:
     void rowClickFillsAndLocksPanel();
     void rightButtonPopsUpCustomerMenu();
     void keyboardShowsTheCurrentRow();
-    void mailServerWindowFromTheMenu();
+    void settingsWindowFromTheMenu_data();
+    void settingsWindowFromTheMenu();
     void windowFitsTheScreen();
     void exitRewritesOnlyWhenModified();
     void unreadableBookStopsTheLoad();
@@ -156,7 +157,8 @@ void TestFrmMain::menus() {
                           u"&I导入"_qs, u"&O导出"_qs, u"导入 vCard…"_qs, u"导出 vCard…"_qs, u"-"_qs,
                           u"&E群发邮件"_qs}));
     QCOMPARE(texts(controls(w).mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs,
-                                                u"随系统启动"_qs, u"-"_qs, u"邮件服务器设置…"_qs}));
+                                                u"随系统启动"_qs, u"-"_qs, u"邮件服务器设置…"_qs,
+                                                u"共享资料库设置…"_qs}));
     QCOMPARE(texts(controls(w).mnuRemind),
              (QStringList{u"&T查看提醒"_qs, u"-"_qs, u"&A增加提醒"_qs, u"&D删除提醒"_qs}));
     QCOMPARE(texts(controls(w).mnuHelp),
@@ -273,11 +275,24 @@ void TestFrmMain::keyboardShowsTheCurrentRow() {
     QVERIFY(shown.isEmpty());
 }
 
-void TestFrmMain::mailServerWindowFromTheMenu() {
+void TestFrmMain::settingsWindowFromTheMenu_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("mail server") << u"mnuMailServer"_qs << u"frmMailServer|邮件服务器设置"_qs;
+    QTest::newRow("shared book") << u"mnuSharedBook"_qs << u"frmSharedBook|共享资料库设置"_qs;
+}
+
+void TestFrmMain::settingsWindowFromTheMenu() {
+    QFETCH(QString, item);
+    QFETCH(QString, window);
     FrmMain w(data());
     QVERIFY(w.Form_Load());
-    QVERIFY(controls(w).mnuMailServer->isEnabled());
-    QCOMPARE(controls(w).mnuSettings->actions().last(), controls(w).mnuMailServer);
+    QAction* action = nullptr;
+    for (QAction* a : controls(w).mnuSettings->actions())
+        if (a->objectName() == item)
+            action = a;
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
     QString opened;
     QTimer::singleShot(0, this, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -287,8 +302,8 @@ void TestFrmMain::mailServerWindowFromTheMenu() {
         QCOMPARE(modal->parentWidget(), &w);
         modal->close();
     });
-    controls(w).mnuMailServer->trigger();
-    QCOMPARE(opened, u"frmMailServer|邮件服务器设置"_qs);
+    action->trigger();
+    QCOMPARE(opened, window);
 }
 
 void TestFrmMain::windowFitsTheScreen() {

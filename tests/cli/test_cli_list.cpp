@@ -46,7 +46,7 @@ void TestCliList::helpAndVersion_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    const QString usage = u"usage: velmora-cli [--data DIR] COMMAND [ARGS]\n"_qs;
+    const QString usage = u"usage: velmora-cli [--data DIR] [--book URL] COMMAND [ARGS]\n"_qs;
     QTest::newRow("--help") << QStringList{u"--help"_qs} << 0 << usage << QString();
     QTest::newRow("-h") << QStringList{u"-h"_qs} << 0 << usage << QString();
     QTest::newRow("--version") << QStringList{u"--version"_qs} << 0

@@ -10,6 +10,8 @@ void ScriptedDialogs::message(QWidget*, const QString& text, Icon icon, const QS
 int ScriptedDialogs::choose(QWidget*, const QString& text, Icon icon, const QStringList& buttons,
                             const QString&) {
     choices.append({text, icon, buttons});
+    if (onChoice)
+        onChoice(choices.last());
     return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
 }
 

@@ -64,6 +64,8 @@ public:
     bool desktopOpens = true;
     // Called while a message box would be open (for example to check what is on screen).
     std::function<void(const Message&)> onMessage;
+    // Called while a choice would be open, before it is answered.
+    std::function<void(const Choice&)> onChoice;
 
     QStringList messageTexts() const;
 };
