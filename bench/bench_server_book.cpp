@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPostgres.h"
-#include "telephony/CallerMatch.h"
+#include "telephony/CallerIndex.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -93,22 +93,33 @@ static void BM_Server100kFind(benchmark::State& state) {
 }
 BENCHMARK(BM_Server100kFind)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Caller ID: the last contact's landline, the worst case of the walk down the list.
+// Caller ID as the main window looks a caller up: the index of every contact's numbers (made
+// once after the load, timed below), then the caller's row for the panel. The last contact's
+// landline, the worst case of a walk down the list.
 static void BM_Server100kCallerId(benchmark::State& state) {
     const std::unique_ptr<CustomerBook> b = loadedBook();
     const ContactStore& contacts = b->contacts();
-    const QList<ContactId> ids = contacts.contacts();
+    CallerIndex index(contacts);
     const QString number = QStringLiteral("0106%1").arg(1000000 + kContacts);
+    index.find(number, QString());
     for (auto _ : state) {
-        const CallerMatch match = MatchCaller(number, ids.size(), [&](qsizetype row, int column) {
-            return contacts.listCell(ids[row], column);
-        });
-        if (!match.row)
+        const CallerIndex::Found found = index.find(number, QString());
+        if (!found.id)
             state.SkipWithError("no match");
-        benchmark::DoNotOptimize(contacts.listRow(ids[*match.row]));
+        benchmark::DoNotOptimize(contacts.listRow(found.id));
     }
 }
-BENCHMARK(BM_Server100kCallerId)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Server100kCallerId)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The index itself, made at the first call after the load or after a change of a contact.
+static void BM_Server100kCallerIndexMade(benchmark::State& state) {
+    const std::unique_ptr<CustomerBook> b = loadedBook();
+    for (auto _ : state) {
+        CallerIndex index(b->contacts());
+        benchmark::DoNotOptimize(index.find(QStringLiteral("13900000001"), QString()).id);
+    }
+}
+BENCHMARK(BM_Server100kCallerIndexMade)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_Server100kAddModifyDelete(benchmark::State& state) {
     const std::unique_ptr<CustomerBook> b = loadedBook();

@@ -15,7 +15,7 @@
 #include <QWidget>
 
 CallerDisplay::CallerDisplay(ContactCommands& contacts, QWidget* window, CSysTray* tray)
-    : QObject(window), contacts_(contacts), window_(window) {
+    : QObject(window), contacts_(contacts), index_(contacts.store()), window_(window) {
     setObjectName(QStringLiteral("callerDisplay"));
     if (tray) {
         notifier_ = [tray](const QString& title, const QString& text) { tray->showMessage(title, text); };
@@ -55,18 +55,13 @@ bool CallerDisplay::panelHoldsEdit() const {
 }
 
 CallerDisplay::Caller CallerDisplay::lookUp(const QString& number) const {
-    // The contacts as the list shows them and in its order: the first match is the first row
-    // of the list that matches.
-    const ContactStore& store = contacts_.store();
-    const QList<ContactId> ids = store.contacts();
-    const CallerMatch match = MatchCaller(
-        number, ids.size(), [&](qsizetype row, int column) { return store.listCell(ids[row], column); },
-        TelephonySettings::areaCode(Settings()));
+    // The first contact of the list that matches, as the list shows them and in its order.
+    const CallerIndex::Found found = index_.find(number, TelephonySettings::areaCode(Settings()));
     Caller caller;
-    caller.mobile = match.numberClass == NumberClass::Mobile;
-    if (match.row) {
-        caller.tableRow = ids[*match.row];
-        caller.cells = store.listRow(caller.tableRow);
+    caller.mobile = found.numberClass == NumberClass::Mobile;
+    if (found.id) {
+        caller.tableRow = found.id;
+        caller.cells = contacts_.store().listRow(found.id);
     }
     return caller;
 }

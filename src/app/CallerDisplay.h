@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppLayer.h"
+#include "telephony/CallerIndex.h"
 #include "telephony/IncomingCaller.h"
 
 #include <QObject>
@@ -60,6 +61,8 @@ private:
     bool windowOutOfSight() const;
 
     ContactCommands& contacts_;
+    // Callers are looked up far more often than the book changes.
+    mutable CallerIndex index_;
     QWidget* window_;
     Notifier notifier_;
     QStringList prepared_; // the panel as the last caller without a match left it

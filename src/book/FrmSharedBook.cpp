@@ -33,7 +33,7 @@ FrmSharedBook::FrmSharedBook(QWidget* parent) : WorkingDialog(parent) {
     stored_ = saved.address;
     const ServerAddress shown = stored_.value_or(ServerAddress{});
 
-    auto* note = new QLabel(QStringLiteral("几个工作台共用一份客户资料时，填写存放资料的 PostgreSQL 服务器。\n"
+    auto* note = new QLabel(QStringLiteral("几个工作台共用一份客户资料时，填写存放资料的 PostgreSQL 服务器。"
                                            "服务器不填时，使用本机的资料文件夹。更改在下次启动程序时生效。"),
                             this);
     note->setObjectName(QStringLiteral("lblNote"));

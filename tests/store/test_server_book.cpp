@@ -3,6 +3,9 @@
 
 #include "book/CustomerBook.h"
 #include "book/ServerBookAdmin.h"
+#include "book/ServerBookSetting.h"
+#include "core/Settings.h"
+#include "support/TestData.h"
 #include "cli/CommandLine.h"
 #include "store/StoredText.h"
 #include "support/TestPostgres.h"
@@ -44,6 +47,7 @@ private slots:
     void valuesStoredAsTyped();
     void fieldsKeepTheFilesLimits();
     void commandLineOnAServerBook();
+    void settingsKeepThePasswordSealed();
     void aLostServerCostsNothingTyped();
 
 private:
@@ -261,6 +265,23 @@ void TestServerBook::commandLineOnAServerBook() {
     run = cli({u"--book"_qs, gone.url(), u"list"_qs});
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(u"无法连接服务器"_qs), qPrintable(run.err));
+}
+
+void TestServerBook::settingsKeepThePasswordSealed() {
+    TestData::resetUserHomes();
+    const Settings settings;
+    QVERIFY(!ServerBookSetting::read(settings).address);
+    ServerAddress address = *ServerAddress::parse(u"postgresql://staff@db.shop.lan:5433/book?sslmode=verify-full"_qs).address;
+    address.password = u"Pa55-柜台"_qs;
+    QCOMPARE(ServerBookSetting::save(settings, address), QString());
+    QCOMPARE(ServerBookSetting::read(settings).address, std::optional<ServerAddress>(address));
+    const QByteArray stored = TestData::readFile(settings.fileName());
+    QVERIFY(stored.contains("db.shop.lan"));
+    QVERIFY(!stored.contains("Pa55"));
+    QVERIFY(!QString::fromUtf8(stored).contains(u"柜台"_qs));
+    // Back to the data folder.
+    QCOMPARE(ServerBookSetting::save(settings, std::nullopt), QString());
+    QVERIFY(!ServerBookSetting::read(settings).address);
 }
 
 void TestServerBook::aLostServerCostsNothingTyped() {

@@ -1,6 +1,10 @@
+#include "book/CustomerBook.h"
+#include "core/DataDir.h"
+#include "telephony/CallerIndex.h"
 #include "telephony/CallerMatch.h"
 #include "telephony/DialString.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -32,6 +36,32 @@ const QList<QStringList> kBook{
     row(u"丑"_qs, u"02885551234"_qs, u""_qs),
 };
 
+ContactRecord record(const QStringList& cells) {
+    ContactRecord r;
+    for (int k = 0; k < kContactFieldCount; ++k)
+        r[k] = cells.value(k);
+    return r;
+}
+
+// The book above in a store, as the program holds it.
+struct StoredBook {
+    QTemporaryDir dir;
+    std::unique_ptr<CustomerBook> book;
+    StoredBook() {
+        book = CustomerBook::openDataFolder(DataDir(dir.filePath(u"Data"_qs)));
+        DataDir(dir.filePath(u"Data"_qs)).ensureFolders();
+        book->contacts().load();
+        for (const QStringList& cells : kBook)
+            book->contacts().add(record(cells));
+    }
+};
+
+// The index's answer as a position in the store's list, -1 for nobody.
+int indexedRow(CallerIndex& index, const ContactStore& store, const QString& number, const QString& areaCode) {
+    const CallerIndex::Found found = index.find(number, areaCode);
+    return found.id ? static_cast<int>(store.contacts().indexOf(found.id)) : -1;
+}
+
 } // namespace
 
 class TestCallerMatch : public QObject {
@@ -41,6 +71,7 @@ private slots:
     void classify();
     void matchCaller_data();
     void matchCaller();
+    void indexFollowsTheBook();
     void buildDialString_data();
     void buildDialString();
 };
@@ -121,6 +152,38 @@ void TestCallerMatch::matchCaller() {
     const CallerMatch m = MatchCaller(number, kBook, areaCode);
     QCOMPARE(m.numberClass == NumberClass::Mobile, mobile);
     QCOMPARE(m.row.value_or(-1), row);
+    // The index over the stored book answers as the walk over the same list.
+    static StoredBook stored;
+    static CallerIndex index(stored.book->contacts());
+    const ContactStore& store = stored.book->contacts();
+    QCOMPARE(indexedRow(index, store, number, areaCode), MatchCaller(number, store.listRows(), areaCode).row.value_or(-1));
+}
+
+void TestCallerMatch::indexFollowsTheBook() {
+    StoredBook stored;
+    ContactStore& store = stored.book->contacts();
+    CallerIndex index(store);
+    const auto same = [&](const QString& number) {
+        return indexedRow(index, store, number, u"010"_qs) ==
+               MatchCaller(number, store.listRows(), u"010"_qs).row.value_or(-1);
+    };
+    const QString shared = u"13812345678"_qs;
+    QVERIFY(same(shared));
+    // Added at the end: an earlier contact with the number stays first; a new number is found.
+    store.add(record(row(u"寅"_qs, u"010-6111 2222"_qs, shared)));
+    QVERIFY(same(shared));
+    QVERIFY(same(u"01061112222"_qs));
+    QCOMPARE(indexedRow(index, store, u"61112222"_qs, u"010"_qs), kBook.size());
+    // The first contact of the number changes it: the next one is the caller.
+    const ContactId first = store.contacts().at(1);
+    store.modify(first, store.version(first), record(row(u"乙"_qs, QString(), u"13000000000"_qs)));
+    QVERIFY(same(shared));
+    QVERIFY(same(u"13000000000"_qs));
+    QCOMPARE(indexedRow(index, store, u"13000000000"_qs, u"010"_qs), 1);
+    store.remove({store.contacts().at(4)});
+    QVERIFY(same(shared));
+    QCOMPARE(indexedRow(index, store, shared, u"010"_qs), store.contacts().size() - 1);
+    QVERIFY(same(u"01065881234"_qs));
 }
 
 void TestCallerMatch::buildDialString_data() {
