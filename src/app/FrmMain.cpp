@@ -26,6 +26,7 @@
 #include "reminders/ReminderCommands.h"
 #include "telephony/CallList.h"
 #include "telephony/DialButtons.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -316,6 +317,7 @@ bool FrmMain::Form_Load() {
     connect(mnuBackup, &QAction::triggered, backup_, &BackupCommands::offerRestore);
     contacts_->setBeforeBulkChange(
         [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
+    contacts_->setOwnAreaCode([] { return TelephonySettings::areaCode(Settings()); });
     connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const qint64 startUp = ConfigSettings::startUp.get();
     if (startUp == 1)
