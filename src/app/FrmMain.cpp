@@ -4,6 +4,7 @@
 #include "backup/BackupCommands.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactView.h"
+#include "contacts/DuplicateCommands.h"
 #include "store/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "core/SettingValue.h"
@@ -161,6 +162,7 @@ void FrmMain::buildMenus() {
     mnuDelete = addMenuItem(mnuCustomer, "mnuDelete", QStringLiteral("&D删除"));
     mnuCustomer->addSeparator();
     mnuFind = addMenuItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
+    addMenuItem(mnuCustomer, "mnuDuplicates", QStringLiteral("查找重复客户"));
     mnuCustomer->addSeparator();
     mnuImport = addMenuItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
     mnuOutport = addMenuItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
@@ -318,6 +320,8 @@ bool FrmMain::Form_Load() {
     contacts_->setBeforeBulkChange(
         [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
     contacts_->setOwnAreaCode([] { return TelephonySettings::areaCode(Settings()); });
+    new DuplicateCommands(contacts_, mnuCustomer->findChild<QAction*>(QStringLiteral("mnuDuplicates")),
+                          &book_->histories(), &book_->reminders());
     connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const qint64 startUp = ConfigSettings::startUp.get();
     if (startUp == 1)

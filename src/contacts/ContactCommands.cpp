@@ -113,7 +113,7 @@ void ContactCommands::mnuFind_Click() {
 void ContactCommands::cmdSearch_Click() {
     editing_->endSearchEntry();
     ListView& list = view_->list();
-    searchKeys_->setOwnAreaCode(ownAreaCode_ ? ownAreaCode_() : QString());
+    searchKeys_->setOwnAreaCode(ownAreaCode());
     QList<const ContactKeys*> rows;
     std::vector<ContactKeys> untagged; // rows without a contact behind them (none in a loaded book)
     untagged.reserve(static_cast<std::size_t>(list.rowCount()));

@@ -46,6 +46,7 @@ public:
 
     // The user's own area code, read at each search (numbers are compared with it).
     void setOwnAreaCode(std::function<QString()> areaCode) { ownAreaCode_ = std::move(areaCode); }
+    QString ownAreaCode() const { return ownAreaCode_ ? ownAreaCode_() : QString(); }
 
     // Shows list row `index` in the locked panel, with its reminders and history.
     void ListView1_ItemClick(int index);
