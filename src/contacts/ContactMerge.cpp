@@ -14,7 +14,12 @@ StoreResult ContactMerge::takeOver(const QString& keptName, const QString& other
     for (const QString& entry : history.entries)
         if (const StoreResult added = histories_.addEntry(keptName, entry); !added.ok)
             return added;
-    for (const QString& line : reminders_.remindersOf(otherName)) {
+    // Long names that cut to the same reminder name share their reminders already: the two
+    // lists are then one.
+    const QStringList reminders = reminders_.remindersOf(otherName);
+    if (reminders == reminders_.remindersOf(keptName))
+        return {};
+    for (const QString& line : reminders) {
         const qsizetype tab = line.indexOf(u'\t');
         if (const StoreResult added = reminders_.add(keptName, line.left(tab), tab < 0 ? QString() : line.mid(tab + 1));
             !added.ok)

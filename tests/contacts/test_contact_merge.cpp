@@ -28,6 +28,7 @@ private slots:
     void cleanup();
     void threeRecordsTwoNames();
     void aNameStillCarriedKeepsItsHistory();
+    void remindersSharedByLongNamesAreNotDoubled();
 
 private:
     ContactId add(const ContactRecord& r) { return book_->contacts().add(r).id; }
@@ -98,6 +99,19 @@ void TestContactMerge::aNameStillCarriedKeepsItsHistory() {
     QCOMPARE(historyOf(u"张三"_qs), QStringList{u"26年01月01日-a"_qs});
     QCOMPARE(historyOf(u"李四"_qs), QStringList{u"26年01月01日-a"_qs});
     QCOMPARE(book_->reminders().remindersOf(u"李四"_qs), QStringList{u"01-01\tx"_qs});
+}
+
+void TestContactMerge::remindersSharedByLongNamesAreNotDoubled() {
+    // Reminders are filed under the first five Chinese characters of a name: these two share them.
+    ContactStore& contacts = book_->contacts();
+    const ContactId kept = add(record(u"欧阳长名字甲"_qs));
+    const ContactId merged = add(record(u"欧阳长名字乙"_qs));
+    QVERIFY(book_->reminders().add(u"欧阳长名字甲"_qs, u"01-01"_qs, u"x"_qs).ok);
+    QCOMPARE(book_->reminders().remindersOf(u"欧阳长名字乙"_qs), QStringList{u"01-01\tx"_qs});
+    QVERIFY(ContactMerge(contacts, book_->histories(), book_->reminders())
+                .merge(kept, contacts.version(kept), contacts.fields(kept), {merged})
+                .ok);
+    QCOMPARE(book_->reminders().remindersOf(u"欧阳长名字甲"_qs), QStringList{u"01-01\tx"_qs});
 }
 
 QTEST_GUILESS_MAIN(TestContactMerge)
