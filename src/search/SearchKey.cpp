@@ -5,6 +5,7 @@
 #include "search/HanCharacters.h"
 
 #include <QStringView>
+#include <algorithm>
 
 FieldMatch fieldMatch(int field) {
     switch (field) {
@@ -33,8 +34,12 @@ char32_t halfWidth(char32_t c) {
 }
 
 void appendCodePoint(QString& text, char32_t c) {
-    const char32_t one[1] = {c};
-    text.append(QString::fromUcs4(one, 1));
+    if (QChar::requiresSurrogates(c)) {
+        text.append(QChar(QChar::highSurrogate(c)));
+        text.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(c)));
+    }
 }
 
 template <typename Each>
@@ -122,7 +127,7 @@ QString SimplifiedHalfWidth(QStringView text) {
     return out;
 }
 
-CellKey::CellKey(int field, QStringView trimmedCell, const QString& ownAreaCode) : exact(trimmedCell.toString()) {
+CellKey::CellKey(int field, const QString& trimmedCell, const QString& ownAreaCode) : exact(trimmedCell) {
     switch (fieldMatch(field)) {
     case FieldMatch::Exact:
         return;
@@ -132,10 +137,14 @@ CellKey::CellKey(int field, QStringView trimmedCell, const QString& ownAreaCode)
     case FieldMatch::Chinese:
         break;
     }
-    bool han = false;
+    // A cell of Latin letters, digits and signs only is told apart without building anything.
+    if (std::none_of(trimmedCell.begin(), trimmedCell.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
+        return;
     std::vector<Slot> keySlots;
+    keySlots.reserve(static_cast<std::size_t>(trimmedCell.size()));
     QString key;
     key.reserve(trimmedCell.size());
+    bool anyReading = false;
     forEachCodePoint(trimmedCell, [&](char32_t c) {
         const char32_t s = halfWidth(HanCharacters::simplified(c));
         appendCodePoint(key, s);
@@ -145,11 +154,11 @@ CellKey::CellKey(int field, QStringView trimmedCell, const QString& ownAreaCode)
             slot.readings = HanCharacters::readings(c);
         for (std::uint16_t reading : slot.readings)
             slot.initials |= std::uint32_t{1} << (HanCharacters::syllable(reading)[0] - 'a');
-        han = han || !slot.readings.empty();
+        anyReading = anyReading || !slot.readings.empty();
         keySlots.push_back(slot);
     });
     // A cell without Chinese characters keeps to the plain rule.
-    if (!han)
+    if (!anyReading)
         return;
     simplified = std::move(key);
     chars = std::move(keySlots);
@@ -171,7 +180,7 @@ ContactKeys::ContactKeys(const QStringList& listRow, const QString& ownAreaCode)
     for (int k = 0; k < kContactFieldCount; ++k) {
         const QString cell = listRow.value(k);
         shown.append(k == kName ? TextUtil::TrimBlanks(cell) : TextUtil::TrimTrailing(cell));
-        cells[k] = CellKey(k, TextUtil::TrimBlanksView(cell), ownAreaCode);
+        cells[k] = CellKey(k, TextUtil::TrimBlanks(cell), ownAreaCode);
     }
 }
 

@@ -37,7 +37,7 @@ struct CellKey {
     QString number;           // for a telephone field: ComparableNumber of the cell
 
     CellKey() = default;
-    CellKey(int field, QStringView trimmedCell, const QString& ownAreaCode);
+    CellKey(int field, const QString& trimmedCell, const QString& ownAreaCode);
 
     // Whether `letters` (lower-case a-z) are, within one run of consecutive characters, each
     // character's whole reading or its first letter, the last one possibly cut ("zs", "zsf",
