@@ -21,7 +21,8 @@ StoreResult ContactMerge::takeOver(const QString& keptName, const QString& other
         return {};
     for (const QString& line : reminders) {
         const qsizetype tab = line.indexOf(u'\t');
-        if (const StoreResult added = reminders_.add(keptName, line.left(tab), tab < 0 ? QString() : line.mid(tab + 1));
+        if (const StoreResult added =
+                reminders_.add(keptName, line.left(tab), tab < 0 ? QString() : line.mid(tab + 1));
             !added.ok)
             return added;
     }

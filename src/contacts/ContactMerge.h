@@ -18,7 +18,8 @@ public:
     // name stays, since the name keys its history and reminders); others: the contacts merged
     // into it and removed, in list order. Nothing is removed when the kept contact or a history
     // could not be written.
-    StoreResult merge(ContactId kept, qint64 keptVersion, ContactRecord fields, const QList<ContactId>& others);
+    StoreResult merge(ContactId kept, qint64 keptVersion, ContactRecord fields,
+                      const QList<ContactId>& others);
 
 private:
     StoreResult takeOver(const QString& keptName, const QString& otherName);

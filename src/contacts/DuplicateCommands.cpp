@@ -11,8 +11,8 @@
 #include <QAction>
 #include <algorithm>
 
-DuplicateCommands::DuplicateCommands(ContactCommands* contacts, QAction* mnuDuplicates, HistoryStore* histories,
-                                     ReminderStore* reminders)
+DuplicateCommands::DuplicateCommands(ContactCommands* contacts, QAction* mnuDuplicates,
+                                     HistoryStore* histories, ReminderStore* reminders)
     : QObject(contacts), contacts_(contacts), histories_(histories), reminders_(reminders) {
     connect(mnuDuplicates, &QAction::triggered, this, &DuplicateCommands::mnuDuplicates_Click);
     mnuDuplicates->setEnabled(true);

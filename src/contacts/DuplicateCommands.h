@@ -23,7 +23,8 @@ public:
 
 private:
     void fill(FrmDuplicates& window);
-    void merge(FrmDuplicates& window, ContactId kept, const ContactRecord& fields, const QList<ContactId>& others);
+    void merge(FrmDuplicates& window, ContactId kept, const ContactRecord& fields,
+               const QList<ContactId>& others);
 
     ContactCommands* contacts_;
     HistoryStore* histories_;

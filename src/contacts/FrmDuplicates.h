@@ -20,7 +20,8 @@ public:
     explicit FrmDuplicates(QWidget* owner);
 
     // rows: the contact list's rows, ids: the contact each row stands for.
-    void showGroups(const QList<QStringList>& rows, const QList<ContactId>& ids, const QList<DuplicateGroup>& groups);
+    void showGroups(const QList<QStringList>& rows, const QList<ContactId>& ids,
+                    const QList<DuplicateGroup>& groups);
     // Picks the value of `field` from the record in `column` of the picked group.
     void tblRecords_CellClicked(int field, int column);
 

@@ -22,7 +22,8 @@ public:
     }
     int find(int i) {
         while (parent_[static_cast<std::size_t>(i)] != i)
-            i = parent_[static_cast<std::size_t>(i)] = parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(i)])];
+            i = parent_[static_cast<std::size_t>(i)] =
+                parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(i)])];
         return i;
     }
     // Joins the two; the smaller position stays the root, so a root is its group's first member.
@@ -92,11 +93,13 @@ QList<DuplicateGroup> FindDuplicateGroups(const QList<QStringList>& rows, const 
         for (int member : group.members) {
             const auto at = static_cast<std::size_t>(member);
             group.sameName = group.sameName || (!nameKeys[at].isEmpty() && ++names[nameKeys[at]] > 1);
-            group.sameMobile = group.sameMobile || (!mobileKeys[at].isEmpty() && ++mobiles[mobileKeys[at]] > 1);
+            group.sameMobile =
+                group.sameMobile || (!mobileKeys[at].isEmpty() && ++mobiles[mobileKeys[at]] > 1);
             for (const QString& line : landlines[at]) {
                 const int holders = landlineHolders.value(line);
-                const bool listed = std::any_of(group.sharedLines.begin(), group.sharedLines.end(),
-                                                [&line](const DuplicateGroup::SharedLine& s) { return s.number == line; });
+                const bool listed =
+                    std::any_of(group.sharedLines.begin(), group.sharedLines.end(),
+                                [&line](const DuplicateGroup::SharedLine& s) { return s.number == line; });
                 if (holders > 1 && !listed)
                     group.sharedLines.append({line, holders});
             }

@@ -9,13 +9,13 @@
 // full-width forms taken as simplified and half-width). Contacts linked through a chain of such
 // pairs form one group.
 struct DuplicateGroup {
-    QList<int> members;     // 0-based positions in the rows, in list order
-    bool sameName = false;  // some members share a name
+    QList<int> members;      // 0-based positions in the rows, in list order
+    bool sameName = false;   // some members share a name
     bool sameMobile = false; // some members share a mobile number
     // A landline (phone, fax, home phone) of a member that other contacts hold too, such as a
     // company's switchboard: shown beside the group as a hint, it never makes a group by itself.
     struct SharedLine {
-        QString number;  // ComparableNumber of it
+        QString number;   // ComparableNumber of it
         int contacts = 0; // how many contacts of the whole list hold it
     };
     QList<SharedLine> sharedLines;

@@ -51,8 +51,9 @@ const HanEntry* findHan(char32_t c) {
         const std::uint16_t at = denseIndex().han[c - kDenseFirst];
         return at != 0 ? &kHan[at - 1] : nullptr;
     }
-    const auto* it = std::lower_bound(std::begin(kHan), std::end(kHan), c,
-                                      [](const HanEntry& e, char32_t wanted) { return e.codePoint < wanted; });
+    const auto* it =
+        std::lower_bound(std::begin(kHan), std::end(kHan), c,
+                         [](const HanEntry& e, char32_t wanted) { return e.codePoint < wanted; });
     return it != std::end(kHan) && it->codePoint == c ? it : nullptr;
 }
 
@@ -78,8 +79,9 @@ char32_t simplified(char32_t c) {
         const std::uint16_t at = denseIndex().simplified[c - kDenseFirst];
         return at != 0 ? kSimplified[at - 1].simplified : c;
     }
-    const auto* it = std::lower_bound(std::begin(kSimplified), std::end(kSimplified), c,
-                                      [](const SimplifiedEntry& e, char32_t wanted) { return e.traditional < wanted; });
+    const auto* it =
+        std::lower_bound(std::begin(kSimplified), std::end(kSimplified), c,
+                         [](const SimplifiedEntry& e, char32_t wanted) { return e.traditional < wanted; });
     return it != std::end(kSimplified) && it->traditional == c ? it->simplified : c;
 }
 

@@ -31,7 +31,8 @@ QByteArray readMaybeCompressed(const char* path) {
     archive_read_support_format_raw(a);
     QByteArray bytes;
     archive_entry* entry = nullptr;
-    if (archive_read_open_filename(a, path, 1 << 16) == ARCHIVE_OK && archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    if (archive_read_open_filename(a, path, 1 << 16) == ARCHIVE_OK &&
+        archive_read_next_header(a, &entry) == ARCHIVE_OK) {
         char buffer[1 << 16];
         la_ssize_t n = 0;
         while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
@@ -49,7 +50,8 @@ QString toneless(const QString& reading) {
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status))
         return {};
-    const icu::UnicodeString in(reinterpret_cast<const UChar*>(reading.utf16()), static_cast<int32_t>(reading.size()));
+    const icu::UnicodeString in(reinterpret_cast<const UChar*>(reading.utf16()),
+                                static_cast<int32_t>(reading.size()));
     const icu::UnicodeString decomposed = nfd->normalize(in, status);
     if (U_FAILURE(status))
         return {};
@@ -81,8 +83,8 @@ bool readUnihan(const char* path, Readings& readings) {
     const QByteArray bytes = readMaybeCompressed(path);
     if (bytes.isEmpty())
         return false;
-    const QStringList fields{QStringLiteral("kMandarin"), QStringLiteral("kHanyuPinyin"), QStringLiteral("kXHC1983"),
-                             QStringLiteral("kTGHZ2013")};
+    const QStringList fields{QStringLiteral("kMandarin"), QStringLiteral("kHanyuPinyin"),
+                             QStringLiteral("kXHC1983"), QStringLiteral("kTGHZ2013")};
     for (const QByteArray& line : bytes.split('\n')) {
         if (!line.startsWith("U+"))
             continue;
@@ -193,11 +195,13 @@ int main(int argc, char** argv) {
     out << "inline constexpr HanEntry kHan[] = {\n";
     int i = 0;
     for (auto it = readings.cbegin(); it != readings.cend(); ++it, ++i)
-        out << "  {0x" << QString::number(it.key(), 16) << ", " << first[i] << ", " << it.value().size() << "},\n";
+        out << "  {0x" << QString::number(it.key(), 16) << ", " << first[i] << ", " << it.value().size()
+            << "},\n";
     out << "};\n";
     out << "inline constexpr SimplifiedEntry kSimplified[] = {\n";
     for (auto it = simplified.cbegin(); it != simplified.cend(); ++it)
-        out << "  {0x" << QString::number(it.key(), 16) << ", 0x" << QString::number(it.value(), 16) << "},\n";
+        out << "  {0x" << QString::number(it.key(), 16) << ", 0x" << QString::number(it.value(), 16)
+            << "},\n";
     out << "};\n";
     out.flush();
     return file.commit() ? 0 : 1;

@@ -42,8 +42,7 @@ void appendCodePoint(QString& text, char32_t c) {
     }
 }
 
-template <typename Each>
-void forEachCodePoint(QStringView text, Each each) {
+template <typename Each> void forEachCodePoint(QStringView text, Each each) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -123,7 +122,8 @@ bool walk(const std::vector<CellKey::Slot>& chars, std::size_t slot, std::string
 QString SimplifiedHalfWidth(QStringView text) {
     QString out;
     out.reserve(text.size());
-    forEachCodePoint(text, [&out](char32_t c) { appendCodePoint(out, halfWidth(HanCharacters::simplified(c))); });
+    forEachCodePoint(text,
+                     [&out](char32_t c) { appendCodePoint(out, halfWidth(HanCharacters::simplified(c))); });
     return out;
 }
 

@@ -31,10 +31,10 @@ struct CellKey {
         std::uint32_t initials = 0;
     };
 
-    QString exact;            // the cell trimmed of blanks: the plain substring rule
-    QString simplified;       // SimplifiedHalfWidth of it; empty when the cell has no Chinese character
-    std::vector<Slot> chars;  // per character of `simplified`; empty without a Chinese character
-    QString number;           // for a telephone field: ComparableNumber of the cell
+    QString exact;           // the cell trimmed of blanks: the plain substring rule
+    QString simplified;      // SimplifiedHalfWidth of it; empty when the cell has no Chinese character
+    std::vector<Slot> chars; // per character of `simplified`; empty without a Chinese character
+    QString number;          // for a telephone field: ComparableNumber of the cell
 
     CellKey() = default;
     CellKey(int field, const QString& trimmedCell, const QString& ownAreaCode);
@@ -71,8 +71,8 @@ private:
         FieldMatch how = FieldMatch::Exact;
         QString exact;
         QString simplified;
-        std::string pinyin;   // lower-case letters when the criterion is nothing but Latin letters
-        QStringList numbers;  // comparable forms, with and without the own area code
+        std::string pinyin;  // lower-case letters when the criterion is nothing but Latin letters
+        QStringList numbers; // comparable forms, with and without the own area code
     };
     static bool cellMatches(const Criterion& criterion, const CellKey& cell);
 

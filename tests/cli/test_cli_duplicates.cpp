@@ -50,8 +50,8 @@ void TestCliDuplicates::groups() {
     QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), QString());
     // 王五 shares only the switchboard: a hint beside the group, not a member.
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
-             u"# 1\t同名、同手机\t共用电话：01065881234（2 位客户）\n"_qs + listed(book[0]) + listed(book[2]) +
-                 listed(book[3]) + u"\n# 2\t同名\n"_qs + listed(book[4]) + listed(book[5]));
+             u"# 1\t同名、同手机\t共用电话：01065881234（2 位客户）\n"_qs + listed(book[0]) +
+                 listed(book[2]) + listed(book[3]) + u"\n# 2\t同名\n"_qs + listed(book[4]) + listed(book[5]));
     QCOMPARE(cli.exitCode(), 0);
 }
 

@@ -68,9 +68,8 @@ void TestContactMerge::threeRecordsTwoNames() {
     QVERIFY(book_->reminders().add(u"张先生"_qs, u"10-01"_qs, u"签约"_qs).ok);
 
     ContactRecord chosen = record(u"张先生"_qs, u"13912345678"_qs, u"乙公司"_qs);
-    const StoreResult merged =
-        ContactMerge(contacts, book_->histories(), book_->reminders())
-            .merge(kept, contacts.version(kept), chosen, {sameName, otherName});
+    const StoreResult merged = ContactMerge(contacts, book_->histories(), book_->reminders())
+                                   .merge(kept, contacts.version(kept), chosen, {sameName, otherName});
     QVERIFY2(merged.ok, qPrintable(merged.error));
 
     QCOMPARE(contacts.contacts(), (QList<ContactId>{other, kept}));
@@ -80,7 +79,7 @@ void TestContactMerge::threeRecordsTwoNames() {
     QCOMPARE(contacts.listCell(kept, kCellPhone), u"13912345678"_qs);
     // Entries appended in file order, never sorted; the other name's file is gone.
     QCOMPARE(historyOf(u"张三"_qs), (QStringList{u"26年01月02日-二"_qs, u"26年01月01日-一"_qs,
-                                                u"25年12月31日-三"_qs, u"26年03月01日-四"_qs}));
+                                                 u"25年12月31日-三"_qs, u"26年03月01日-四"_qs}));
     QCOMPARE(historyOf(u"张先生"_qs), QStringList{});
     QCOMPARE(book_->reminders().remindersOf(u"张三"_qs), (QStringList{u"05-01\t生日"_qs, u"10-01\t签约"_qs}));
     QCOMPARE(book_->reminders().remindersOf(u"张先生"_qs), QStringList{});

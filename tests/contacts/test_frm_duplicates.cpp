@@ -51,7 +51,8 @@ void TestFrmDuplicates::init() {
     dialogs_ = std::make_unique<ScriptedDialogs>();
     const DataDir d = data();
     QVERIFY(QDir().mkpath(d.history()));
-    auto contact = [](const QString& name, const QString& company, const QString& mobile, const QString& phone) {
+    auto contact = [](const QString& name, const QString& company, const QString& mobile,
+                      const QString& phone) {
         QStringList c(12);
         c[kName] = name;
         c[kCompany] = company;
@@ -114,14 +115,25 @@ void TestFrmDuplicates::mergeThenRestore() {
     QCOMPARE(groupsAfter, QStringList{});
     ListView* list = controls(w).ListView1;
     QCOMPARE(list->rowCount(), 2);
-    QCOMPARE(list->rowCells(2), (QStringList{u"张三"_qs, u"乙公司"_qs, {}, {}, {}, {}, {}, {}, u"010-65881234"_qs,
-                                             u"13912345678"_qs, {}, {}}));
+    QCOMPARE(list->rowCells(2), (QStringList{u"张三"_qs,
+                                             u"乙公司"_qs,
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             u"010-65881234"_qs,
+                                             u"13912345678"_qs,
+                                             {},
+                                             {}}));
     // The kept name's history first, then 張先生's in file order; its reminders moved over.
     list->ItemClick(2);
     QStringList history;
     for (int i = 0; i < controls(w).lstHistory->count(); ++i)
         history.append(controls(w).lstHistory->item(i)->text());
-    QCOMPARE(history, (QStringList{u"26年01月02日-来访"_qs, u"26年03月01日-签约"_qs, u"25年12月31日-报价"_qs}));
+    QCOMPARE(history,
+             (QStringList{u"26年01月02日-来访"_qs, u"26年03月01日-签约"_qs, u"25年12月31日-报价"_qs}));
     QCOMPARE(controls(w).lstRemind->count(), 2);
     QVERIFY(!QFileInfo::exists(data().history() + u"/張先生"_qs));
     QVERIFY(storedFiles() != before);

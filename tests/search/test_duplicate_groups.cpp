@@ -42,7 +42,8 @@ void TestDuplicateGroups::groups_data() {
     QTest::newRow("no duplicates") << Rows{contact(u"张三"_qs, u"13912345678"_qs), contact(u"李四"_qs)}
                                    << QStringList{};
     QTest::newRow("same name, blanks and traditional form aside")
-        << Rows{contact(u"张三"_qs), contact(u"李四"_qs), contact(u" 張三 "_qs)} << QStringList{u"0,2:同名:"_qs};
+        << Rows{contact(u"张三"_qs), contact(u"李四"_qs), contact(u" 張三 "_qs)}
+        << QStringList{u"0,2:同名:"_qs};
     QTest::newRow("same mobile however written")
         << Rows{contact(u"张三"_qs, u"139-1234-5678"_qs), contact(u"张先生"_qs, u"+86 13912345678"_qs)}
         << QStringList{u"0,1:同手机:"_qs};
@@ -59,7 +60,8 @@ void TestDuplicateGroups::groups_data() {
         << QStringList{u"0,1:同名:共用电话：01065881234（2 位客户）"_qs};
     QTest::newRow("empty names and short numbers are no key")
         << Rows{contact(QString(), u"110"_qs), contact(u"  "_qs, u"110"_qs)} << QStringList{};
-    QTest::newRow("two groups") << Rows{contact(u"甲"_qs), contact(u"乙"_qs), contact(u"乙"_qs), contact(u"甲"_qs)}
+    QTest::newRow("two groups") << Rows{contact(u"甲"_qs), contact(u"乙"_qs), contact(u"乙"_qs),
+                                        contact(u"甲"_qs)}
                                 << QStringList{u"0,3:同名:"_qs, u"1,2:同名:"_qs};
 }
 
