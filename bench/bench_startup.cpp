@@ -10,7 +10,9 @@
 
 #include <QMenu>
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -104,6 +106,30 @@ void BM_StartToMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartToMainWindow)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The customer menu's 查找重复客户 over 5000 contacts: from the click to the window shown with its
+// groups and the first group's records (it is closed as soon as it shows).
+void BM_OpenDuplicatesWindow(benchmark::State& state) {
+    Folder folder(5000);
+    int argc = 1;
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    FrmMain w(folder.data());
+    if (!w.Form_Load()) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    auto* open = w.findChild<QAction*>(QStringLiteral("mnuDuplicates"));
+    for (auto _ : state) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* window = QApplication::activeModalWidget())
+                window->close();
+        });
+        open->trigger();
+    }
+}
+BENCHMARK(BM_OpenDuplicatesWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

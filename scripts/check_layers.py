@@ -22,6 +22,9 @@ LOWER = {'core', 'gui'}
 # The flat files of a data folder and the server's tables implement the customer book's stores:
 # only the folder that chooses the book may see them; everything else sees the stores' interfaces.
 PRIVATE_TO = {'flatstore': {'book'}, 'serverstore': {'book'}}
+# Folders that may include from these folders only: search keys stand on the record and numbers,
+# so every book and every window can use them.
+ONLY_FROM = {'search': {'core', 'store'}}
 
 
 def widget_headers(qt_widgets_dir):
@@ -72,6 +75,8 @@ def main():
                     if to in banned or ('*subsystem*' in banned and to in subsystems) or \
                             (to == 'app' and folder != 'app'):
                         problems.append(f'{rel}: includes {target} from a layer above {folder}/')
+                    if folder in ONLY_FROM and to not in ONLY_FROM[folder]:
+                        problems.append(f'{rel}: includes {target}; {folder}/ stands on {", ".join(sorted(ONLY_FROM[folder]))}/ only')
                     if to in PRIVATE_TO and folder not in PRIVATE_TO[to]:
                         problems.append(f'{rel}: includes {target}, which only {", ".join(sorted(PRIVATE_TO[to]))}/ may')
                     if rel in in_core and to in ('gui', 'app'):

@@ -14,6 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n librsvg2-bin dpkg-dev file desktop-file-utils appstream
   libarchive-dev python3 python3-vobject
+  libopencc-dev libicu-dev unicode-data
   openbox weston qt6-wayland
   libcups2-dev cups-daemon cups-client
   libqt6sql6-psql postgresql

@@ -7,6 +7,7 @@
 #include "book/FrmSharedBook.h"
 #include "contacts/ContactCommands.h"
 #include "contacts/ContactView.h"
+#include "contacts/DuplicateCommands.h"
 #include "store/ContactRecord.h"
 #include "contacts/RecordPanel.h"
 #include "core/SettingValue.h"
@@ -29,6 +30,7 @@
 #include "reminders/ReminderCommands.h"
 #include "telephony/CallList.h"
 #include "telephony/DialButtons.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,6 +165,7 @@ void FrmMain::buildMenus() {
     mnuDelete = addMenuItem(mnuCustomer, "mnuDelete", QStringLiteral("&D删除"));
     mnuCustomer->addSeparator();
     mnuFind = addMenuItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
+    addMenuItem(mnuCustomer, "mnuDuplicates", QStringLiteral("查找重复客户"));
     mnuCustomer->addSeparator();
     mnuImport = addMenuItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
     mnuOutport = addMenuItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
@@ -336,6 +339,9 @@ bool FrmMain::Form_Load() {
     connect(mnuBackup, &QAction::triggered, backup_, &BackupCommands::offerRestore);
     contacts_->setBeforeBulkChange(
         [this](const QString& what) { return backup_->snapshotBeforeChange(what); });
+    contacts_->setOwnAreaCode([] { return TelephonySettings::areaCode(Settings()); });
+    new DuplicateCommands(contacts_, mnuCustomer->findChild<QAction*>(QStringLiteral("mnuDuplicates")),
+                          &book_->histories(), &book_->reminders());
     connect(backup_, &BackupCommands::restored, this, &FrmMain::reloadAfterRestore);
     const qint64 startUp = ConfigSettings::startUp.get();
     if (startUp == 1)

@@ -84,7 +84,7 @@ void BackupCommands::offerRestore() {
     Dialogs& dialogs = Dialogs::instance();
     const int answer = dialogs.choose(
         window_,
-        QStringLiteral("Velmora 在每天第一次修改数据之前，以及每次删除或导入客户资料之前，会自动备份数据，"
+        QStringLiteral("Velmora 在每天第一次修改数据之前，以及每次删除、导入或合并客户资料之前，会自动备份数据，"
                        "保存在 %1 中（最多保留 %2 份）。\n如需找回以前的数据，可以从这些备份中恢复。")
             .arg(QDir::toNativeSeparators(snapshots.folder()))
             .arg(snapshots.keep()),

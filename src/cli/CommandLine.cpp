@@ -5,6 +5,7 @@
 #include "cli/CustomerFileCommands.h"
 #include "cli/DialCommands.h"
 #include "cli/DirectoryCommands.h"
+#include "cli/DuplicatesCommand.h"
 #include "cli/ExportCommands.h"
 #include "cli/ListRows.h"
 #include "cli/PhoneCommands.h"
@@ -51,6 +52,8 @@ const QList<CliCommand>& CliCommands() {
         {"list", "", "the contact list, one row per line, columns joined by TAB", noArguments, runList},
         {"search", "KEY=TEXT ...", "the contacts whose fields contain every TEXT, listed like list", anyArguments,
          runSearchCommand},
+        {"duplicates", "", "the groups of contacts that share a mobile number or a name", noArguments,
+         runDuplicatesCommand},
         {"lookup", "QUERY", "the postcode and area-code rows matching QUERY", anyArguments,
          withoutData<runLookupCommand>},
         {"export", "FILE", "writes the contact book as a CSV file", anyArguments, runExportCommand},

@@ -1,8 +1,10 @@
 #include "cli/SearchCommand.h"
 
-#include "core/DataDir.h"
 #include "cli/ListRows.h"
 #include "contacts/FindContacts.h"
+#include "core/DataDir.h"
+#include "core/Settings.h"
+#include "telephony/TelephonySettings.h"
 
 namespace {
 
@@ -44,7 +46,9 @@ int runSearchCommand(const DataDir& data, const QStringList& args, QTextStream& 
     if (!listed)
         return 2;
     const QList<QStringList>& rows = *listed;
-    const ContactSearchResult found = FindContacts(criteria, rows);
+    // Numbers are compared as the program compares them, with the user's own area code.
+    const ContactSearchResult found =
+        FindContacts(criteria, rows, TelephonySettings::areaCode(Settings(QStringLiteral("velmora"))));
     switch (found.outcome) {
     case ContactSearchResult::Outcome::NoCriteria:
         err << QStringLiteral("请输入要查找的某些信息") << '\n';

@@ -8,6 +8,7 @@
 #include "contacts/ContactView.h"
 #include "contacts/FindContacts.h"
 #include "contacts/FrmSearch.h"
+#include "search/ContactKeyCache.h"
 #include "contacts/RecordPanel.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@
 ContactCommands::ContactCommands(QWidget* window, RecordPanel* panel, ListView* list, QMenu* customerMenu,
                                  ContactStore* store)
     : QObject(window), view_(new ContactView(window, panel, list, store, this)), customerMenu_(customerMenu),
-      editing_(new ContactEditing(*view_, this)) {
+      editing_(new ContactEditing(*view_, this)), searchKeys_(new ContactKeyCache(store, this)) {
     connect(&view_->list(), &ListView::ItemClick, this, &ContactCommands::ListView1_ItemClick);
     connect(&view_->list(), &ListView::MouseUp, this, &ContactCommands::ListView1_MouseUp);
     connect(view_->panel().cmdSave, &QPushButton::clicked, editing_, &ContactEditing::cmdSave_Click);
@@ -111,11 +112,19 @@ void ContactCommands::mnuFind_Click() {
 
 void ContactCommands::cmdSearch_Click() {
     editing_->endSearchEntry();
-    QList<QStringList> rows;
-    rows.reserve(view_->list().rowCount());
-    for (int i = 1; i <= view_->list().rowCount(); ++i)
-        rows.append(view_->list().rowCells(i));
-    const ContactSearchResult found = FindContacts(view_->panel().texts(), rows);
+    ListView& list = view_->list();
+    searchKeys_->setOwnAreaCode(ownAreaCode());
+    QList<const ContactKeys*> rows;
+    std::vector<ContactKeys> untagged; // rows without a contact behind them (none in a loaded book)
+    untagged.reserve(static_cast<std::size_t>(list.rowCount()));
+    rows.reserve(list.rowCount());
+    for (int i = 1; i <= list.rowCount(); ++i) {
+        const ContactId id = list.rowTag(i);
+        const auto cells = [&list, i] { return list.rowCells(i); };
+        rows.append(id != 0 ? &searchKeys_->keys(id, cells)
+                            : &untagged.emplace_back(cells(), searchKeys_->ownAreaCode()));
+    }
+    const ContactSearchResult found = FindContacts(view_->panel().texts(), rows, searchKeys_->ownAreaCode());
     switch (found.outcome) {
     case ContactSearchResult::Outcome::NoCriteria:
         Dialogs::instance().message(view_->window(), QStringLiteral("请输入要查找的某些信息"), Dialogs::Icon::None);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class ContactEditing;
+class ContactKeyCache;
 class ListView;
 class QMenu;
 class QWidget;
@@ -43,6 +44,10 @@ public:
     void setBeforeBulkChange(std::function<bool(const QString& what)> check) { beforeBulkChange_ = std::move(check); }
     bool beforeBulkChange(const QString& what) const { return !beforeBulkChange_ || beforeBulkChange_(what); }
 
+    // The user's own area code, read at each search (numbers are compared with it).
+    void setOwnAreaCode(std::function<QString()> areaCode) { ownAreaCode_ = std::move(areaCode); }
+    QString ownAreaCode() const { return ownAreaCode_ ? ownAreaCode_() : QString(); }
+
     // Shows list row `index` in the locked panel, with its reminders and history.
     void ListView1_ItemClick(int index);
     void ListView1_MouseUp(int button, int shift, int x, int y);
@@ -64,4 +69,6 @@ private:
     QMenu* customerMenu_;
     ContactEditing* editing_;
     std::function<bool(const QString&)> beforeBulkChange_;
+    ContactKeyCache* searchKeys_;
+    std::function<QString()> ownAreaCode_;
 };

@@ -1,3 +1,4 @@
+#include "support/ChineseSearchCases.h"
 #include "support/TestData.h"
 
 #include <QDir>
@@ -23,10 +24,13 @@ private slots:
     void initTestCase();
     void search_data();
     void search();
+    void chineseKeys_data();
+    void chineseKeys();
 
 private:
     QTemporaryDir tmp_;
     QString data_;
+    QString chineseData_;
 };
 
 void TestCliSearch::initTestCase() {
@@ -39,6 +43,50 @@ void TestCliSearch::initTestCase() {
     file += TestData::contactRecord(contact(u"#"_qs, u"公司"_qs));
     file += TestData::contactRecord(contact(u"张五"_qs, u"丙"_qs));
     QVERIFY(TestData::writeFile(data_ + QStringLiteral("/Person.txt"), file));
+
+    // One contact per case of the Chinese search, told apart by its postcode.
+    chineseData_ = tmp_.path() + QStringLiteral("/Chinese/Data");
+    QVERIFY(QDir().mkpath(chineseData_));
+    QByteArray book;
+    const QList<ChineseSearchCase> cases = chineseSearchCases();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QStringList c(12);
+        c[kName] = u"某人"_qs;
+        c[cases[i].field] = cases[i].cell;
+        c[kZipCode] = QString::number(i);
+        book += TestData::contactRecord(c);
+    }
+    QVERIFY(TestData::writeFile(chineseData_ + QStringLiteral("/Person.txt"), book));
+}
+
+void TestCliSearch::chineseKeys_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<bool>("found");
+    const QList<ChineseSearchCase> cases = chineseSearchCases();
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << static_cast<int>(i) << cases[i].field << cases[i].criterion << cases[i].found;
+}
+
+// The same cases as the search itself: the command line finds what the window finds.
+void TestCliSearch::chineseKeys() {
+    QFETCH(int, index);
+    QFETCH(int, field);
+    QFETCH(QString, criterion);
+    QFETCH(bool, found);
+    static const QStringList keys{u"name"_qs,  u"company"_qs, u"department"_qs, u"job"_qs,
+                                  u"address"_qs, u"homepage"_qs, u"email"_qs,  u"zipcode"_qs,
+                                  u"phone"_qs, u"mobile"_qs,   u"fax"_qs,   u"homephone"_qs};
+    QProcess cli;
+    cli.start(qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora-cli"),
+              QStringList{u"--data"_qs, chineseData_, u"search"_qs, keys[field] + u'=' + criterion});
+    QVERIFY(cli.waitForFinished());
+    QStringList tags;
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        tags.append(line.split(u'\t').value(kZipCode));
+    QCOMPARE(tags.contains(QString::number(index)), found);
+    QCOMPARE(cli.exitCode(), tags.isEmpty() ? 1 : 0);
 }
 
 void TestCliSearch::search_data() {

@@ -1,4 +1,5 @@
 #include "contacts/FindContacts.h"
+#include "support/ChineseSearchCases.h"
 
 #include <QTest>
 
@@ -34,6 +35,8 @@ class TestFindContacts : public QObject {
 private slots:
     void outcomes_data();
     void outcomes();
+    void chineseKeys_data();
+    void chineseKeys();
 };
 
 void TestFindContacts::outcomes_data() {
@@ -103,6 +106,33 @@ void TestFindContacts::outcomes() {
     QCOMPARE(found.outcome, outcome);
     QCOMPARE(found.positions, positions);
     QCOMPARE(found.rows, results);
+}
+
+void TestFindContacts::chineseKeys_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("found");
+    for (const ChineseSearchCase& c : chineseSearchCases())
+        QTest::newRow(c.name) << c.field << c.criterion << c.cell << c.found;
+}
+
+void TestFindContacts::chineseKeys() {
+    QFETCH(int, field);
+    QFETCH(QString, criterion);
+    QFETCH(QString, cell);
+    QFETCH(bool, found);
+    // The contact stands between two others, so that a match must be this row and keep its place.
+    QStringList wanted(12);
+    wanted[kName] = u"某人"_qs;
+    wanted[field] = cell;
+    const Rows rows{row(u"王五"_qs, u"其他"_qs, u"0"_qs), wanted, row(u"赵六"_qs, u"其他"_qs, u"0"_qs)};
+    QStringList typed(12);
+    typed[field] = u' ' + criterion + u' ';
+    const ContactSearchResult result = FindContacts(typed, rows);
+    QCOMPARE(result.positions, found ? QList<int>{1} : QList<int>{});
+    if (found)
+        QCOMPARE(result.rows.value(0).value(field), cell);
 }
 
 QTEST_APPLESS_MAIN(TestFindContacts)
