@@ -5,6 +5,7 @@
 #include "book/ServerBookAdmin.h"
 #include "book/ServerBookSetting.h"
 #include "core/Settings.h"
+#include "support/ChineseSearchCases.h"
 #include "support/TestData.h"
 #include "cli/CommandLine.h"
 #include "store/StoredText.h"
@@ -48,6 +49,7 @@ private slots:
     void fieldsKeepTheFilesLimits();
     void commandLineOnAServerBook();
     void settingsKeepThePasswordSealed();
+    void searchFindsAsOnAFolder();
     void aLostServerCostsNothingTyped();
 
 private:
@@ -282,6 +284,35 @@ void TestServerBook::settingsKeepThePasswordSealed() {
     // Back to the data folder.
     QCOMPARE(ServerBookSetting::save(settings, std::nullopt), QString());
     QVERIFY(!ServerBookSetting::read(settings).address);
+}
+
+void TestServerBook::searchFindsAsOnAFolder() {
+    const ServerAddress address = freshBook();
+    const QList<ChineseSearchCase> cases = chineseSearchCases();
+    {
+        std::unique_ptr<CustomerBook> book = CustomerBook::openServer(address, kDay, u"desk-1"_qs);
+        QVERIFY(book->contacts().load().ok);
+        QList<ContactRecord> records;
+        for (int i = 0; i < cases.size(); ++i) {
+            ContactRecord r;
+            r[kName] = u"c%1"_qs.arg(i);
+            r[cases[i].field] = cases[i].cell;
+            r[kHomePage] = u"case%1"_qs.arg(i);
+            records.append(r);
+        }
+        QCOMPARE(book->contacts().importBatch(records).ids.size(), cases.size());
+    }
+    const QHash<int, QString> keys{{kName, u"name"_qs},     {kCompany, u"company"_qs}, {kAddress, u"address"_qs},
+                                   {kCellPhone, u"mobile"_qs}, {kPhone, u"phone"_qs},   {kEMail, u"email"_qs}};
+    for (int i = 0; i < cases.size(); ++i) {
+        const ChineseSearchCase& c = cases[i];
+        QVERIFY2(keys.contains(c.field), c.name);
+        const CliRun run = cli({u"--book"_qs, address.url(), u"search"_qs, keys[c.field] + u'=' + c.criterion});
+        bool found = false;
+        for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            found = found || line.split(u'\t').value(kHomePage) == u"case%1"_qs.arg(i);
+        QVERIFY2(found == c.found, c.name);
+    }
 }
 
 void TestServerBook::aLostServerCostsNothingTyped() {
