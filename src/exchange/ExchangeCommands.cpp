@@ -8,6 +8,7 @@
 #include "contacts/RecordPanel.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
+#include "exchange/ImportPlan.h"
 #include "exchange/VCard.h"
 
 #include <QAction>
@@ -67,6 +68,25 @@ void ExchangeCommands::addImported(const CsvImport::Result& result, const QStrin
     dialogs.message(window, doneText, Dialogs::Icon::Information);
 }
 
+void ExchangeCommands::importFile(const QString& path) {
+    Dialogs& dialogs = Dialogs::instance();
+    QWidget* window = contacts_->view().window();
+    ImportPlan::Read read = ImportPlan::ReadFile(path, contacts_->store().room());
+    CsvImport::Result& collected = read.collected;
+    if (collected.ok && !collected.unstorable.isEmpty() &&
+        !dialogs.question(window, collected.unstorableQuestion()))
+        return;
+    if (collected.ok) {
+        const QList<qsizetype> existing =
+            ImportPlan::AlreadyInBook(collected.records, contacts_->store().listRows());
+        if (!existing.isEmpty() && dialogs.question(window, ImportPlan::AlreadyInBookQuestion(collected, existing))) {
+            ImportPlan::Drop(collected, existing);
+            read.notImported += int(existing.size());
+        }
+    }
+    addImported(collected, ImportPlan::DoneText(read, int(collected.records.size())));
+}
+
 void ExchangeCommands::mnuImport_Click() {
     Dialogs& dialogs = Dialogs::instance();
     QWidget* window = contacts_->view().window();
@@ -77,8 +97,7 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.openFile(window, CsvImport::dialogTitle(), CsvImport::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
-    addImported(CsvImport::ImportFile(chosen, contacts_->store().room()),
-                CsvImport::doneText());
+    importFile(chosen);
 }
 
 void ExchangeCommands::mnuImportVCard_Click() {
@@ -88,9 +107,7 @@ void ExchangeCommands::mnuImportVCard_Click() {
         contacts_->view().window(), VCard::importDialogTitle(), VCard::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
-    const VCard::ImportResult result =
-        VCard::ImportFile(chosen, contacts_->store().room());
-    addImported(result.collected, VCard::importDoneText(result.imported(), result.notImported()));
+    importFile(chosen);
 }
 
 QList<QStringList> ExchangeCommands::listRows() const {
