@@ -34,7 +34,8 @@ private slots:
     void cancelledDialogsDoNothing();
     void importAppendsRowsAndRewritesAtExit();
     void importOfMissingFileChangesNothing();
-    void importWithUnstorableCharactersImportsNothing();
+    void importWithUnstorableCharactersAsksOnce();
+    void contactsAlreadyInBookAskedOnce();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -112,26 +113,64 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
 }
 
 // A value the contact file cannot hold would be stored as "?": the characters and their lines
-// are named once and nothing is imported until the file is corrected.
-void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
+// are named once, and the other contacts come in only when the user says so.
+void TestExchangeCommands::importWithUnstorableCharactersAsksOnce() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     QVERIFY(TestData::writeFile(csv, (u"\xFEFF姓名,电子邮件地址\r\n"
                                       u"张三,z@x.cn\r\n"
                                       u"李😀,l@x.cn\r\n"
-                                      u"王五,,,,,,,,,䶮公司\r\n"_qs)
+                                      u"王五,䶮@x.cn\r\n"_qs)
                                          .toUtf8()));
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(false);
     controls(w).mnuImport->trigger();
-    QCOMPARE(dialogs_->messages.size(), 2);
-    const QString text = dialogs_->messages[1].text;
+    QCOMPARE(dialogs_->questions.size(), 1);
+    const QString text = dialogs_->questions[0].text;
     QVERIFY2(text.contains(u"😀、䶮"_qs) && text.contains(u"第 3、4 行"_qs) &&
-                 text.contains(QDir::toNativeSeparators(csv)),
+                 text.contains(QDir::toNativeSeparators(csv)) && text.contains(u"是否导入其他 1 行"_qs),
              qPrintable(text));
-    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(dialogs_->messages.size(), 1); // the notice alone
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!flatBook(w.contacts()).modified());
+
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(true);
+    controls(w).mnuImport->trigger();
+    QCOMPARE(dialogs_->questions.size(), 2);
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowCells(2).value(kName), u"张三"_qs);
+    QCOMPARE(dialogs_->messages.constLast().text, u"客户资料导入完毕"_qs);
+}
+
+// Contacts whose name and a number are in the book already: asked once whether to skip them.
+void TestExchangeCommands::contactsAlreadyInBookAskedOnce() {
+    const QString csv = tmp_->filePath(u"again.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"姓名,手机,电话\r\n"
+                                      u"张三,+86 13912345678,\r\n"
+                                      u"张三,13800000000,\r\n"
+                                      u"李四,13912345678,\r\n"_qs)
+                                         .toUtf8()));
+    QVERIFY(TestData::writeFile(
+        data().personFile(),
+        TestData::contactRecord({u"老客户"_qs}) +
+            TestData::contactRecord({u"张三"_qs, {}, {}, {}, {}, {}, {}, {}, {}, u"13912345678"_qs})));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    const int before = controls(w).ListView1->rowCount();
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(true); // skip them
+    controls(w).mnuImport->trigger();
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions[0].text.contains(u"第 2 行：张三"_qs), qPrintable(dialogs_->questions[0].text));
+    QVERIFY(!dialogs_->questions[0].text.contains(u"第 3 行"_qs));
+    QCOMPARE(controls(w).ListView1->rowCount(), before + 2);
+
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(false); // import them all the same
+    controls(w).mnuImport->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), before + 5);
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {
