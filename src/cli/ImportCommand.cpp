@@ -7,6 +7,7 @@
 #include "core/DataLock.h"
 #include "core/Settings.h"
 #include "exchange/CsvImport.h"
+#include "exchange/ImportColumns.h"
 #include "exchange/ImportPlan.h"
 
 #include <QDir>
@@ -77,7 +78,12 @@ int runImportCommand(const DataDir& data, const QStringList& args, QTextStream& 
         err << "velmora-cli: " << refusal << '\n';
         return 1;
     }
-    ImportPlan::Read read = ImportPlan::ReadBytes(*bytes, contacts.room(), o->file);
+    // The columns the user chose in the window for files with this header, if any.
+    const Settings settings(QStringLiteral("velmora"));
+    std::optional<CsvColumnMap> columns;
+    if (ImportPlan::FormatOf(*bytes) == ImportPlan::Format::Csv)
+        columns = ImportColumns::remembered(ImportColumns(*bytes, settings, 0).headings(), settings);
+    ImportPlan::Read read = ImportPlan::ReadBytes(*bytes, contacts.room(), o->file, columns);
     CsvImport::Result& collected = read.collected;
     if (!collected.ok) {
         err << "velmora-cli: " << collected.error << '\n';
@@ -113,7 +119,7 @@ int runImportCommand(const DataDir& data, const QStringList& args, QTextStream& 
         }
     }
     // As the window does before every import: a snapshot to go back to.
-    const BackupSettings backup = BackupSettings::read(Settings(QStringLiteral("velmora")), data);
+    const BackupSettings backup = BackupSettings::read(settings, data);
     if (backup.enabled) {
         SnapshotStore snapshots(data.root(), backup.folder, backup.keep);
         const SnapshotStore::Result taken = snapshots.take();

@@ -8,7 +8,10 @@
 #include "contacts/RecordPanel.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
+#include "exchange/FrmImportColumns.h"
+#include "exchange/ImportColumns.h"
 #include "exchange/ImportPlan.h"
+#include "core/Settings.h"
 #include "exchange/VCard.h"
 
 #include <QAction>
@@ -71,7 +74,26 @@ void ExchangeCommands::addImported(const CsvImport::Result& result, const QStrin
 void ExchangeCommands::importFile(const QString& path) {
     Dialogs& dialogs = Dialogs::instance();
     QWidget* window = contacts_->view().window();
-    ImportPlan::Read read = ImportPlan::ReadFile(path, contacts_->store().room());
+    QString error;
+    const std::optional<QByteArray> bytes = CsvImport::ReadImportFile(path, &error);
+    if (!bytes) {
+        dialogs.message(window, error, Dialogs::Icon::Stop);
+        return;
+    }
+    std::optional<CsvColumnMap> columns;
+    if (ImportPlan::FormatOf(*bytes) == ImportPlan::Format::Csv) {
+        // Any header but the program's own: the user sees where the columns land first.
+        const Settings settings;
+        const ImportColumns preview(*bytes, settings);
+        if (preview.needed() && !preview.rows().isEmpty()) {
+            FrmImportColumns frmImportColumns(preview, window);
+            if (frmImportColumns.exec() != QDialog::Accepted)
+                return;
+            frmImportColumns.preview().remember(settings);
+            columns = frmImportColumns.preview().map();
+        }
+    }
+    ImportPlan::Read read = ImportPlan::ReadBytes(*bytes, contacts_->store().room(), path, columns);
     CsvImport::Result& collected = read.collected;
     if (collected.ok && !collected.unstorable.isEmpty() &&
         !dialogs.question(window, collected.unstorableQuestion()))

@@ -40,14 +40,6 @@ Read ReadBytes(const QByteArray& bytes, int capacityLeft, const QString& fileNam
     return read;
 }
 
-Read ReadFile(const QString& path, int capacityLeft, const std::optional<CsvColumnMap>& columns) {
-    Read read;
-    const std::optional<QByteArray> bytes = CsvImport::ReadImportFile(path, &read.collected.error);
-    if (!bytes)
-        return read;
-    return ReadBytes(*bytes, capacityLeft, path, columns);
-}
-
 QList<qsizetype> AlreadyInBook(const QList<ContactRecord>& records, const QList<QStringList>& bookRows,
                                const QString& ownAreaCode) {
     QHash<QString, QSet<QString>> numbersByName;

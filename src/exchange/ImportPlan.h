@@ -24,8 +24,8 @@ struct Read {
     QStringList notes;           // for the user, after the import
 };
 
-// The file at path read by its format's rules, at most capacityLeft contacts taken.
-Read ReadFile(const QString& path, int capacityLeft, const std::optional<CsvColumnMap>& columns = {});
+// The file's bytes read by its format's rules, at most capacityLeft contacts taken; columns, when
+// given, replaces the map a CSV file's headings choose.
 Read ReadBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName,
                const std::optional<CsvColumnMap>& columns = {});
 

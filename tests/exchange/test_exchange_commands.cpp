@@ -10,11 +10,47 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
+#include "exchange/FrmImportColumns.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// Runs step on the import's preview as soon as it shows (it is modal), then closes it with the
+// button step returns.
+void onPreview(std::function<QPushButton*(FrmImportColumns*)> step, int tries = 500) {
+    QTimer::singleShot(10, [step, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<FrmImportColumns*>(w); preview && preview->isVisible()) {
+                step(preview)->click();
+                return;
+            }
+        if (tries > 0)
+            onPreview(step, tries - 1);
+    });
+}
+
+void acceptPreview() {
+    onPreview([](FrmImportColumns* preview) { return preview->cmdImport; });
+}
+
+// Screenshots for looking at the windows: written when VELMORA_SCREENSHOTS names a folder.
+void screenshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
+} // namespace
 
 class TestExchangeCommands : public QObject {
     Q_OBJECT
@@ -36,6 +72,7 @@ private slots:
     void importOfMissingFileChangesNothing();
     void importWithUnstorableCharactersAsksOnce();
     void contactsAlreadyInBookAskedOnce();
+    void previewChangesAndRemembersColumns();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -85,6 +122,7 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         QVERIFY(w.Form_Load());
         controls(w).panel->nameBox()->setText(u"panel stays"_qs);
         dialogs_->fileAnswers.enqueue(csv);
+        acceptPreview(); // an unknown header: taken by position, after the preview
         controls(w).mnuImport->trigger();
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
         QCOMPARE(controls(w).ListView1->rowCount(), 3);
@@ -125,6 +163,7 @@ void TestExchangeCommands::importWithUnstorableCharactersAsksOnce() {
     QVERIFY(w.Form_Load());
     dialogs_->fileAnswers.enqueue(csv);
     dialogs_->questionAnswers.enqueue(false);
+    acceptPreview();
     controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->questions.size(), 1);
     const QString text = dialogs_->questions[0].text;
@@ -137,6 +176,7 @@ void TestExchangeCommands::importWithUnstorableCharactersAsksOnce() {
 
     dialogs_->fileAnswers.enqueue(csv);
     dialogs_->questionAnswers.enqueue(true);
+    acceptPreview();
     controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->questions.size(), 2);
     QCOMPARE(controls(w).ListView1->rowCount(), 2);
@@ -161,6 +201,10 @@ void TestExchangeCommands::contactsAlreadyInBookAskedOnce() {
     const int before = controls(w).ListView1->rowCount();
     dialogs_->fileAnswers.enqueue(csv);
     dialogs_->questionAnswers.enqueue(true); // skip them
+    onPreview([](FrmImportColumns* preview) {
+        screenshot(preview, u"frmImportColumns-already"_qs);
+        return preview->cmdImport;
+    });
     controls(w).mnuImport->trigger();
     QCOMPARE(dialogs_->questions.size(), 1);
     QVERIFY2(dialogs_->questions[0].text.contains(u"第 2 行：张三"_qs), qPrintable(dialogs_->questions[0].text));
@@ -169,6 +213,7 @@ void TestExchangeCommands::contactsAlreadyInBookAskedOnce() {
 
     dialogs_->fileAnswers.enqueue(csv);
     dialogs_->questionAnswers.enqueue(false); // import them all the same
+    acceptPreview();
     controls(w).mnuImport->trigger();
     QCOMPARE(controls(w).ListView1->rowCount(), before + 5);
 }
@@ -183,6 +228,54 @@ void TestExchangeCommands::importOfMissingFileChangesNothing() {
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!flatBook(w.contacts()).modified());
+}
+
+// The preview shows the first rows as they land; a column chosen there is used and remembered
+// for the next file with that header; cancelling imports nothing.
+void TestExchangeCommands::previewChangesAndRemembersColumns() {
+    const QString csv = tmp_->filePath(u"phone.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"姓名,手机,备注\r\n张三,13912345678,甲公司\r\n李四,13812345678,乙公司\r\n"_qs).toUtf8()));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+
+    dialogs_->fileAnswers.enqueue(csv);
+    onPreview([](FrmImportColumns* preview) { return preview->cmdCancel; });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
+
+    QStringList shownBefore;
+    QStringList shownAfter;
+    dialogs_->fileAnswers.enqueue(csv);
+    onPreview([&](FrmImportColumns* preview) {
+        screenshot(preview, u"frmImportColumns-before"_qs);
+        for (int f : {kName, kCellPhone, kCompany})
+            shownBefore << preview->lvPreview->item(f, 1)->text();
+        // 备注 is unknown: the user puts it in the company field.
+        QComboBox* company = preview->fieldBoxes.at(kCompany);
+        company->setCurrentIndex(company->findData(2));
+        for (int f : {kName, kCellPhone, kCompany})
+            shownAfter << preview->lvPreview->item(f, 1)->text();
+        screenshot(preview, u"frmImportColumns-after"_qs);
+        return preview->cmdImport;
+    });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(shownBefore, (QStringList{u"张三"_qs, u"13912345678"_qs, QString()}));
+    QCOMPARE(shownAfter, (QStringList{u"张三"_qs, u"13912345678"_qs, u"甲公司"_qs}));
+    QCOMPARE(controls(w).ListView1->rowCount(), 3);
+    QCOMPARE(controls(w).ListView1->subItem(3, kCompany), u"乙公司"_qs);
+
+    // Another file with the same header starts from the remembered columns.
+    const QString next = tmp_->filePath(u"next.csv"_qs);
+    QVERIFY(TestData::writeFile(next, (u"姓名,手机,备注\r\n王五,13712345678,丙公司\r\n"_qs).toUtf8()));
+    int companyColumn = -2;
+    dialogs_->fileAnswers.enqueue(next);
+    onPreview([&](FrmImportColumns* preview) {
+        companyColumn = preview->fieldBoxes.at(kCompany)->currentData().toInt();
+        return preview->cmdImport;
+    });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(companyColumn, 2);
+    QCOMPARE(controls(w).ListView1->subItem(4, kCompany), u"丙公司"_qs);
 }
 
 void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
