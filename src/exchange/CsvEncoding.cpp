@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringDecoder>
-#include <cstring>
 #include <memory>
 #include <uchardet/uchardet.h>
 
@@ -73,16 +72,19 @@ bool plausibleWord(QStringView word) {
     return !latin || ascii;
 }
 
-// The bytes in slices of about 64 KiB that end after a comma, a tab or a line end: those bytes
-// are never part of a multi-byte character in any of the encodings read here, and a large file
-// is never held as text all at once.
+// The bytes in slices of about 64 KiB that end after a byte below 0x30 (a blank, a comma, a
+// quote, a line end): such a byte is never part of a multi-byte character in UTF-8, code page
+// 936 or GB18030, and a large file is never held as text all at once. A slice without such a
+// byte ends after 1 MiB all the same (UTF-8 is decoded across slices).
 template <typename Visit>
 bool everySlice(const QByteArray& bytes, Visit visit) {
     constexpr qsizetype kSlice = 1 << 16;
+    constexpr qsizetype kLongest = 1 << 20;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = qMin(start + kSlice, bytes.size());
-        while (end < bytes.size() && !std::strchr(",\t\r\n", bytes.at(end - 1)))
+        const qsizetype last = qMin(start + kLongest, bytes.size());
+        while (end < last && static_cast<unsigned char>(bytes.at(end - 1)) >= 0x30)
             ++end;
         if (!visit(QByteArrayView(bytes).sliced(start, end - start)))
             return false;
@@ -109,13 +111,20 @@ bool readsAsUtf8(const QByteArray& bytes) {
 }
 
 bool validCp936(const QByteArray& bytes) {
-    // Bytes that are no code page 936 character come back as escaped bytes (U+DC80..U+DCFF).
-    return everySlice(bytes, [](QByteArrayView slice) {
-        for (const QChar c : Cp936::decode(slice.data(), slice.size()))
+    // Sliced at character boundaries: a byte from 0x81 up leads a character of two bytes.
+    constexpr qsizetype kSlice = 1 << 16;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && end - start < kSlice)
+            end += static_cast<unsigned char>(bytes.at(end)) >= 0x81 && end + 1 < bytes.size() ? 2 : 1;
+        // Bytes that are no code page 936 character come back as escaped bytes (U+DC80..U+DCFF).
+        for (const QChar c : Cp936::decode(bytes.constData() + start, end - start))
             if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
                 return false;
-        return true;
-    });
+        start = end;
+    }
+    return true;
 }
 
 } // namespace
@@ -156,10 +165,10 @@ Guess guess(const QByteArray& bytes) {
         return {Kind::Utf8, 0, {}};
     if (validCp936(bytes))
         return {};
-    if (TextCharset::toUtf8("GB18030", bytes))
+    if (TextCharset::valid("GB18030", bytes))
         return {Kind::Gb18030, 0, {}};
     const QByteArray named = detectedCharset(bytes);
-    if (!named.isEmpty() && named != "ASCII" && TextCharset::toUtf8(named, bytes))
+    if (!named.isEmpty() && named != "ASCII" && TextCharset::valid(named, bytes))
         return {Kind::Other, 0, named};
     return {};
 }

@@ -75,7 +75,7 @@ public:
         else
             text = Cp936::decode(value);
         // A quoted value may hold line breaks; a field of the contact file holds one line.
-        if (text.contains(u'\r') || text.contains(u'\n')) {
+        if (value.contains('\r') || value.contains('\n')) {
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             text.replace(u'\r', u' ');
             text.replace(u'\n', u' ');
@@ -95,14 +95,7 @@ private:
 QString valueAt(const CsvReader& reader, const CsvText& text, int column, bool leadingBlanksCount) {
     if (column < 0)
         return {};
-    QByteArray bytes = reader.value(column, leadingBlanksCount ? kValueBytes : -1);
-    if (!leadingBlanksCount) {
-        qsizetype blanks = 0;
-        while (blanks < bytes.size() && bytes.at(blanks) == ' ')
-            ++blanks;
-        bytes = bytes.mid(blanks, kValueBytes);
-    }
-    return text.decode(bytes);
+    return text.decode(reader.value(column, kValueBytes, !leadingBlanksCount));
 }
 
 ContactRecord recordFrom(const CsvReader& reader, const CsvText& text, const CsvColumnMap& map) {
@@ -147,6 +140,9 @@ QString Result::unstorableQuestion() const {
 }
 
 Collector::Collector(int capacityLeft, const QString& fileName, const QString& unit) : capacityLeft_(capacityLeft) {
+    // A book holds a few thousand contacts at most: room for all of them costs less than growing.
+    result_.records.reserve(qBound(0, capacityLeft, 5000));
+    result_.positions.reserve(qBound(0, capacityLeft, 5000));
     result_.fileName = fileName;
     result_.unit = unit;
 }

@@ -107,10 +107,12 @@ bool CsvReader::next(int keep) {
     return true;
 }
 
-QByteArray CsvReader::value(int i, qsizetype maxBytes) const {
+QByteArray CsvReader::value(int i, qsizetype maxBytes, bool skipBlanks) const {
     if (i < 0 || i >= values_.size())
         return {};
-    const Span& span = values_.at(i);
+    Span span = values_.at(i);
+    while (skipBlanks && span.start < span.end && text_[span.start] == ' ')
+        ++span.start;
     qsizetype length = span.end - span.start;
     if (maxBytes >= 0 && length > maxBytes)
         length = maxBytes;

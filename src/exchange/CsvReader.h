@@ -29,8 +29,8 @@ public:
     bool blank() const { return count_ == 1 && values_.size() == 1 && values_.first().end == values_.first().start &&
                                 !values_.first().quoted; }
     // Value i of the record (empty when it has none such, or it was not kept), quotes removed
-    // and "" made one quote, at most maxBytes of it.
-    QByteArray value(int i, qsizetype maxBytes = -1) const;
+    // and "" made one quote, at most maxBytes of it (after the blanks before it when skipBlanks).
+    QByteArray value(int i, qsizetype maxBytes = -1, bool skipBlanks = false) const;
 
 private:
     struct Span {

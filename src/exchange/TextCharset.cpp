@@ -29,33 +29,49 @@ bool known(const QByteArray& charset) {
     return !charset.isEmpty() && Converter(charset).valid();
 }
 
-std::optional<QByteArray> toUtf8(const QByteArray& charset, QByteArrayView bytes) {
+namespace {
+
+// Converts the bytes a slice at a time, handing each converted slice to keep; false when the
+// character set is unknown or the bytes are not valid in it.
+template <typename Keep>
+bool convert(const QByteArray& charset, QByteArrayView bytes, Keep keep) {
     if (charset.isEmpty())
-        return std::nullopt;
+        return false;
     Converter converter(charset);
     if (!converter.valid())
-        return std::nullopt;
-    QByteArray out;
-    // Converted a slice at a time, so a large file never needs a worst-case buffer at once.
+        return false;
     constexpr size_t kSlice = 1 << 16;
     char buffer[kSlice];
     char* in = const_cast<char*>(bytes.data()); // iconv's interface; the bytes are not written
     size_t inLeft = size_t(bytes.size());
-    out.reserve(bytes.size());
     while (inLeft > 0) {
         char* outPtr = buffer;
         size_t outLeft = kSlice;
         const size_t done = iconv(converter.handle(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, qsizetype(kSlice - outLeft));
+        keep(buffer, qsizetype(kSlice - outLeft));
         if (done == size_t(-1) && errno != E2BIG)
-            return std::nullopt; // an invalid or incomplete sequence
+            return false; // an invalid or incomplete sequence
     }
     char* outPtr = buffer;
     size_t outLeft = kSlice;
     if (iconv(converter.handle(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+        return false;
+    keep(buffer, qsizetype(kSlice - outLeft));
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> toUtf8(const QByteArray& charset, QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    if (!convert(charset, bytes, [&out](const char* data, qsizetype size) { out.append(data, size); }))
         return std::nullopt;
-    out.append(buffer, qsizetype(kSlice - outLeft));
     return out;
+}
+
+bool valid(const QByteArray& charset, QByteArrayView bytes) {
+    return convert(charset, bytes, [](const char*, qsizetype) {});
 }
 
 std::optional<QString> decode(const QByteArray& charset, QByteArrayView bytes) {

@@ -16,6 +16,9 @@ bool known(const QByteArray& charset);
 // unknown or the bytes are not valid in it.
 std::optional<QByteArray> toUtf8(const QByteArray& charset, QByteArrayView bytes);
 
+// Whether the bytes are valid in the character set (converted a slice at a time, nothing kept).
+bool valid(const QByteArray& charset, QByteArrayView bytes);
+
 // The same as text.
 std::optional<QString> decode(const QByteArray& charset, QByteArrayView bytes);
 
