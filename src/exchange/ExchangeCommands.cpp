@@ -15,6 +15,9 @@
 #include "exchange/VCard.h"
 
 #include <QAction>
+#include <QDir>
+#include <QProgressDialog>
+#include <QThread>
 #include <QLineEdit>
 
 ExchangeCommands::ExchangeCommands(ContactCommands* contacts, QAction* mnuImport, QAction* mnuOutport,
@@ -93,7 +96,7 @@ void ExchangeCommands::importFile(const QString& path) {
             columns = frmImportColumns.preview().map();
         }
     }
-    ImportPlan::Read read = ImportPlan::ReadBytes(*bytes, contacts_->store().room(), path, columns);
+    ImportPlan::Read read = readShowingProgress(*bytes, path, columns);
     CsvImport::Result& collected = read.collected;
     if (collected.ok && !collected.unstorable.isEmpty() &&
         !dialogs.question(window, collected.unstorableQuestion()))
@@ -107,6 +110,30 @@ void ExchangeCommands::importFile(const QString& path) {
         }
     }
     addImported(collected, ImportPlan::DoneText(read, int(collected.records.size())));
+}
+
+ImportPlan::Read ExchangeCommands::readShowingProgress(const QByteArray& bytes, const QString& path,
+                                                      const std::optional<CsvColumnMap>& columns) {
+    const int room = contacts_->store().room();
+    // A file this small reads in well under a second.
+    constexpr qsizetype kQuietBytes = 1 << 20;
+    if (bytes.size() < kQuietBytes)
+        return ImportPlan::ReadBytes(bytes, room, path, columns);
+    // Read on a thread of its own while the window says what it is doing, rather than freezing.
+    ImportPlan::Read read;
+    QProgressDialog progress(QStringLiteral("正在读取文件 %1，请稍候…").arg(QDir::toNativeSeparators(path)), QString(),
+                             0, 0, contacts_->view().window());
+    progress.setObjectName(QStringLiteral("frmImportProgress"));
+    progress.setWindowTitle(Dialogs::applicationTitle());
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    std::unique_ptr<QThread> worker(
+        QThread::create([&read, &bytes, room, &path, &columns] { read = ImportPlan::ReadBytes(bytes, room, path, columns); }));
+    connect(worker.get(), &QThread::finished, &progress, &QDialog::accept);
+    worker->start();
+    progress.exec();
+    worker->wait();
+    return read;
 }
 
 void ExchangeCommands::mnuImport_Click() {

@@ -73,6 +73,7 @@ private slots:
     void importWithUnstorableCharactersAsksOnce();
     void contactsAlreadyInBookAskedOnce();
     void previewChangesAndRemembersColumns();
+    void largeFileShowsProgress();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -276,6 +277,42 @@ void TestExchangeCommands::previewChangesAndRemembersColumns() {
     controls(w).mnuImport->trigger();
     QCOMPARE(companyColumn, 2);
     QCOMPARE(controls(w).ListView1->subItem(4, kCompany), u"丙公司"_qs);
+}
+
+namespace {
+
+// Records the names of the windows shown.
+class ShownWindows : public QObject {
+public:
+    QStringList names;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            names.append(watched->objectName());
+        return false;
+    }
+};
+
+} // namespace
+
+// A large file is read behind a progress window rather than with the window frozen.
+void TestExchangeCommands::largeFileShowsProgress() {
+    QByteArray card("BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE");
+    for (int i = 0; i < 100000; ++i)
+        card += "\r\n ;X-P=" + QByteArray::number(i);
+    card += ":x\r\nFN:赵六\r\nEND:VCARD\r\n";
+    const QString vcf = tmp_->filePath(u"big.vcf"_qs);
+    QVERIFY(TestData::writeFile(vcf, card));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    ShownWindows shown;
+    qApp->installEventFilter(&shown);
+    dialogs_->fileAnswers.enqueue(vcf);
+    controls(w).mnuImportVCard->trigger();
+    qApp->removeEventFilter(&shown);
+    QVERIFY(shown.names.contains(u"frmImportProgress"_qs));
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowText(2), u"赵六"_qs);
 }
 
 void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {
