@@ -16,7 +16,8 @@ void checkLine(const QString& line) {
         const QString& field = record[k];
         FUZZ_CHECK(!field.startsWith(u' ') && !field.endsWith(u' '));
         FUZZ_CHECK(!field.contains(u'\r') && !field.contains(u'\n'));
-        storable = storable && Cp936::unencodable(field).isEmpty();
+        // The export drops trailing NULs, as it drops trailing blanks, from what the list shows.
+        storable = storable && Cp936::unencodable(field).isEmpty() && !field.endsWith(QChar(0));
         for (const QChar c : field)
             storable = storable && !c.isSurrogate();
     }
