@@ -85,7 +85,7 @@ void ExchangeCommands::importFile(const QString& path) {
     }
     std::optional<CsvColumnMap> columns;
     if (ImportPlan::FormatOf(*bytes) == ImportPlan::Format::Csv) {
-        // Any header but the program's own: the user sees where the columns land first.
+        // Columns taken by heading: the user sees where they land first.
         const Settings settings;
         const ImportColumns preview(*bytes, settings);
         if (preview.needed() && !preview.rows().isEmpty()) {

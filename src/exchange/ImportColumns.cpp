@@ -1,7 +1,6 @@
 #include "exchange/ImportColumns.h"
 
 #include "core/Settings.h"
-#include "exchange/CsvColumns.h"
 #include "exchange/CsvImport.h"
 #include "exchange/PersonName.h"
 
@@ -61,7 +60,7 @@ ImportColumns::ImportColumns(const QByteArray& bytes, const Settings& settings, 
 }
 
 bool ImportColumns::needed() const {
-    return headings_ != CsvColumns::headerLine().split(u',');
+    return map_.byHeading;
 }
 
 ContactRecord ImportColumns::landing(int r) const {

@@ -25,7 +25,9 @@ public:
     const CsvColumnMap& map() const { return map_; }
     void setMap(const CsvColumnMap& map) { map_ = map; }
 
-    // Whether the file needs the preview: any header but the program's own.
+    // Whether the file needs the preview: its columns are taken by heading (known headings other
+    // than the program's own, or a remembered choice); other files are read by position as the
+    // Windows program reads them.
     bool needed() const;
     // Row r (from 0) as it will land in the twelve fields.
     ContactRecord landing(int r) const;

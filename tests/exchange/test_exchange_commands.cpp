@@ -123,7 +123,6 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
         QVERIFY(w.Form_Load());
         controls(w).panel->nameBox()->setText(u"panel stays"_qs);
         dialogs_->fileAnswers.enqueue(csv);
-        acceptPreview(); // an unknown header: taken by position, after the preview
         controls(w).mnuImport->trigger();
         QCOMPARE(dialogs_->messageTexts().last(), u"客户资料导入完毕"_qs);
         QCOMPARE(controls(w).ListView1->rowCount(), 3);
