@@ -4,6 +4,7 @@
 #include "exchange/CsvColumns.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
+#include "exchange/VCard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +84,37 @@ void BM_ExportCsv5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExportCsv5000)->Unit(benchmark::kMillisecond);
+
+// A card whose one property's parameters run 1.4 MB over 100 000 folded lines before the colon.
+void BM_VCardFoldedParameters(benchmark::State& state) {
+    QByteArray file("BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE");
+    for (int i = 0; i < 100000; ++i)
+        file += "\r\n ;X-PARAM=" + QByteArray::number(i);
+    file += ":x\r\nFN:A\r\nEND:VCARD\r\n";
+    state.counters["bytes"] = double(file.size());
+    for (auto _ : state) {
+        const VCard::ImportResult result = VCard::ImportBytes(file, 5000);
+        if (result.imported() != 1)
+            state.SkipWithError("the card was not read");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_VCardFoldedParameters)->Unit(benchmark::kMillisecond);
+
+// One line of 30 MB: only the fields the contact uses are kept.
+void BM_ImportCsvLongLine(benchmark::State& state) {
+    QByteArray bytes = CsvExport::ExportBytes({});
+    bytes += "A,a@b.cn";
+    bytes += QByteArray(30 * 1024 * 1024, ',');
+    bytes += "\r\n";
+    for (auto _ : state) {
+        CsvImport::Result result = CsvImport::ImportBytes(bytes, 5000);
+        if (result.records.size() != 1)
+            state.SkipWithError("wrong number of contacts");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ImportCsvLongLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "cli/DirectoryCommands.h"
 #include "cli/DuplicatesCommand.h"
 #include "cli/ExportCommands.h"
+#include "cli/ImportCommand.h"
 #include "cli/ListRows.h"
 #include "cli/PhoneCommands.h"
 #include "cli/SearchCommand.h"
@@ -57,6 +58,10 @@ const QList<CliCommand>& CliCommands() {
         {"lookup", "QUERY", "the postcode and area-code rows matching QUERY", anyArguments,
          withoutData<runLookupCommand>},
         {"export", "FILE", "writes the contact book as a CSV file", anyArguments, runExportCommand},
+        {"import", "FILE [--skip-existing | --keep-existing] [--skip-unstorable]",
+         "adds the contacts of a CSV or vCard file to the book; contacts already in\n"
+         "it stop the import unless skipped or kept; refused while velmora runs",
+         importArguments, runImportCommand},
         {"export-vcard", "FILE", "writes the contact book as vCard 3.0 cards", anyArguments, runExportVCardCommand},
         {"phone", "ring NUMBER [--rings N] | phone silent | phone hangup | phone dialled",
          "drives the simulated line of a running velmora --phone simulated", anyArguments,

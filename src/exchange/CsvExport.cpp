@@ -16,6 +16,20 @@ QString WithCsvExtension(const QString& chosenPath) {
     return path + QStringLiteral(".csv");
 }
 
+namespace {
+
+// A value that holds a comma, a quote or a line break goes in quotes (RFC 4180), so that it
+// reads back whole; every other value is written as it is, so such lines stay as they were.
+QString quotedWhereNeeded(const QString& value) {
+    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\r') && !value.contains(u'\n'))
+        return value;
+    QString quoted = value;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
 QByteArray ExportBytes(const QList<QStringList>& rows) {
     QByteArray bytes;
     bytes.reserve((rows.size() + 1) * 128);
@@ -30,7 +44,7 @@ QByteArray ExportBytes(const QList<QStringList>& rows) {
                 line += u',';
             const int column = CsvColumns::kContactFieldOf[i];
             if (column < cells.size())
-                line += TextUtil::TrimTrailing(cells.at(column));
+                line += quotedWhereNeeded(TextUtil::TrimTrailing(cells.at(column)));
         }
         bytes += Cp936::encode(line);
         bytes += "\r\n";

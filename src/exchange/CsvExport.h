@@ -9,7 +9,8 @@
 
 // Writing the contact list to an address-book CSV file that the import reads back: the header,
 // then one line per list row with the twelve values in CSV field order, each with trailing blanks
-// removed, joined by commas without quoting; CR LF after every line; code page 936.
+// removed, joined by commas; a value holding a comma, a quote or a line break is quoted (RFC
+// 4180), every other value written as it is; CR LF after every line; code page 936.
 namespace CsvExport {
 
 struct Result {

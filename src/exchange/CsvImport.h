@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/FileFilter.h"
+#include "exchange/CsvEncoding.h"
+#include "exchange/CsvHeadings.h"
 #include "store/ContactRecord.h"
 
 #include <QByteArray>
@@ -9,57 +11,82 @@
 #include <QStringList>
 #include <optional>
 
-// Reading contacts from an address-book CSV file: the first line is a header and is skipped;
-// every further line becomes a contact, its fields split at every comma (no quoting), the name
-// cut to 10 bytes of code page 936, every field trimmed of blanks and cut to its file width.
+// Reading contacts from an address-book CSV file (CsvReader's rules; encoding by CsvEncoding):
+// the first line is a header; its headings choose the columns when they are known
+// (CsvColumnMap), else fields are taken by position. Every further line that is not empty
+// becomes a contact: the name cut to 10 bytes of code page 936, every field trimmed of blanks and
+// cut to its file width, line breaks inside a quoted value made blanks.
 namespace CsvImport {
+
+// A contact that holds characters the contact file cannot store.
+struct Unstorable {
+    qsizetype position = 0;  // its line or card number
+    QStringList characters;  // each once, in order
+};
 
 struct Result {
     bool ok = false;
     QString error;                       // a message naming the file when !ok
     QList<ContactRecord> records;        // the contacts to add, in file order, fields in ContactRecord order
-    int notImported = 0;                 // data lines left out because the contact table was full
-    bool utf8 = false;                   // the file was read as UTF-8 rather than code page 936
+    QList<qsizetype> positions;          // where each of them stands in the file (line or card number)
+    int notImported = 0;                 // contacts left out because the contact table was full
+    QList<Unstorable> unstorable;        // contacts left out for characters the book cannot hold
+    QString fileName;                    // names the file in messages
     QString unit = QStringLiteral("行"); // what the file holds contacts in: lines, or cards
+    // For CSV files: the encoding read, the first line's values and the columns taken.
+    CsvEncoding::Kind encoding = CsvEncoding::Kind::Cp936;
+    QStringList headings;
+    CsvColumnMap columns = CsvColumnMap::byPosition();
 
-    // The message telling how many lines were imported and how many not (when notImported > 0), for a book of that capacity.
+    // The message telling how many contacts were imported and how many not (when notImported >
+    // 0), for a book of that capacity.
     QString limitMessage(int capacity) const;
+    // When some contacts hold characters the book cannot store: the message naming them (their
+    // lines and characters) that asks whether the others are imported.
+    QString unstorableQuestion() const;
+};
+
+// Gathers the contacts read from a file, one at a time, by the rules every import shares: each
+// is made to fit the contact file (FitImported); one holding a character the code page cannot
+// hold is set aside in `unstorable` (never stored as "?"), the others are taken until
+// capacityLeft is reached and counted in notImported after that.
+class Collector {
+public:
+    Collector(int capacityLeft, const QString& fileName, const QString& unit);
+    void add(const ContactRecord& raw, qsizetype position);
+    // The result; a file with no contact at all to take is an error naming it.
+    Result finish();
+    Result& result() { return result_; }
+
+private:
+    int capacityLeft_;
+    qsizetype offered_ = 0;
+    Result result_;
 };
 
 // A contact as read from any address-book file, fields in ContactRecord order, made to fit the
 // contact file as the CSV import does: the name cut to 10 bytes of code page 936 before
-// trimming, then every field trimmed of blanks and cut to its width in the contact file.
+// trimming, then every field trimmed of blanks and cut to its width.
 ContactRecord FitImported(const ContactRecord& raw);
-
-// The rules every import shares, over contacts read from a file (raw, not yet fitted) and where
-// each stood in it (positions: line or card numbers, in `unit`s): at most capacityLeft are taken,
-// the rest counted in notImported; a value the code page cannot hold refuses the whole file,
-// naming the positions, so that nothing is imported twice once it is corrected.
-Result CollectRecords(const QList<ContactRecord>& raw, const QList<qsizetype>& positions, int capacityLeft,
-                      const QString& fileName, const QString& unit);
 
 // The bytes of a file to import; nullopt with *error set ("无法打开文件：…") when it cannot be
 // read.
 std::optional<QByteArray> ReadImportFile(const QString& path, QString* error);
 
 // Reads the file at path. At most capacityLeft contacts are taken; the lines after them are
-// counted in notImported.
-Result ImportFile(const QString& path, int capacityLeft);
+// counted in notImported. columns, when given, replaces the map the headings choose.
+Result ImportFile(const QString& path, int capacityLeft, const std::optional<CsvColumnMap>& columns = {});
 
 // The same rules on the file's bytes (fileName only names the file in messages).
-Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName = QString());
+Result ImportBytes(const QByteArray& bytes, int capacityLeft, const QString& fileName = QString(),
+                   const std::optional<CsvColumnMap>& columns = {});
 
-// The lines of the file's text: a line ends at CR LF or at a lone CR; a final line end makes no
-// empty last line; a lone LF is part of its line. The encoding is CsvEncoding::guess's (a
-// byte-order mark is dropped); utf8 tells whether it was a Unicode one rather than code page 936.
-QStringList DecodeLines(const QByteArray& bytes, bool* utf8 = nullptr);
+// The first rows of the file (the header first), each value decoded, at most `rows` of them and
+// at most `columns` values each: what a preview of the import shows.
+QList<QStringList> PreviewRows(const QByteArray& bytes, int rows, int columns);
 
-// The same line rule on text.
-QStringList SplitLines(const QString& text);
-
-// One data line as a contact: fields 1 to 12 (missing ones empty, extra ones ignored), the name
-// cut to 10 bytes of code page 936 before trimming, then every field trimmed of blanks and cut
-// to its width in the contact file.
+// One data line as a contact, fields taken by position: fields 1 to 12 (missing ones empty,
+// extra ones ignored), quoted values read as in a file.
 ContactRecord ParseLine(const QString& line);
 
 // The texts and the file dialog of the import command.

@@ -8,9 +8,16 @@
 #include "contacts/RecordPanel.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
+#include "exchange/FrmImportColumns.h"
+#include "exchange/ImportColumns.h"
+#include "exchange/ImportPlan.h"
+#include "core/Settings.h"
 #include "exchange/VCard.h"
 
 #include <QAction>
+#include <QDir>
+#include <QProgressDialog>
+#include <QThread>
 #include <QLineEdit>
 
 ExchangeCommands::ExchangeCommands(ContactCommands* contacts, QAction* mnuImport, QAction* mnuOutport,
@@ -67,6 +74,68 @@ void ExchangeCommands::addImported(const CsvImport::Result& result, const QStrin
     dialogs.message(window, doneText, Dialogs::Icon::Information);
 }
 
+void ExchangeCommands::importFile(const QString& path) {
+    Dialogs& dialogs = Dialogs::instance();
+    QWidget* window = contacts_->view().window();
+    QString error;
+    const std::optional<QByteArray> bytes = CsvImport::ReadImportFile(path, &error);
+    if (!bytes) {
+        dialogs.message(window, error, Dialogs::Icon::Stop);
+        return;
+    }
+    std::optional<CsvColumnMap> columns;
+    if (ImportPlan::FormatOf(*bytes) == ImportPlan::Format::Csv) {
+        // Columns taken by heading: the user sees where they land first.
+        const Settings settings;
+        const ImportColumns preview(*bytes, settings);
+        if (preview.needed() && !preview.rows().isEmpty()) {
+            FrmImportColumns frmImportColumns(preview, window);
+            if (frmImportColumns.exec() != QDialog::Accepted)
+                return;
+            frmImportColumns.preview().remember(settings);
+            columns = frmImportColumns.preview().map();
+        }
+    }
+    ImportPlan::Read read = readShowingProgress(*bytes, path, columns);
+    CsvImport::Result& collected = read.collected;
+    if (collected.ok && !collected.unstorable.isEmpty() &&
+        !dialogs.question(window, collected.unstorableQuestion()))
+        return;
+    if (collected.ok) {
+        const QList<qsizetype> existing =
+            ImportPlan::AlreadyInBook(collected.records, contacts_->store().listRows());
+        if (!existing.isEmpty() && dialogs.question(window, ImportPlan::AlreadyInBookQuestion(collected, existing))) {
+            ImportPlan::Drop(collected, existing);
+            read.notImported += int(existing.size());
+        }
+    }
+    addImported(collected, ImportPlan::DoneText(read, int(collected.records.size())));
+}
+
+ImportPlan::Read ExchangeCommands::readShowingProgress(const QByteArray& bytes, const QString& path,
+                                                      const std::optional<CsvColumnMap>& columns) {
+    const int room = contacts_->store().room();
+    // A file this small reads in well under a second.
+    constexpr qsizetype kQuietBytes = 1 << 20;
+    if (bytes.size() < kQuietBytes)
+        return ImportPlan::ReadBytes(bytes, room, path, columns);
+    // Read on a thread of its own while the window says what it is doing, rather than freezing.
+    ImportPlan::Read read;
+    QProgressDialog progress(QStringLiteral("正在读取文件 %1，请稍候…").arg(QDir::toNativeSeparators(path)), QString(),
+                             0, 0, contacts_->view().window());
+    progress.setObjectName(QStringLiteral("frmImportProgress"));
+    progress.setWindowTitle(Dialogs::applicationTitle());
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    std::unique_ptr<QThread> worker(
+        QThread::create([&read, &bytes, room, &path, &columns] { read = ImportPlan::ReadBytes(bytes, room, path, columns); }));
+    connect(worker.get(), &QThread::finished, &progress, &QDialog::accept);
+    worker->start();
+    progress.exec();
+    worker->wait();
+    return read;
+}
+
 void ExchangeCommands::mnuImport_Click() {
     Dialogs& dialogs = Dialogs::instance();
     QWidget* window = contacts_->view().window();
@@ -77,8 +146,7 @@ void ExchangeCommands::mnuImport_Click() {
         dialogs.openFile(window, CsvImport::dialogTitle(), CsvImport::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
-    addImported(CsvImport::ImportFile(chosen, contacts_->store().room()),
-                CsvImport::doneText());
+    importFile(chosen);
 }
 
 void ExchangeCommands::mnuImportVCard_Click() {
@@ -88,9 +156,7 @@ void ExchangeCommands::mnuImportVCard_Click() {
         contacts_->view().window(), VCard::importDialogTitle(), VCard::dialogFilters(), startFolder_));
     if (chosen.isEmpty())
         return;
-    const VCard::ImportResult result =
-        VCard::ImportFile(chosen, contacts_->store().room());
-    addImported(result.collected, VCard::importDoneText(result.imported(), result.notImported()));
+    importFile(chosen);
 }
 
 QList<QStringList> ExchangeCommands::listRows() const {

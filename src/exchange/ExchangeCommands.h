@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/CsvImport.h"
+#include "exchange/ImportPlan.h"
 
 #include <QObject>
 
@@ -30,6 +31,13 @@ private:
     // Adds what an import read to the book and the list, writes the contact file at once and
     // tells the user how it went.
     void addImported(const CsvImport::Result& result, const QString& doneText);
+    // Reads the file (CSV or vCard, by its content), asks once about contacts the book cannot
+    // hold and once about contacts already in the book, then adds the rest.
+    void importFile(const QString& path);
+    // The file's contacts, read on a thread of its own behind a progress window when the file is
+    // large.
+    ImportPlan::Read readShowingProgress(const QByteArray& bytes, const QString& path,
+                                         const std::optional<CsvColumnMap>& columns);
     // The contact list's rows, as both exports write them.
     QList<QStringList> listRows() const;
 

@@ -3,6 +3,9 @@
 #include "core/Cp936.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
+#include "exchange/PersonName.h"
+#include "exchange/TextCharset.h"
+
 
 #include <QDir>
 #include <QRegularExpression>
@@ -79,45 +82,56 @@ bool validUtf8(const QByteArray& bytes) {
     return !text.isNull() && !decoder.hasError();
 }
 
-QList<QByteArray> physicalLines(const QByteArray& bytes) {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= bytes.size(); ++i) {
-        if (i < bytes.size() && bytes.at(i) != '\n' && bytes.at(i) != '\r')
-            continue;
-        lines.append(bytes.mid(start, i - start));
-        if (i + 1 < bytes.size() && bytes.at(i) == '\r' && bytes.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    return lines;
-}
-
-bool isQuotedPrintable(const QByteArray& head) {
-    return head.toUpper().contains("QUOTED-PRINTABLE");
+bool isQuotedPrintable(QByteArrayView head) {
+    return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 // Physical lines joined into content lines: a line that begins with a blank or a tab continues
 // the one before (folding); a quoted-printable value ending in "=" continues on the next line
-// (its soft line break).
+// (its soft line break). Linear in the file's size however many lines one property is folded
+// over: each line's colon is looked for only in the part not yet searched.
 QList<QByteArray> contentLines(const QByteArray& bytes) {
     QList<QByteArray> lines;
+    qsizetype colon = -1;    // of the last content line
+    qsizetype searched = 0;  // bytes of it searched for the colon
+    bool quotedPrintable = false;
     bool softBreak = false;
-    for (const QByteArray& physical : physicalLines(bytes)) {
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    while (start <= size) {
+        qsizetype end = start;
+        while (end < size && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        const QByteArrayView physical = QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
+        if (end + 1 < size && bytes.at(end) == '\r' && bytes.at(end + 1) == '\n')
+            ++start;
         if (softBreak && !lines.isEmpty()) {
             lines.last().chop(1); // the "="
             lines.last() += physical;
         } else if ((physical.startsWith(' ') || physical.startsWith('\t')) && !lines.isEmpty()) {
-            lines.last() += physical.mid(1);
+            lines.last() += physical.sliced(1);
         } else if (!physical.isEmpty()) {
-            lines.append(physical);
+            lines.append(physical.toByteArray());
+            colon = -1;
+            searched = 0;
+            quotedPrintable = false;
         } else {
             softBreak = false;
+            if (end >= size)
+                break;
             continue;
         }
         const QByteArray& line = lines.last();
-        const qsizetype colon = line.indexOf(':');
-        softBreak = colon > 0 && isQuotedPrintable(line.left(colon)) && line.endsWith('=');
+        if (colon < 0) {
+            colon = line.indexOf(':', searched);
+            searched = colon < 0 ? line.size() : colon;
+            if (colon > 0)
+                quotedPrintable = isQuotedPrintable(QByteArrayView(line).first(colon));
+        }
+        softBreak = colon > 0 && quotedPrintable && line.endsWith('=');
+        if (end >= size)
+            break;
     }
     return lines;
 }
@@ -196,17 +210,27 @@ QByteArray quotedPrintable(const QByteArray& value) {
 }
 
 // The value's text: undone quoted-printable, then decoded in the CHARSET named, else in the
-// file's encoding.
-QString decodedValue(const Line& line, bool utf8File) {
+// file's encoding. A CHARSET iconv does not know is added to *unknown and the file's encoding
+// used.
+QString decodedValue(const Line& line, bool utf8File, QStringList* unknown) {
     QByteArray bytes = line.value;
     if (isQuotedPrintable(param(line, "ENCODING")) || types(line).contains("QUOTED-PRINTABLE"))
         bytes = quotedPrintable(bytes);
-    const QByteArray charset = param(line, "CHARSET").toUpper();
+    const QByteArray charset = param(line, "CHARSET").trimmed().toUpper();
     bool utf8 = utf8File;
     if (charset == "UTF-8" || charset == "UTF8")
         utf8 = true;
-    else if (charset == "GBK" || charset == "GB2312" || charset == "GB18030" || charset == "CP936")
+    else if (charset == "GBK" || charset == "GB2312" || charset == "CP936")
         utf8 = false;
+    else if (!charset.isEmpty()) {
+        if (const std::optional<QString> text = TextCharset::decode(charset, bytes))
+            return *text;
+        if (!TextCharset::known(charset)) {
+            const QString name = QString::fromLatin1(charset);
+            if (!unknown->contains(name))
+                unknown->append(name);
+        }
+    }
     if (utf8 && !validUtf8(bytes))
         utf8 = false;
     return utf8 ? QString::fromUtf8(bytes) : Cp936::decode(bytes);
@@ -283,18 +307,22 @@ Card cardFrom(const QList<Line>& lines, bool utf8File) {
         const QByteArray encoding = param(line, "ENCODING").toUpper();
         if (encoding == "BASE64" || encoding == "B" || types(line).contains("BASE64"))
             continue;
-        const QString value = decodedValue(line, utf8File);
+        const QString value = decodedValue(line, utf8File, &card.unknownCharsets);
         if (line.name == "FN") {
             if (fn.isEmpty())
                 fn = oneLine(unescaped(value));
         } else if (line.name == "N") {
             if (nameFromN.isEmpty()) {
                 const QStringList n = components(value);
-                const bool cjk = hasCjk(value);
-                // Chinese: family name then given name; otherwise given, middle, family.
+                const QString family = TextUtil::TrimBlanks(n.value(0));
+                const QString given = TextUtil::TrimBlanks(n.value(1));
+                // Chinese: family name then given name, no blank; otherwise given name first.
+                const bool chinese = (family.isEmpty() || PersonName::IsChinese(family)) &&
+                                     (given.isEmpty() || PersonName::IsChinese(given)) &&
+                                     !(family.isEmpty() && given.isEmpty());
                 nameFromN = oneLine(
-                    cjk ? joined({n.value(3), n.value(0), n.value(2), n.value(1), n.value(4)}, true)
-                        : joined({n.value(3), n.value(1), n.value(2), n.value(0), n.value(4)}, false));
+                    chinese ? joined({n.value(3), family, n.value(2), given, n.value(4)}, true)
+                            : joined({n.value(3), given, n.value(2), family, n.value(4)}, false));
             }
         } else if (line.name == "ORG") {
             if (f[kCompany].isEmpty() && f[kDepartment].isEmpty()) {
@@ -370,7 +398,10 @@ QByteArray ExportBytes(const QList<QStringList>& rows) {
         const auto cell = [&cells](int k) { return escaped(TextUtil::TrimTrailing(cells.value(k))); };
         out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
         appendFolded(out, "FN:" + cell(kName).toUtf8());
-        appendFolded(out, "N:" + cell(kName).toUtf8() + ";;;;");
+        // Phones sort and show a Chinese name by its family name: 欧阳修 is N:欧阳;修.
+        const PersonName::Parts name = PersonName::Split(TextUtil::TrimTrailing(cells.value(kName)));
+        appendFolded(out, "N:" + (name.family.isEmpty() ? cell(kName) : escaped(name.family)).toUtf8() + ';' +
+                              (name.family.isEmpty() ? QByteArray() : escaped(name.given).toUtf8()) + ";;;");
         if (!cell(kCompany).isEmpty() || !cell(kDepartment).isEmpty())
             appendFolded(out, "ORG:" + cell(kCompany).toUtf8() + ';' + cell(kDepartment).toUtf8());
         property(out, "TITLE", cell(kJob));
@@ -397,23 +428,35 @@ QList<Card> Parse(const QByteArray& input) {
         utf8 = validUtf8(bytes); // otherwise code page 936, as older Chinese phones write
     QList<Card> cards;
     QList<Line> current;
-    int depth = 0;
+    bool open = false;
+    // A card cut short (no END before the next BEGIN or the end of the file) is kept as not
+    // complete, so it is counted and the cards after it are still read.
+    const auto cutShort = [&cards] {
+        Card card;
+        card.complete = false;
+        cards.append(card);
+    };
     for (const QByteArray& text : contentLines(bytes)) {
         const Line line = parseLine(text);
         const QByteArray value = line.value.trimmed().toUpper();
         if (line.name == "BEGIN" && value == "VCARD") {
-            if (depth++ == 0)
-                current.clear();
+            if (open)
+                cutShort();
+            open = true;
+            current.clear();
             continue;
         }
         if (line.name == "END" && value == "VCARD") {
-            if (depth > 0 && --depth == 0)
+            if (open)
                 cards.append(cardFrom(current, utf8));
+            open = false;
             continue;
         }
-        if (depth == 1)
+        if (open)
             current.append(line);
     }
+    if (open)
+        cutShort();
     return cards;
 }
 
@@ -421,22 +464,33 @@ ImportResult ImportBytes(const QByteArray& bytes, int capacityLeft, const QStrin
     ImportResult result;
     const QList<Card> cards = Parse(bytes);
     if (cards.isEmpty()) {
+        result.collected.fileName = fileName;
+        result.collected.unit = QStringLiteral("张名片");
         result.collected.error = QStringLiteral("文件 %1 中没有找到 vCard 名片，未导入客户资料。")
                                      .arg(QDir::toNativeSeparators(fileName));
         return result;
     }
-    QList<ContactRecord> raw;
-    QList<qsizetype> positions;
+    CsvImport::Collector collector(capacityLeft, fileName, QStringLiteral("张名片"));
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (cards.at(i).empty) {
+        const Card& card = cards.at(i);
+        const qsizetype number = i + 1;
+        if (!card.complete) {
+            result.brokenCards.append(number);
+            continue;
+        }
+        if (!card.unknownCharsets.isEmpty())
+            result.notes.append(QStringLiteral("第 %1 张名片的字符集 %2 无法识别，按文件的编码读取。")
+                                    .arg(number)
+                                    .arg(card.unknownCharsets.join(QStringLiteral("、"))));
+        if (card.empty) {
             ++result.emptyCards;
             continue;
         }
-        raw.append(cards.at(i).fields);
-        positions.append(i + 1);
+        collector.add(card.fields, number);
     }
-    result.collected =
-        CsvImport::CollectRecords(raw, positions, capacityLeft, fileName, QStringLiteral("张名片"));
+    result.collected = collector.finish();
+    for (const qsizetype number : result.brokenCards)
+        result.notes.append(QStringLiteral("第 %1 张名片没有结束行 END:VCARD，未导入。").arg(number));
     return result;
 }
 
@@ -477,10 +531,14 @@ QList<FileFilter> dialogFilters() {
     return {{QStringLiteral("vCard 名片 (*.vcf)"), QStringLiteral("*.vcf")}};
 }
 
-QString importDoneText(int imported, int notImported) {
-    return QStringLiteral("客户资料导入完毕\n导入了 %1 张名片，%2 张未能导入。")
-        .arg(imported)
-        .arg(notImported);
+QString importDoneText(int imported, int notImported, const QStringList& notes) {
+    QString text = QStringLiteral("客户资料导入完毕\n导入了 %1 张名片，%2 张未能导入。").arg(imported).arg(notImported);
+    constexpr qsizetype kNotesShown = 10;
+    for (qsizetype i = 0; i < qMin(notes.size(), kNotesShown); ++i)
+        text += u'\n' + notes.at(i);
+    if (notes.size() > kNotesShown)
+        text += QStringLiteral("\n……");
+    return text;
 }
 
 } // namespace VCard

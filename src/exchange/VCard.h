@@ -12,7 +12,8 @@
 
 // Address-book cards (vCard) as phones and mail programs exchange them.
 //
-// Writing: vCard 3.0 in UTF-8, one card per list row: FN and N from the name, ORG with company
+// Writing: vCard 3.0 in UTF-8, one card per list row: FN and N from the name (a Chinese name's
+// family name apart, compound surnames whole), ORG with company
 // and department, TITLE, ADR;TYPE=WORK with address and postcode, URL, EMAIL, and TEL as
 // WORK,VOICE / CELL / WORK,FAX / HOME,VOICE; values escaped, lines folded at 75 octets, CR LF.
 //
@@ -29,16 +30,22 @@ QByteArray ExportBytes(const QList<QStringList>& rows);
 struct Card {
     ContactRecord fields; // as the card holds them, before the contact file's rules
     bool empty = true;    // none of the twelve fields has a value
+    bool complete = true;       // false: cut short, no END:VCARD before the next card or the file's end
+    QStringList unknownCharsets; // CHARSET parameters iconv does not know (read in the file's encoding)
 };
 
-// The cards of a file, in file order.
+// The cards of a file, in file order, those cut short among them. Linear in the file's size.
 QList<Card> Parse(const QByteArray& bytes);
 
 struct ImportResult {
     CsvImport::Result collected; // the cards as contacts, by the rules every import shares
     int emptyCards = 0;          // cards without a value for any of the twelve fields
+    QList<qsizetype> brokenCards; // numbers of the cards cut short
+    QStringList notes;           // for the user: cards cut short, character sets not known
     int imported() const { return static_cast<int>(collected.records.size()); }
-    int notImported() const { return collected.notImported + emptyCards; }
+    int notImported() const {
+        return collected.notImported + emptyCards + int(brokenCards.size()) + int(collected.unstorable.size());
+    }
 };
 
 // The cards of the file at path as contacts, at most capacityLeft of them.
@@ -57,7 +64,7 @@ QString WithVcfExtension(const QString& chosenPath);
 QString importDialogTitle();
 QString exportDialogTitle();
 QList<FileFilter> dialogFilters();
-// "客户资料导入完毕", then how many cards were imported and how many not.
-QString importDoneText(int imported, int notImported);
+// "客户资料导入完毕", then how many cards were imported and how many not, then the notes.
+QString importDoneText(int imported, int notImported, const QStringList& notes = {});
 
 } // namespace VCard

@@ -41,7 +41,7 @@ private slots:
     void replacesExistingFile();
     void unwritableTarget();
     void roundTrip();
-    void roundTripShiftsAtCommaAndCutsLongNames();
+    void roundTripKeepsCommasAndCutsLongNames();
     void dialogTexts();
 };
 
@@ -79,9 +79,16 @@ void TestCsvExport::lines_data() {
     QTest::newRow("trailing blanks and nuls removed, leading kept")
         << QList<QStringList>{listRow(u"张三  "_qs, QString::fromUtf16(u"  甲公司\0 ", 7), u" 地址 "_qs)}
         << QStringList{header, u"张三,,,, 地址,,,,,  甲公司,,"_qs};
-    QTest::newRow("comma and quote written as they are")
+    // Quoted only where a comma, a quote or a line break would break the value apart.
+    QTest::newRow("comma and quote quoted")
         << QList<QStringList>{listRow(u"李四"_qs, u"\"乙, 公司\""_qs)}
-        << QStringList{header, u"李四,,,,,,,,,\"乙, 公司\",,"_qs};
+        << QStringList{header, u"李四,,,,,,,,,\"\"\"乙, 公司\"\"\",,"_qs};
+    QTest::newRow("comma alone quoted") << QList<QStringList>{listRow(u"某某有限公司, 上海分公司"_qs)}
+                                        << QStringList{header, u"\"某某有限公司, 上海分公司\",,,,,,,,,,,"_qs};
+    QTest::newRow("line break quoted") << QList<QStringList>{listRow(u"王五"_qs, QString(), u"一层\n二层"_qs)}
+                                       << QStringList{header, u"王五,,,,\"一层\n二层\",,,,,,,"_qs};
+    QTest::newRow("other values as they are")
+        << QList<QStringList>{listRow(u"A'B"_qs, u"甲;乙"_qs)} << QStringList{header, u"A'B,,,,,,,,,甲;乙,,"_qs};
     QTest::newRow("every row in order")
         << QList<QStringList>{listRow(u"A"_qs), listRow(u"B"_qs), listRow(u"C"_qs)}
         << QStringList{header, u"A,,,,,,,,,,,"_qs, u"B,,,,,,,,,,,"_qs, u"C,,,,,,,,,,,"_qs};
@@ -150,14 +157,14 @@ void TestCsvExport::roundTrip() {
 
     const CsvImport::Result read = CsvImport::ImportFile(written.path, 5000);
     QVERIFY(read.ok);
-    QVERIFY(!read.utf8);
+    QCOMPARE(read.encoding, CsvEncoding::Kind::Cp936);
     QCOMPARE(read.records.size(), rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
         for (int k = 0; k < kContactFieldCount; ++k)
             QCOMPARE(read.records.at(i)[k], rows.at(i).at(k));
 }
 
-void TestCsvExport::roundTripShiftsAtCommaAndCutsLongNames() {
+void TestCsvExport::roundTripKeepsCommasAndCutsLongNames() {
     QTemporaryDir dir;
     const QList<QStringList> rows{
         listRow(u"张三李四王五"_qs, u"甲公司"_qs, u"北京路1号, 3层"_qs, u"z@a.cn"_qs),
@@ -170,9 +177,9 @@ void TestCsvExport::roundTripShiftsAtCommaAndCutsLongNames() {
     const ContactRecord& first = read.records.at(0);
     QCOMPARE(first[kName], u"张三李四王"_qs);
     QCOMPARE(first[kEMail], u"z@a.cn"_qs);
-    QCOMPARE(first[kAddress], u"北京路1号"_qs);
-    QCOMPARE(first[kZipCode], u"3层"_qs); // every later field moved one place on
-    QCOMPARE(first[kJob], u"甲公司"_qs);
+    QCOMPARE(first[kAddress], u"北京路1号, 3层"_qs);
+    QCOMPARE(first[kZipCode], QString());
+    QCOMPARE(first[kCompany], u"甲公司"_qs);
     QCOMPARE(read.records.at(1)[kName], u"李四"_qs); // the leading blank is trimmed on the way in
 }
 

@@ -10,11 +10,47 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 
+#include "exchange/FrmImportColumns.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// Runs step on the import's preview as soon as it shows (it is modal), then closes it with the
+// button step returns.
+void onPreview(std::function<QPushButton*(FrmImportColumns*)> step, int tries = 500) {
+    QTimer::singleShot(10, [step, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<FrmImportColumns*>(w); preview && preview->isVisible()) {
+                step(preview)->click();
+                return;
+            }
+        if (tries > 0)
+            onPreview(step, tries - 1);
+    });
+}
+
+void acceptPreview() {
+    onPreview([](FrmImportColumns* preview) { return preview->cmdImport; });
+}
+
+// Screenshots for looking at the windows: written when VELMORA_SCREENSHOTS names a folder.
+void screenshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
+} // namespace
 
 class TestExchangeCommands : public QObject {
     Q_OBJECT
@@ -34,7 +70,10 @@ private slots:
     void cancelledDialogsDoNothing();
     void importAppendsRowsAndRewritesAtExit();
     void importOfMissingFileChangesNothing();
-    void importWithUnstorableCharactersImportsNothing();
+    void importWithUnstorableCharactersAsksOnce();
+    void contactsAlreadyInBookAskedOnce();
+    void previewChangesAndRemembersColumns();
+    void largeFileShowsProgress();
     void exportWritesEveryRowAndImportsBack();
 
 private:
@@ -112,26 +151,71 @@ void TestExchangeCommands::importAppendsRowsAndRewritesAtExit() {
 }
 
 // A value the contact file cannot hold would be stored as "?": the characters and their lines
-// are named once and nothing is imported until the file is corrected.
-void TestExchangeCommands::importWithUnstorableCharactersImportsNothing() {
+// are named once, and the other contacts come in only when the user says so.
+void TestExchangeCommands::importWithUnstorableCharactersAsksOnce() {
     const QString csv = tmp_->filePath(u"in.csv"_qs);
     QVERIFY(TestData::writeFile(csv, (u"\xFEFF姓名,电子邮件地址\r\n"
                                       u"张三,z@x.cn\r\n"
                                       u"李😀,l@x.cn\r\n"
-                                      u"王五,,,,,,,,,䶮公司\r\n"_qs)
+                                      u"王五,䶮@x.cn\r\n"_qs)
                                          .toUtf8()));
     FrmMain w(data());
     QVERIFY(w.Form_Load());
     dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(false);
+    acceptPreview();
     controls(w).mnuImport->trigger();
-    QCOMPARE(dialogs_->messages.size(), 2);
-    const QString text = dialogs_->messages[1].text;
+    QCOMPARE(dialogs_->questions.size(), 1);
+    const QString text = dialogs_->questions[0].text;
     QVERIFY2(text.contains(u"😀、䶮"_qs) && text.contains(u"第 3、4 行"_qs) &&
-                 text.contains(QDir::toNativeSeparators(csv)),
+                 text.contains(QDir::toNativeSeparators(csv)) && text.contains(u"是否导入其他 1 行"_qs),
              qPrintable(text));
-    QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
+    QCOMPARE(dialogs_->messages.size(), 1); // the notice alone
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!flatBook(w.contacts()).modified());
+
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(true);
+    acceptPreview();
+    controls(w).mnuImport->trigger();
+    QCOMPARE(dialogs_->questions.size(), 2);
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowCells(2).value(kName), u"张三"_qs);
+    QCOMPARE(dialogs_->messages.constLast().text, u"客户资料导入完毕"_qs);
+}
+
+// Contacts whose name and a number are in the book already: asked once whether to skip them.
+void TestExchangeCommands::contactsAlreadyInBookAskedOnce() {
+    const QString csv = tmp_->filePath(u"again.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"姓名,手机,电话\r\n"
+                                      u"张三,+86 13912345678,\r\n"
+                                      u"张三,13800000000,\r\n"
+                                      u"李四,13912345678,\r\n"_qs)
+                                         .toUtf8()));
+    QVERIFY(TestData::writeFile(
+        data().personFile(),
+        TestData::contactRecord({u"老客户"_qs}) +
+            TestData::contactRecord({u"张三"_qs, {}, {}, {}, {}, {}, {}, {}, {}, u"13912345678"_qs})));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    const int before = controls(w).ListView1->rowCount();
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(true); // skip them
+    onPreview([](FrmImportColumns* preview) {
+        screenshot(preview, u"frmImportColumns-already"_qs);
+        return preview->cmdImport;
+    });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions[0].text.contains(u"第 2 行：张三"_qs), qPrintable(dialogs_->questions[0].text));
+    QVERIFY(!dialogs_->questions[0].text.contains(u"第 3 行"_qs));
+    QCOMPARE(controls(w).ListView1->rowCount(), before + 2);
+
+    dialogs_->fileAnswers.enqueue(csv);
+    dialogs_->questionAnswers.enqueue(false); // import them all the same
+    acceptPreview();
+    controls(w).mnuImport->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), before + 5);
 }
 
 void TestExchangeCommands::importOfMissingFileChangesNothing() {
@@ -144,6 +228,90 @@ void TestExchangeCommands::importOfMissingFileChangesNothing() {
     QCOMPARE(dialogs_->messages[1].icon, Dialogs::Icon::Stop);
     QCOMPARE(controls(w).ListView1->rowCount(), 1);
     QVERIFY(!flatBook(w.contacts()).modified());
+}
+
+// The preview shows the first rows as they land; a column chosen there is used and remembered
+// for the next file with that header; cancelling imports nothing.
+void TestExchangeCommands::previewChangesAndRemembersColumns() {
+    const QString csv = tmp_->filePath(u"phone.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, (u"姓名,手机,备注\r\n张三,13912345678,甲公司\r\n李四,13812345678,乙公司\r\n"_qs).toUtf8()));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+
+    dialogs_->fileAnswers.enqueue(csv);
+    onPreview([](FrmImportColumns* preview) { return preview->cmdCancel; });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(controls(w).ListView1->rowCount(), 1);
+
+    QStringList shownBefore;
+    QStringList shownAfter;
+    dialogs_->fileAnswers.enqueue(csv);
+    onPreview([&](FrmImportColumns* preview) {
+        screenshot(preview, u"frmImportColumns-before"_qs);
+        for (int f : {kName, kCellPhone, kCompany})
+            shownBefore << preview->lvPreview->item(f, 1)->text();
+        // 备注 is unknown: the user puts it in the company field.
+        QComboBox* company = preview->fieldBoxes.at(kCompany);
+        company->setCurrentIndex(company->findData(2));
+        for (int f : {kName, kCellPhone, kCompany})
+            shownAfter << preview->lvPreview->item(f, 1)->text();
+        screenshot(preview, u"frmImportColumns-after"_qs);
+        return preview->cmdImport;
+    });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(shownBefore, (QStringList{u"张三"_qs, u"13912345678"_qs, QString()}));
+    QCOMPARE(shownAfter, (QStringList{u"张三"_qs, u"13912345678"_qs, u"甲公司"_qs}));
+    QCOMPARE(controls(w).ListView1->rowCount(), 3);
+    QCOMPARE(controls(w).ListView1->subItem(3, kCompany), u"乙公司"_qs);
+
+    // Another file with the same header starts from the remembered columns.
+    const QString next = tmp_->filePath(u"next.csv"_qs);
+    QVERIFY(TestData::writeFile(next, (u"姓名,手机,备注\r\n王五,13712345678,丙公司\r\n"_qs).toUtf8()));
+    int companyColumn = -2;
+    dialogs_->fileAnswers.enqueue(next);
+    onPreview([&](FrmImportColumns* preview) {
+        companyColumn = preview->fieldBoxes.at(kCompany)->currentData().toInt();
+        return preview->cmdImport;
+    });
+    controls(w).mnuImport->trigger();
+    QCOMPARE(companyColumn, 2);
+    QCOMPARE(controls(w).ListView1->subItem(4, kCompany), u"丙公司"_qs);
+}
+
+namespace {
+
+// Records the names of the windows shown.
+class ShownWindows : public QObject {
+public:
+    QStringList names;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            names.append(watched->objectName());
+        return false;
+    }
+};
+
+} // namespace
+
+// A large file is read behind a progress window rather than with the window frozen.
+void TestExchangeCommands::largeFileShowsProgress() {
+    QByteArray card("BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE");
+    for (int i = 0; i < 100000; ++i)
+        card += "\r\n ;X-P=" + QByteArray::number(i);
+    card += ":x\r\nFN:赵六\r\nEND:VCARD\r\n";
+    const QString vcf = tmp_->filePath(u"big.vcf"_qs);
+    QVERIFY(TestData::writeFile(vcf, card));
+    FrmMain w(data());
+    QVERIFY(w.Form_Load());
+    ShownWindows shown;
+    qApp->installEventFilter(&shown);
+    dialogs_->fileAnswers.enqueue(vcf);
+    controls(w).mnuImportVCard->trigger();
+    qApp->removeEventFilter(&shown);
+    QVERIFY(shown.names.contains(u"frmImportProgress"_qs));
+    QCOMPARE(controls(w).ListView1->rowCount(), 2);
+    QCOMPARE(controls(w).ListView1->rowText(2), u"赵六"_qs);
 }
 
 void TestExchangeCommands::exportWritesEveryRowAndImportsBack() {

@@ -48,6 +48,11 @@ private slots:
 
     void phoneSamples_data();
     void phoneSamples();
+    void cardsCutShortAndCharsets_data();
+    void cardsCutShortAndCharsets();
+    void foldedParametersReadLinearly();
+    void familyNameApart_data();
+    void familyNameApart();
     void exportIsFoldedAndEscaped();
     void exportThenImportGivesTheSameFields();
     void anotherReaderReadsTheExport();
@@ -150,6 +155,94 @@ void TestVCard::phoneSamples() {
         QCOMPARE(cells(result.collected.records[i]), cells(expected[i]));
 }
 
+void TestVCard::cardsCutShortAndCharsets_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<qsizetype>>("broken");
+    QTest::addColumn<QString>("note"); // a part of the notes for the user
+    QTest::newRow("missing END")
+        << QByteArray("BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\n")
+        << QStringList{u"B"_qs, u"C"_qs} << QList<qsizetype>{1} << u"第 1 张名片没有结束行 END:VCARD"_qs;
+    QTest::newRow("last card cut short")
+        << QByteArray("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nTEL:1") << QStringList{u"A"_qs}
+        << QList<qsizetype>{2} << u"第 2 张名片没有结束行"_qs;
+    // 陳大文 in BIG5, as older Taiwanese and Hong Kong phones write it.
+    QTest::newRow("BIG5")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=BIG5:\xB3\xAF\xA4\x6A\xA4\xE5\r\nEND:VCARD\r\n")
+        << QStringList{u"陳大文"_qs} << QList<qsizetype>{} << QString();
+    QTest::newRow("ISO-8859-1 quoted-printable")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9e\r\n"
+                      "END:VCARD\r\n")
+        << QStringList{u"Renée"_qs} << QList<qsizetype>{} << QString();
+    QTest::newRow("GB18030")
+        << QByteArray("BEGIN:VCARD\r\nFN;CHARSET=GB18030:\xD5\xC5\xC8\xFD\r\nEND:VCARD\r\n")
+        << QStringList{u"张三"_qs} << QList<qsizetype>{} << QString();
+    QTest::newRow("unknown charset")
+        << QByteArray("BEGIN:VCARD\r\nFN;CHARSET=X-NOWHERE:Bob\r\nEND:VCARD\r\n") << QStringList{u"Bob"_qs}
+        << QList<qsizetype>{} << u"第 1 张名片的字符集 X-NOWHERE 无法识别"_qs;
+}
+
+// A card without its END is counted and the cards after it still read; CHARSET goes to iconv.
+void TestVCard::cardsCutShortAndCharsets() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QList<qsizetype>, broken);
+    QFETCH(QString, note);
+    const VCard::ImportResult result = VCard::ImportBytes(file, 5000, u"phone.vcf"_qs);
+    QVERIFY2(result.collected.ok, qPrintable(result.collected.error));
+    QStringList got;
+    for (const ContactRecord& r : result.collected.records)
+        got << r[kName];
+    QCOMPARE(got, names);
+    QCOMPARE(result.brokenCards, broken);
+    QCOMPARE(result.notImported(), int(broken.size()));
+    const QString notes = result.notes.join(u'\n');
+    QVERIFY2(note.isEmpty() ? notes.isEmpty() : notes.contains(note), qPrintable(notes));
+    QVERIFY(VCard::importDoneText(result.imported(), result.notImported(), result.notes).contains(notes));
+}
+
+// One property whose parameters run over 100 000 folded lines is read whole (its time is
+// measured in bench_directory).
+void TestVCard::foldedParametersReadLinearly() {
+    QByteArray file("BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE");
+    for (int i = 0; i < 100000; ++i)
+        file += "\r\n ;X-P=" + QByteArray::number(i);
+    file += ":x\r\nFN:A\r\nEND:VCARD\r\n";
+    QVERIFY(file.size() > 1000000);
+    const QList<VCard::Card> cards = VCard::Parse(file);
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first().fields[kName], u"A"_qs);
+}
+
+void TestVCard::familyNameApart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("n");
+    QTest::newRow("single surname") << u"张三"_qs << QByteArray("N:张;三;;;");
+    QTest::newRow("欧阳") << u"欧阳修"_qs << QByteArray("N:欧阳;修;;;");
+    QTest::newRow("司马") << u"司马相如"_qs << QByteArray("N:司马;相如;;;");
+    QTest::newRow("诸葛") << u"诸葛亮"_qs << QByteArray("N:诸葛;亮;;;");
+    QTest::newRow("上官") << u"上官婉儿"_qs << QByteArray("N:上官;婉儿;;;");
+    QTest::newRow("西门") << u"西门庆"_qs << QByteArray("N:西门;庆;;;");
+    QTest::newRow("surname alone") << u"欧阳"_qs << QByteArray("N:欧;阳;;;");
+    QTest::newRow("latin name whole") << u"John Smith"_qs << QByteArray("N:John Smith;;;;");
+}
+
+// Phones sort and show Chinese names by the family name; the parts join back without a blank.
+void TestVCard::familyNameApart() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, n);
+    const QByteArray bytes = VCard::ExportBytes({cells(record({{kName, name}}))});
+    QVERIFY2(bytes.contains("\r\n" + n + "\r\n"), bytes.constData());
+    // Without FN the name comes from N alone.
+    QByteArray withoutFn = bytes;
+    withoutFn.replace("FN:" + name.toUtf8() + "\r\n", "");
+    QVERIFY(!withoutFn.contains("FN:"));
+    QCOMPARE(VCard::Parse(withoutFn).first().fields[kName], name);
+    // Given name first with a blank when the parts are not both Chinese.
+    QCOMPARE(VCard::Parse("BEGIN:VCARD\r\nN:Smith;John;;;\r\nEND:VCARD\r\n").first().fields[kName], u"John Smith"_qs);
+    QCOMPARE(VCard::Parse("BEGIN:VCARD\r\nN:Wang;小明;;;\r\nEND:VCARD\r\n").first().fields[kName], u"小明 Wang"_qs);
+}
+
 void TestVCard::exportIsFoldedAndEscaped() {
     ContactRecord r = record({{kName, u"张三丰"_qs},
                               {kCompany, u"甲;乙,丙\\丁"_qs},
@@ -158,7 +251,7 @@ void TestVCard::exportIsFoldedAndEscaped() {
                               {kCellPhone, u"13901234567"_qs}});
     const QByteArray bytes = VCard::ExportBytes({cells(r)});
     QCOMPARE(bytes.left(26), QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
-    QVERIFY(bytes.contains("FN:张三丰\r\nN:张三丰;;;;\r\nORG:甲\\;乙\\,丙\\\\丁;\r\n"));
+    QVERIFY(bytes.contains("FN:张三丰\r\nN:张;三丰;;;\r\nORG:甲\\;乙\\,丙\\\\丁;\r\n"));
     QVERIFY(bytes.contains("TEL;TYPE=CELL:13901234567\r\n"));
     QVERIFY(!bytes.contains("TITLE") && !bytes.contains("TEL;TYPE=WORK,VOICE"));
     for (const QByteArray& line : bytes.split('\n')) {
@@ -233,7 +326,7 @@ print(json.dumps({
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     QCOMPARE(read[u"fn"_qs].toString(), r[kName]);
-    QCOMPARE(read[u"family"_qs].toString(), r[kName]);
+    QCOMPARE(read[u"family"_qs].toString(), u"张"_qs);
     QCOMPARE(read[u"org"_qs].toArray(), (QJsonArray{r[kCompany], r[kDepartment]}));
     QCOMPARE(read[u"title"_qs].toString(), r[kJob]);
     QCOMPARE(read[u"street"_qs].toString(), r[kAddress]);
@@ -282,13 +375,14 @@ void TestVCard::menuCommandsImportAndExport() {
     QCOMPARE(cards.size(), 2);
     QCOMPARE(cards[1].fields[kName], u"赵六"_qs);
 
-    // A character the contact file cannot hold refuses the file, naming the card.
+    // A character the contact file cannot hold: the card is named and the others come in only
+    // when the user says so.
     QVERIFY(TestData::writeFile(phone,
                                 "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B😀\r\nEND:VCARD\r\n"));
     dialogs.fileAnswers.enqueue(phone);
     controls(w).mnuImportVCard->trigger();
-    QVERIFY2(dialogs.messages.constLast().text.contains(u"的第 2 张名片含有这些字符"_qs),
-             qPrintable(dialogs.messages.constLast().text));
+    QVERIFY2(dialogs.questions.constLast().text.contains(u"的第 2 张名片含有这些字符"_qs),
+             qPrintable(dialogs.questions.constLast().text));
     QCOMPARE(controls(w).ListView1->rowCount(), 2);
 
     // The command line writes the same cards.
