@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace {
 
 const QString kSkipExisting = QStringLiteral("--skip-existing");
@@ -60,14 +62,18 @@ int runImportCommand(const DataDir& data, const QStringList& args, QTextStream& 
         err << "velmora-cli: " << error << '\n';
         return 1;
     }
-    // A running program rewrites the book from what it holds: it must not run meanwhile, as for
-    // a restore.
-    DataLock lock(data);
-    if (!lock.acquire()) {
-        err << "velmora-cli: " << lock.refusal() << '\n';
-        return 1;
+    // A running program rewrites a folder's book from what it holds: it must not run meanwhile,
+    // as for a restore. A server book takes the import beside the desks that use it.
+    const bool onServer = !data.serverBook().isEmpty();
+    std::optional<DataLock> lock;
+    if (!onServer) {
+        lock.emplace(data);
+        if (!lock->acquire()) {
+            err << "velmora-cli: " << lock->refusal() << '\n';
+            return 1;
+        }
     }
-    const std::unique_ptr<CustomerBook> book = CustomerBook::openDataFolder(data);
+    const std::unique_ptr<CustomerBook> book = CustomerBook::open(data);
     ContactStore& contacts = book->contacts();
     const ContactStore::LoadResult loaded = contacts.load();
     if (!loaded.ok) {
@@ -118,9 +124,10 @@ int runImportCommand(const DataDir& data, const QStringList& args, QTextStream& 
             read.notImported += int(existing.size());
         }
     }
-    // As the window does before every import: a snapshot to go back to.
+    // As the window does before every import: a snapshot to go back to (of a folder's book; a
+    // server's is kept by the server's own backups).
     const BackupSettings backup = BackupSettings::read(settings, data);
-    if (backup.enabled) {
+    if (backup.enabled && !onServer) {
         SnapshotStore snapshots(data.root(), backup.folder, backup.keep);
         const SnapshotStore::Result taken = snapshots.take();
         if (!taken.ok) {

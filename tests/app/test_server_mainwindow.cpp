@@ -126,7 +126,7 @@ void TestServerMainWindow::aDeskWorksOnTheServer() {
 
     // Import.
     const QString csv = tmp_.filePath(u"in.csv"_qs);
-    QVERIFY(TestData::writeFile(csv, Cp936::encode(u"姓名,公司\r\n赵六,星河公司\r\n钱七,\r\n"_qs)));
+    QVERIFY(TestData::writeFile(csv, Cp936::encode(u"h\r\n赵六,星河公司\r\n钱七,\r\n"_qs)));
     dialogs.fileAnswers.enqueue(csv);
     dialogs.questionAnswers.enqueue(true);
     controls(w).mnuImport->trigger();

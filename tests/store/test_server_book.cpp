@@ -4,6 +4,7 @@
 #include "book/CustomerBook.h"
 #include "book/ServerBookAdmin.h"
 #include "book/ServerBookSetting.h"
+#include "core/Cp936.h"
 #include "core/Settings.h"
 #include "support/ChineseSearchCases.h"
 #include "support/TestData.h"
@@ -13,6 +14,7 @@
 
 #include "../cli/CliRun.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -259,6 +261,13 @@ void TestServerBook::commandLineOnAServerBook() {
     run = cli({u"--book"_qs, url, u"match"_qs, u"01065881234"_qs});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains(u"张三"_qs));
+    // An import goes into the server book, beside the desks that use it.
+    QTemporaryDir files;
+    const QString csv = files.filePath(u"in.csv"_qs);
+    QVERIFY(TestData::writeFile(csv, Cp936::encode(u"h\r\n赵六,海天贸易\r\n"_qs)));
+    run = cli({u"--book"_qs, url, u"import"_qs, csv});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli({u"--book"_qs, url, u"list"_qs}).out.count(u'\n'), 2);
     run = cli({u"--book"_qs, u"postgresql://h"_qs, u"list"_qs});
     QCOMPARE(run.status, 2);
     QVERIFY(run.err.contains(u"没有写数据库名"_qs));
