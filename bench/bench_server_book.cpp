@@ -6,6 +6,7 @@
 #include "book/CustomerBook.h"
 #include "book/ServerBookAdmin.h"
 #include "contacts/FindContacts.h"
+#include "search/ContactKeyCache.h"
 #include "core/Settings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPostgres.h"
@@ -81,17 +82,41 @@ static void BM_Server100kMainWindowLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_Server100kMainWindowLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Find: the company criterion over the whole list, as the Find window runs it.
+// Find as the Find window runs it: every contact's search keys made at the first search (timed
+// apart below) and kept, then the company criterion over the whole list.
 static void BM_Server100kFind(benchmark::State& state) {
-    const std::unique_ptr<CustomerBook> b = loadedBook();
+    std::unique_ptr<CustomerBook> b = loadedBook();
+    ContactStore& contacts = b->contacts();
+    ContactKeyCache cache(&contacts);
     QStringList criteria(kContactFieldCount);
     criteria[kCompany] = QStringLiteral("第42贸易");
+    const auto keyedRows = [&] {
+        QList<const ContactKeys*> rows;
+        const QList<ContactId> ids = contacts.contacts();
+        rows.reserve(ids.size());
+        for (const ContactId id : ids)
+            rows.append(&cache.keys(id, [&] { return contacts.listRow(id); }));
+        return rows;
+    };
+    keyedRows();
     for (auto _ : state) {
-        const ContactSearchResult found = FindContacts(criteria, b->contacts().listRows());
+        const ContactSearchResult found = FindContacts(criteria, keyedRows(), QString());
         benchmark::DoNotOptimize(found.rows.size());
     }
 }
 BENCHMARK(BM_Server100kFind)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The search keys of 100 000 contacts, made at the first search after the load.
+static void BM_Server100kSearchKeysMade(benchmark::State& state) {
+    std::unique_ptr<CustomerBook> b = loadedBook();
+    ContactStore& contacts = b->contacts();
+    for (auto _ : state) {
+        ContactKeyCache cache(&contacts);
+        for (const ContactId id : contacts.contacts())
+            benchmark::DoNotOptimize(&cache.keys(id, [&] { return contacts.listRow(id); }));
+    }
+}
+BENCHMARK(BM_Server100kSearchKeysMade)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Caller ID as the main window looks a caller up: the index of every contact's numbers (made
 // once after the load, timed below), then the caller's row for the panel. The last contact's

@@ -1,5 +1,7 @@
 #include "flatstore/ContactBook.h"
 
+#include "store/StoredText.h"
+
 #include "core/Cp936.h"
 #include "core/StoredFile.h"
 #include "core/TextUtil.h"
@@ -79,11 +81,7 @@ ContactBook::LoadResult ContactBook::LoadContacts(FileRead read) {
 QString ContactBook::listCell(int row, int field) const {
     if (field != kName)
         return TextUtil::TrimTrailing(table_.text(row, field));
-    const QString name = table_.name(row);
-    qsizetype lead = 0;
-    while (lead < name.size() && name.at(lead) == u' ')
-        ++lead;
-    return name.mid(lead);
+    return shownName(table_.name(row));
 }
 
 QStringList ContactBook::listRow(int row) const {

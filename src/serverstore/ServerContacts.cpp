@@ -120,12 +120,7 @@ QString ServerContacts::listCell(ContactId id, int field) const {
     if (row == rows_.cend() || field < 0 || field >= kContactFieldCount)
         return {};
     const QString& text = row->fields[field];
-    if (field != kName)
-        return text;
-    qsizetype lead = 0;
-    while (lead < text.size() && text.at(lead) == u' ')
-        ++lead;
-    return text.mid(lead);
+    return field == kName ? shownName(text) : text;
 }
 
 QStringList ServerContacts::listRow(ContactId id) const {

@@ -18,3 +18,12 @@ inline QString HistoryLine(const QString& entry) {
     line.replace(u'\n', u' ');
     return BookText(line);
 }
+
+// The name as the contact list shows it: without the blanks before it (the trailing ones are
+// gone already).
+inline QString shownName(const QString& nameWithoutTrailingBlanks) {
+    qsizetype lead = 0;
+    while (lead < nameWithoutTrailingBlanks.size() && nameWithoutTrailingBlanks.at(lead) == u' ')
+        ++lead;
+    return nameWithoutTrailingBlanks.mid(lead);
+}
