@@ -56,6 +56,8 @@ TestPostgres::~TestPostgres() = default;
 bool TestPostgres::runTool(const QString& tool, const QStringList& arguments, QString* output) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The server's user may not enter the test's own folder (a checkout under /root, say).
+    process.setWorkingDirectory(folder_);
     const QString program = binFolder_ + u'/' + tool;
     if (asNobody_)
         process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
@@ -120,7 +122,8 @@ bool TestPostgres::setUp() {
                             {QStringLiteral("-c"),
                              QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; %2 >/dev/null 2>&1; rm -rf %3")
                                  .arg(QCoreApplication::applicationPid())
-                                 .arg(stopCommand, folder_)});
+                                 .arg(stopCommand, folder_)},
+                            QStringLiteral("/"));
     return sql(QStringLiteral("postgres"),
                QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(kPasswordUser, kPassword))
         .isEmpty();
