@@ -102,16 +102,16 @@ ContactStore::LoadResult ServerContacts::reload() {
 
 ContactId ServerContacts::firstNamed(const QString& name) const {
     for (const ContactId id : order_)
-        if (rows_.value(id).fields[kName] == name)
+        if (rows_.constFind(id)->fields[kName] == name)
             return id;
     return 0;
 }
 
 ContactRecord ServerContacts::fields(ContactId id) const {
-    const Row row = rows_.value(id);
+    const auto row = rows_.constFind(id);
     ContactRecord record;
     for (int k = 0; k < kContactFieldCount; ++k)
-        record[k] = padded(row.fields[k], kContactFields[k].width);
+        record[k] = padded(row == rows_.cend() ? QString() : row->fields[k], kContactFields[k].width);
     return record;
 }
 
@@ -132,7 +132,9 @@ QStringList ServerContacts::listRow(ContactId id) const {
 }
 
 qint64 ServerContacts::version(ContactId id) const {
-    return rows_.value(id).version;
+    // Asked for every contact at every search: the row is looked at, never copied.
+    const auto row = rows_.constFind(id);
+    return row == rows_.cend() ? 0 : row->version;
 }
 
 ContactId ServerContacts::insert(const ContactRecord& fields, StoreResult& result) {
@@ -226,7 +228,7 @@ ContactStore::Removed ServerContacts::remove(const QList<ContactId>& ids) {
     ContactChange change;
     const QSet<ContactId> goneSet(gone.cbegin(), gone.cend());
     for (const ContactId id : gone) {
-        const QString name = TextUtil::TrimBlanks(rows_.value(id).fields[kName]);
+        const QString name = TextUtil::TrimBlanks(rows_.constFind(id)->fields[kName]);
         if (!names.contains(name))
             names.append(name);
         rows_.remove(id);
@@ -234,7 +236,7 @@ ContactStore::Removed ServerContacts::remove(const QList<ContactId>& ids) {
     }
     order_.removeIf([&goneSet](ContactId id) { return goneSet.contains(id); });
     for (const ContactId id : std::as_const(order_))
-        removed.remainingNames.insert(TextUtil::TrimBlanks(rows_.value(id).fields[kName]));
+        removed.remainingNames.insert(TextUtil::TrimBlanks(rows_.constFind(id)->fields[kName]));
     for (const QString& name : std::as_const(names))
         if (!removed.remainingNames.contains(name))
             removed.namesGone.append(name);
