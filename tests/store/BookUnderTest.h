@@ -16,5 +16,14 @@ struct BookUnderTest {
     std::function<std::unique_ptr<CustomerBook>(const QString& place, QDate day)> open;
 };
 
+// A contact with a name and, when given, a company and a phone: what the store cases add.
+inline ContactRecord contact(const QString& name, const QString& company = QString(), const QString& phone = QString()) {
+    ContactRecord r;
+    r[kName] = name;
+    r[kCompany] = company;
+    r[kPhone] = phone;
+    return r;
+}
+
 // Every implementation this build can run.
 QList<BookUnderTest> booksUnderTest();

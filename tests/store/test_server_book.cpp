@@ -1,6 +1,7 @@
 // The shared book on a PostgreSQL server: its address, what a desk is told when the server
 // cannot be used, values stored as typed, and a server lost in the middle of a session.
 
+#include "BookUnderTest.h"
 #include "book/CustomerBook.h"
 #include "book/ServerBookAdmin.h"
 #include "book/ServerBookSetting.h"
@@ -20,14 +21,6 @@
 namespace {
 
 const QDate kDay(2024, 3, 5);
-
-ContactRecord contact(const QString& name, const QString& company = QString(), const QString& phone = QString()) {
-    ContactRecord r;
-    r[kName] = name;
-    r[kCompany] = company;
-    r[kPhone] = phone;
-    return r;
-}
 
 CliRun cli(const QStringList& args) {
     return runCli([&args](QTextStream& out, QTextStream& err) { return RunCommandLine(args, out, err); });

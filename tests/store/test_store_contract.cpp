@@ -13,14 +13,6 @@ namespace {
 
 const QDate kDay(2024, 3, 5);
 
-ContactRecord contact(const QString& name, const QString& company = QString(), const QString& phone = QString()) {
-    ContactRecord r;
-    r[kName] = name;
-    r[kCompany] = company;
-    r[kPhone] = phone;
-    return r;
-}
-
 QStringList names(ContactStore& store) {
     QStringList out;
     for (const ContactId id : store.contacts())
