@@ -7,6 +7,7 @@
 #include "gui/AppLook.h"
 #include "gui/Dialogs.h"
 #include "gui/PasswordBox.h"
+#include "gui/SettingsForm.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -54,37 +55,22 @@ FrmSharedBook::FrmSharedBook(QWidget* parent) : WorkingDialog(parent) {
     txtPassword_ = box(QStringLiteral("txtPassword"), shown.password);
     MaskWithStars(txtPassword_);
 
-    auto* grid = new QGridLayout;
-    const QList<QPair<QString, QLineEdit*>> rows{
+    const QList<QPair<QString, QWidget*>> rows{
         {QStringLiteral("服务器："), txtServer_},   {QStringLiteral("端口："), txtPort_},
         {QStringLiteral("数据库："), txtDatabase_}, {QStringLiteral("用户名："), txtUser_},
         {QStringLiteral("密码："), txtPassword_},
     };
-    for (int i = 0; i < rows.size(); ++i) {
-        auto* label = new QLabel(rows[i].first, this);
-        label->setBuddy(rows[i].second);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(rows[i].second, i, 1);
-    }
-    grid->setColumnMinimumWidth(1, 240);
+    QGridLayout* grid = SettingsForm::labelledRows(this, rows);
 
-    cmdTest_ = new QPushButton(QStringLiteral("测试连接"), this);
-    cmdTest_->setObjectName(QStringLiteral("cmdTest"));
-    cmdSave_ = new QPushButton(QStringLiteral("保存"), this);
-    cmdSave_->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave_->setDefault(true);
-    cmdCancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdTest_);
-    buttons->addStretch();
-    buttons->addWidget(cmdSave_);
-    buttons->addWidget(cmdCancel_);
+    const SettingsForm::Buttons buttons = SettingsForm::buttons(this, QStringLiteral("测试连接"));
+    cmdTest_ = buttons.test;
+    cmdSave_ = buttons.save;
+    cmdCancel_ = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdTest_, &QPushButton::clicked, this, &FrmSharedBook::cmdTest_Click);

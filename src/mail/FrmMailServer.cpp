@@ -5,6 +5,7 @@
 #include "gui/AppLook.h"
 #include "gui/Dialogs.h"
 #include "gui/PasswordBox.h"
+#include "gui/SettingsForm.h"
 #include "mail/MailSession.h"
 #include "mail/MapiSend.h"
 
@@ -23,12 +24,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("邮件服务器设置");
-
-QLabel* buddyLabel(const QString& text, QWidget* box, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(box);
-    return label;
-}
 
 } // namespace
 
@@ -70,36 +65,23 @@ FrmMailServer::FrmMailServer(QWidget* parent) : WorkingDialog(parent) {
     txtHomePage_->setObjectName(QStringLiteral("txtHomePage"));
     txtHomePage_->setPlaceholderText(QStringLiteral("不填：邮件中不附主页地址"));
 
-    auto* grid = new QGridLayout;
     const QList<QPair<QString, QWidget*>> rows{
         {QStringLiteral("发送服务器："), txtServer_}, {QStringLiteral("端口："), txtPort_},
         {QStringLiteral("安全连接："), comSecurity_}, {QStringLiteral("用户名："), txtUser_},
         {QStringLiteral("密码："), txtPassword_},     {QStringLiteral("发件人地址："), txtSender_},
         {QStringLiteral("产品主页："), txtHomePage_},
     };
-    for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(buddyLabel(rows[i].first, rows[i].second, this), i, 0);
-        grid->addWidget(rows[i].second, i, 1);
-    }
-    grid->setColumnMinimumWidth(1, 240);
+    QGridLayout* grid = SettingsForm::labelledRows(this, rows);
 
-    cmdTest_ = new QPushButton(QStringLiteral("发送测试邮件"), this);
-    cmdTest_->setObjectName(QStringLiteral("cmdTest"));
-    cmdSave_ = new QPushButton(QStringLiteral("保存"), this);
-    cmdSave_->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave_->setDefault(true);
-    cmdCancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdTest_);
-    buttons->addStretch();
-    buttons->addWidget(cmdSave_);
-    buttons->addWidget(cmdCancel_);
+    const SettingsForm::Buttons buttons = SettingsForm::buttons(this, QStringLiteral("发送测试邮件"));
+    cmdTest_ = buttons.test;
+    cmdSave_ = buttons.save;
+    cmdCancel_ = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(comSecurity_, &QComboBox::activated, this, &FrmMailServer::comSecurity_Click);
