@@ -13,6 +13,9 @@
 #include "telephony/CallerIndex.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -164,6 +167,116 @@ static void BM_Server100kAddModifyDelete(benchmark::State& state) {
         3.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Server100kAddModifyDelete)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up; false when it did not come.
+bool waitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+std::unique_ptr<CustomerBook> followingBook(const QString& desk) {
+    std::unique_ptr<CustomerBook> b = CustomerBook::openServer(book(), QDate::currentDate(), desk);
+    if (!b->contacts().load().ok || !b->follow() || b->link()->state() != SharedBookLink::State::Connected)
+        qFatal("desk %s cannot follow the book", qPrintable(desk));
+    return b;
+}
+
+} // namespace
+
+// From one desk's save of a modified contact to that contact's new value in another desk's list
+// (the other desk hears of it through the server), median over 100 changes.
+static void BM_Server100kChangeReachesAnotherDesk(benchmark::State& state) {
+    const std::unique_ptr<CustomerBook> writer = loadedBook();
+    const std::unique_ptr<CustomerBook> reader = followingBook(QStringLiteral("reader"));
+    ContactStore& from = writer->contacts();
+    const ContactStore& to = reader->contacts();
+    const ContactId id = from.contacts().value(kContacts / 2);
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        ContactRecord r = from.fields(id);
+        r[kCompany] = QStringLiteral("改后公司%1").arg(n++);
+        QElapsedTimer clock;
+        clock.start();
+        const bool saved = from.modify(id, from.version(id), r).ok;
+        const bool seen = waitFor([&] { return to.version(id) == from.version(id); }, 5000);
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(elapsed / 1000.0);
+        ms.push_back(elapsed);
+        if (!saved || !seen || to.listCell(id, kCompany) != r[kCompany])
+            state.SkipWithError("the change did not reach the other desk");
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
+}
+BENCHMARK(BM_Server100kChangeReachesAnotherDesk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+
+// Five desks on the book, each saving a contact of its own once a second (VELMORA_DESK_SECONDS,
+// 60 unless set): every save must succeed and every desk must see every other desk's changes.
+static void BM_Server100kFiveDesksSaving(benchmark::State& state) {
+    constexpr int kDesks = 5;
+    const int seconds = qEnvironmentVariableIsSet("VELMORA_DESK_SECONDS") ? qEnvironmentVariableIntValue("VELMORA_DESK_SECONDS") : 60;
+    std::vector<std::unique_ptr<CustomerBook>> desks;
+    for (int d = 0; d < kDesks; ++d)
+        desks.push_back(followingBook(QStringLiteral("desk-%1").arg(d)));
+    for (auto _ : state) {
+        int errors = 0;
+        std::vector<int> heard(kDesks, 0);
+        std::vector<QMetaObject::Connection> listening;
+        for (int d = 0; d < kDesks; ++d)
+            listening.push_back(QObject::connect(&desks[d]->contacts(), &ContactStore::contactsChanged,
+                                                 [&heard, d](const ContactChange& change) {
+                                                     if (!change.ours)
+                                                         heard[d] += static_cast<int>(change.modified.size());
+                                                 }));
+        QElapsedTimer clock;
+        clock.start();
+        int saves = 0;
+        for (int second = 0; second < seconds; ++second) {
+            for (int d = 0; d < kDesks; ++d) {
+                ContactStore& store = desks[d]->contacts();
+                const ContactId id = store.contacts().value(d);
+                ContactRecord r = store.fields(id);
+                r[kCompany] = QStringLiteral("第%1秒").arg(second);
+                errors += store.modify(id, store.version(id), r).ok ? 0 : 1;
+                ++saves;
+                // The desks' saves spread over the second, as five people's would.
+                waitFor([&] { return clock.elapsed() >= (second * kDesks + d + 1) * 1000 / kDesks; }, 2000);
+            }
+        }
+        const int expected = saves - seconds; // every other desk's saves
+        // Every desk ends with every contact as its own desk last saved it.
+        const bool everyoneHeard = waitFor(
+            [&] {
+                for (int d = 0; d < kDesks; ++d)
+                    for (int c = 0; c < kDesks; ++c) {
+                        const ContactId id = desks[c]->contacts().contacts().value(c);
+                        if (desks[d]->contacts().version(id) != desks[c]->contacts().version(id))
+                            return false;
+                    }
+                return true;
+            },
+            10000);
+        for (const auto& c : listening)
+            QObject::disconnect(c);
+        state.counters["saves"] = saves;
+        state.counters["errors"] = errors;
+        state.counters["least_heard"] = *std::min_element(heard.begin(), heard.end());
+        state.counters["expected"] = expected;
+        if (errors != 0 || !everyoneHeard)
+            state.SkipWithError("a save failed or a desk missed a change");
+    }
+}
+BENCHMARK(BM_Server100kFiveDesksSaving)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -277,7 +277,7 @@ bool FrmMain::Form_Load() {
     });
     mnuSharedBook->setEnabled(true);
     connect(mnuSharedBook, &QAction::triggered, this, [this] {
-        FrmSharedBook settings(this);
+        FrmSharedBook settings(this, book_->link());
         WindowPlacement::centreOnOwner(&settings, this);
         settings.exec();
     });
@@ -354,8 +354,21 @@ bool FrmMain::Form_Load() {
     // 14. The IP prefix.
     telephony_->ReadIpPrefix();
 
+    // 15. A shared book: from here on the other desks' changes arrive, and the desk says once when
+    // it works without the server and once when the server is back.
+    if (SharedBookLink* link = book_->follow()) {
+        const auto tell = [this, link] { cSysTray1->showMessage(Dialogs::applicationTitle(), link->noticeText()); };
+        connect(link, &SharedBookLink::stateChanged, this, tell);
+        if (link->state() == SharedBookLink::State::Away)
+            tell();
+    }
+
     loaded_ = true;
     return true;
+}
+
+SharedBookLink* FrmMain::sharedBookLink() const {
+    return book_ ? book_->link() : nullptr;
 }
 
 void FrmMain::reloadAfterRestore() {

@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class RecordPanel;
+class SharedBookLink;
 class ReminderCommands;
 
 // The main window. It owns the controls and puts the subsystems together in a fixed order when
@@ -48,6 +49,8 @@ public:
     ReminderCommands& reminders() { return *reminders_; }
     HistoryCommands& history() { return *history_; }
     CallerDisplay* callerDisplay() const { return callerDisplay_; }
+    // The desk's link to a shared book's server; nullptr for a folder's book.
+    SharedBookLink* sharedBookLink() const;
     DialButtons* dialButtons() const { return dialButtons_; }
 
     static QString caption();

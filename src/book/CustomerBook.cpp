@@ -11,6 +11,7 @@
 #include "serverstore/ServerHistories.h"
 #include "serverstore/ServerReminders.h"
 #include "serverstore/ServerSchema.h"
+#include "serverstore/ServerWatch.h"
 
 #include <QSysInfo>
 
@@ -44,9 +45,18 @@ std::unique_ptr<CustomerBook> CustomerBook::openServer(const ServerAddress& addr
                                                        const QString& desk) {
     std::unique_ptr<CustomerBook> book(new CustomerBook);
     const auto connection = std::make_shared<ServerConnection>(address);
-    book->contacts_ = std::make_unique<ServerContacts>(connection);
-    book->reminders_ = std::make_unique<ServerReminders>(connection);
-    book->histories_ = std::make_unique<ServerHistories>(connection);
+    auto contacts = std::make_unique<ServerContacts>(connection);
+    auto reminders = std::make_unique<ServerReminders>(connection);
+    auto histories = std::make_unique<ServerHistories>(connection);
+    const ServerWatch::Followers followers{contacts.get(), reminders.get(), histories.get()};
+    book->makeLink_ = [address, connection, followers] {
+        auto watch = std::make_unique<ServerWatch>(address, connection, followers);
+        watch->start();
+        return watch;
+    };
+    book->contacts_ = std::move(contacts);
+    book->reminders_ = std::move(reminders);
+    book->histories_ = std::move(histories);
     book->calls_ = std::make_unique<ServerCallLog>(connection, desk, startDate);
     book->onServer_ = true;
     book->server_ = address;
@@ -65,4 +75,12 @@ QString CustomerBook::thisDesk() {
 
 QString CustomerBook::reach() {
     return server_ ? probeServer(*server_) : QString();
+}
+
+CustomerBook::~CustomerBook() = default;
+
+SharedBookLink* CustomerBook::follow() {
+    if (!link_ && makeLink_)
+        link_ = makeLink_();
+    return link_.get();
 }

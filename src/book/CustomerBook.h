@@ -5,8 +5,10 @@
 #include "store/HistoryStore.h"
 #include "store/ReminderStore.h"
 #include "store/ServerAddress.h"
+#include "store/SharedBookLink.h"
 
 #include <QDate>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,14 @@ public:
     // Starts reading the contacts and the reminders on other threads; their loads take the reads.
     void readAhead();
 
+    // For a server book, once the stores are loaded: from now on the other desks' changes arrive
+    // in the stores as they are made, and a lost server is tried again by itself. The link tells
+    // how the desk stands with the server; nullptr for a folder's book, which nobody else changes.
+    SharedBookLink* follow();
+    SharedBookLink* link() { return link_.get(); }
+
+    ~CustomerBook();
+
 private:
     CustomerBook() = default;
 
@@ -61,4 +71,7 @@ private:
     std::unique_ptr<CallLogStore> calls_;
     bool onServer_ = false;
     std::optional<ServerAddress> server_;
+    std::function<std::unique_ptr<SharedBookLink>()> makeLink_;
+    // Declared last: it is gone before the stores it hands the changes to.
+    std::unique_ptr<SharedBookLink> link_;
 };

@@ -2,6 +2,7 @@
 
 #include "book/CustomerBook.h"
 #include "book/ServerBookSetting.h"
+#include "store/SharedBookLink.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "gui/AppLook.h"
@@ -23,7 +24,7 @@ const QString kTitle = QStringLiteral("共享资料库设置");
 
 } // namespace
 
-FrmSharedBook::FrmSharedBook(QWidget* parent) : WorkingDialog(parent) {
+FrmSharedBook::FrmSharedBook(QWidget* parent, SharedBookLink* link) : WorkingDialog(parent) {
     setObjectName(QStringLiteral("frmSharedBook"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -67,8 +68,21 @@ FrmSharedBook::FrmSharedBook(QWidget* parent) : WorkingDialog(parent) {
     cmdSave_ = buttons.save;
     cmdCancel_ = buttons.cancel;
 
+    // How this desk stands with the server it works on now, kept current while the window is open.
+    lblState_ = new QLabel(this);
+    lblState_->setObjectName(QStringLiteral("lblState"));
+    lblState_->setWordWrap(true);
+    const auto showState = [this, link] {
+        lblState_->setText(QStringLiteral("当前状态：") +
+                           (link ? link->stateText() : QStringLiteral("使用本机的资料文件夹。")));
+    };
+    showState();
+    if (link)
+        connect(link, &SharedBookLink::stateChanged, this, showState);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
+    layout->addWidget(lblState_);
     layout->addLayout(grid);
     layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QLabel;
+class SharedBookLink;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +16,8 @@ class QPushButton;
 class FrmSharedBook : public WorkingDialog {
     Q_OBJECT
 public:
-    explicit FrmSharedBook(QWidget* parent = nullptr);
+    // link: the desk's link to the server of the book it works on; nullptr for a folder's book.
+    explicit FrmSharedBook(QWidget* parent = nullptr, SharedBookLink* link = nullptr);
 
     void cmdTest_Click();
     void cmdSave_Click();
@@ -29,6 +31,7 @@ private:
     Typed typed() const;
 
     std::optional<ServerAddress> stored_;
+    QLabel* lblState_ = nullptr;
     QLineEdit* txtServer_ = nullptr;
     QLineEdit* txtPort_ = nullptr;
     QLineEdit* txtDatabase_ = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/ListView.h"
 #include "core/Cp936.h"
 #include "core/TextUtil.h"
+#include "contacts/ContactConflict.h"
 #include "contacts/ContactView.h"
 #include "contacts/RecordPanel.h"
 
@@ -83,8 +84,12 @@ void ContactEditing::saveModification() {
     // The name identifies the contact's history and reminders: it never changes here.
     const StoreResult written = store.modify(n, view_.shownVersion(), boxes);
     if (written.conflict) {
-        // What was typed stays in the panel.
-        Dialogs::instance().message(view_.window(), written.error, Dialogs::Icon::Stop);
+        settleConflict(n, boxes);
+        return;
+    }
+    if (!written.ok && !store.holdsFailedWrites()) {
+        // Nothing was changed anywhere: what was typed stays open in the panel for another try.
+        Dialogs::instance().message(view_.window(), written.error + u'\n' + notSavedMessage(), Dialogs::Icon::Stop);
         return;
     }
     panel.nameBox()->setEnabled(true);
@@ -128,6 +133,40 @@ void ContactEditing::saveAddition() {
     activity_ = Activity::Browsing;
     if (!written.ok)
         reportWriteFailure(written.error);
+}
+
+QString ContactEditing::notSavedMessage() {
+    return QStringLiteral("您输入的资料仍在窗口中，尚未保存；待服务器恢复后请再次点击“保存”。");
+}
+
+void ContactEditing::settleConflict(ContactId contact, const ContactRecord& typed) {
+    ContactStore& store = view_.store();
+    // The message tells what the other desk did as the book stands now, not as this desk last heard.
+    store.refresh(contact);
+    if (store.version(contact) == 0) {
+        const int answer = Dialogs::instance().choose(view_.window(), ContactConflict::removedMessage(),
+                                                      Dialogs::Icon::Stop, ContactConflict::removedButtons());
+        if (answer == ContactConflict::SaveAsNew) {
+            editMode_ = Add;
+            view_.panel().nameBox()->setEnabled(true);
+            saveAddition();
+        } else if (answer == ContactConflict::DropTyped) {
+            cmdCancel_Click();
+        }
+        return;
+    }
+    const ContactRecord now = store.fields(contact);
+    const int answer =
+        Dialogs::instance().choose(view_.window(), ContactConflict::changedMessage(view_.shownFields(), now, typed),
+                                   Dialogs::Icon::Stop, ContactConflict::changedButtons());
+    if (answer == ContactConflict::ShowCurrent) {
+        cmdCancel_Click();
+        view_.showCustomer(store.listRow(contact), contact);
+    } else if (answer == ContactConflict::KeepTyped) {
+        const ContactRecord boxes = ContactConflict::merged(view_.shownFields(), now, typed);
+        view_.panel().setTexts(QStringList(boxes.begin(), boxes.end()));
+        view_.rebase();
+    }
 }
 
 bool ContactEditing::refuseUnstorable(const ContactRecord& boxes) {

@@ -56,6 +56,9 @@ private:
     void saveModification();
     void saveAddition();
     void reportWriteFailure(const QString& error);
+    // Another desk changed or deleted the contact being saved: the user chooses, told what changed.
+    void settleConflict(int contact, const ContactRecord& typed);
+    static QString notSavedMessage();
     // Tells the user, once, of characters the contact file cannot hold; true when there are any.
     bool refuseUnstorable(const ContactRecord& boxes);
 

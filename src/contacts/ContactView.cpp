@@ -6,11 +6,46 @@
 
 ContactView::ContactView(QWidget* window, RecordPanel* panel, ListView* list, ContactStore* store, QObject* parent)
     : QObject(parent), window_(window), panel_(panel), list_(list), store_(store) {
-    // After its own save the panel shows the contact as stored: the next modification starts from it.
     connect(store_, &ContactStore::contactsChanged, this, [this](const ContactChange& change) {
-        if (change.ours && change.modified.contains(shownRow_))
-            shownVersion_ = store_->version(shownRow_);
+        if (!change.ours) {
+            followOtherDesk(change);
+            return;
+        }
+        // After its own save the panel shows the contact as stored: the next modification starts from it.
+        if (change.modified.contains(shownRow_))
+            setShown(shownRow_);
     });
+}
+
+void ContactView::followOtherDesk(const ContactChange& change) {
+    for (const ContactId id : change.removed) {
+        const int index = listRowOfTableRow(id);
+        if (index != 0)
+            list_->removeRow(index);
+    }
+    for (const ContactId id : change.modified) {
+        const int index = listRowOfTableRow(id);
+        if (index == 0)
+            continue;
+        const QStringList cells = store_->listRow(id);
+        list_->setRowText(index, cells.value(kName));
+        for (int k = 1; k < kContactFieldCount; ++k)
+            list_->setSubItem(index, k, cells.value(k));
+    }
+    for (const ContactId id : change.added)
+        appendListRow(store_->listRow(id), id);
+    if (shownRow_ == 0 || !panel_->isLocked())
+        return; // a panel being edited keeps what was typed; a save then tells what changed
+    if (change.removed.contains(shownRow_)) {
+        clearPanel();
+    } else if (change.modified.contains(shownRow_)) {
+        panel_->setTexts(store_->listRow(shownRow_));
+        setShown(shownRow_);
+    }
+}
+
+void ContactView::rebase() {
+    setShown(shownRow_);
 }
 
 void ContactView::AddContactColumns() {
@@ -33,6 +68,7 @@ bool ContactView::fillList(const ContactStore::LoadResult& result) {
 void ContactView::setShown(ContactId contact) {
     shownRow_ = contact;
     shownVersion_ = contact != 0 ? store_->version(contact) : 0;
+    shownFields_ = contact != 0 ? store_->fields(contact) : ContactRecord{};
 }
 
 void ContactView::showCustomer(const QStringList& cells) {

@@ -40,6 +40,11 @@ public:
     // The contact the panel shows (0 when it shows none), and its version when it was shown.
     ContactId shownRow() const { return shownRow_; }
     qint64 shownVersion() const { return shownVersion_; }
+    // The contact's fields as the book held them when it was shown (each blank-padded).
+    const ContactRecord& shownFields() const { return shownFields_; }
+    // The panel's contact is taken to be shown as the book now holds it: the next save is
+    // measured against that (the user was told what another desk changed).
+    void rebase();
     // Empties the panel's twelve boxes; the panel then shows no contact (panelCleared).
     void clearPanel();
     // Appends a list row (name, then sub-items 1 to 11) standing for the contact; returns its
@@ -57,6 +62,8 @@ signals:
 
 private:
     void setShown(ContactId contact);
+    // Another desk's changes: the list follows them, and so does a panel nobody is editing.
+    void followOtherDesk(const ContactChange& change);
 
     QWidget* window_;
     RecordPanel* panel_;
@@ -64,4 +71,5 @@ private:
     ContactStore* store_;
     ContactId shownRow_ = 0;
     qint64 shownVersion_ = 0;
+    ContactRecord shownFields_;
 };

@@ -7,6 +7,7 @@
 #include "contacts/RecordPanel.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,6 +31,19 @@ HistoryCommands::HistoryCommands(QWidget* window, const RecordPanel* panel, cons
     memo_->installEventFilter(this);
     listViewport_ = list_->viewport();
     listViewport_->installEventFilter(this);
+    connect(&store_, &HistoryStore::historyChanged, this, [this](const QString& name, bool ours) {
+        if (ours || !listedName_ || !(name.isEmpty() || name == *listedName_))
+            return;
+        // Another desk's entry: the list is read again, quietly; one that cannot be read stays.
+        const HistoryStore::Entries result = store_.historyOf(*listedName_);
+        if (!result.ok)
+            return;
+        const int row = list_->currentRow();
+        while (list_->count() > 0)
+            delete list_->takeItem(list_->count() - 1);
+        list_->addItems(result.entries);
+        list_->setCurrentRow(std::min(row, list_->count() - 1));
+    });
 }
 
 void HistoryCommands::report(const QString& error) {

@@ -13,6 +13,7 @@
 #include "reminders/TodayList.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -40,6 +41,28 @@ ReminderCommands::ReminderCommands(QWidget* window, const RecordPanel* panel, co
         connect(action, &QAction::triggered, this, handler);
         action->setEnabled(true);
     }
+    connect(&store_, &ReminderStore::remindersChanged, this, [this](const QString& name, bool ours) {
+        if (!ours)
+            followOtherDesk(name);
+    });
+}
+
+void ReminderCommands::followOtherDesk(const QString& filedName) {
+    if (listedName_ && (filedName.isEmpty() || ReminderRecord::filedName(*listedName_) == filedName)) {
+        const int row = list_->currentRow();
+        ShowReminders();
+        list_->setCurrentRow(std::min(row, list_->count() - 1));
+    }
+    // Today's list follows too; the user is asked to look at it again only when it changed.
+    const QStringList due = store_.dueOn(QDate::currentDate());
+    if (due == todayLines_)
+        return;
+    const TodayList::WriteResult result = TodayList::write(todayListPath_, due);
+    if (!result.ok)
+        return; // told at the start; the list on disk stays as it was
+    todayLines_ = due;
+    if (result.written)
+        saveSetting(ConfigSettings::viewRemind, QStringLiteral("N"));
 }
 
 void ReminderCommands::report(const QString& error) {
@@ -68,8 +91,8 @@ void ReminderCommands::ReloadReminders() {
 }
 
 void ReminderCommands::BuildTodayList() {
-    const TodayList::WriteResult result =
-        TodayList::write(todayListPath_, store_.dueOn(QDate::currentDate()));
+    todayLines_ = store_.dueOn(QDate::currentDate());
+    const TodayList::WriteResult result = TodayList::write(todayListPath_, todayLines_);
     if (!result.ok)
         report(result.error);
     if (result.written)

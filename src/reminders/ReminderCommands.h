@@ -79,6 +79,8 @@ private:
     // The question asked before a reminder goes under a name shorter than the customer's.
     static QString filedUnderMessage(const QString& name, const QString& filed);
     void saveSetting(const SettingValue<QString>& setting, const QString& value);
+    // Another desk changed the reminders filed under this name (every name when empty).
+    void followOtherDesk(const QString& filedName);
 
     QWidget* window_;
     const RecordPanel* panel_;
@@ -90,4 +92,5 @@ private:
     QWidget* listViewport_ = nullptr;
     QMenu* menu_;
     std::optional<QString> listedName_;
+    QStringList todayLines_; // today's list as last written
 };

@@ -54,20 +54,40 @@ QString ServerConnection::open() {
     db.setDatabaseName(address_.database);
     db.setUserName(address_.user);
     db.setPassword(address_.password);
-    QString options = address_.connectOptions();
-    // A server that does not answer must not hold the window for libpq's default of forever.
-    bool timeoutGiven = false;
-    for (const auto& option : address_.options)
-        timeoutGiven = timeoutGiven || option.first == u"connect_timeout";
-    if (!timeoutGiven)
-        options += QStringLiteral("%1connect_timeout='10'").arg(options.isEmpty() ? QString() : QStringLiteral(";"));
-    db.setConnectOptions(options);
+    QStringList options;
+    if (!address_.connectOptions().isEmpty())
+        options.append(address_.connectOptions());
+    // A server that does not answer, or a network that went away under a connection, must not
+    // hold the window for the system's default of minutes (or libpq's of forever).
+    const std::pair<const char*, const char*> bounds[] = {
+        {"connect_timeout", "10"}, {"keepalives_idle", "10"}, {"keepalives_interval", "3"},
+        {"keepalives_count", "3"}, {"tcp_user_timeout", "15000"}};
+    for (const auto& [name, value] : bounds) {
+        bool given = false;
+        for (const auto& option : address_.options)
+            given = given || option.first == QLatin1String(name);
+        if (!given)
+            options.append(QStringLiteral("%1='%2'").arg(QLatin1String(name), QLatin1String(value)));
+    }
+    db.setConnectOptions(options.join(u';'));
     if (!db.open())
         return failure(db.lastError());
     // Texts travel as UTF-8 whatever the server's default is.
     QSqlQuery setup(db);
     setup.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+    backendPid_ = setup.exec(QStringLiteral("SELECT pg_backend_pid()")) && setup.next() ? setup.value(0).toInt() : 0;
     return {};
+}
+
+void ServerConnection::reset() {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (db.isValid())
+        db.close();
+    backendPid_ = 0;
+}
+
+QSqlDatabase ServerConnection::database() const {
+    return QSqlDatabase::database(connectionName_, false);
 }
 
 ServerConnection::Run ServerConnection::run(const QString& sql, const QVariantList& values) {
@@ -98,7 +118,7 @@ ServerConnection::Run ServerConnection::run(const QString& sql, const QVariantLi
         // A connection the server dropped is opened again by the next statement.
         if (!QSqlDatabase::database(connectionName_, false).isOpen() || says(error.text(), "server closed") ||
             says(error.text(), "no connection") || says(error.text(), "terminating connection"))
-            QSqlDatabase::database(connectionName_, false).close();
+            reset();
     }
     return run;
 }

@@ -38,6 +38,13 @@ public:
     bool commit();
     void rollback();
 
+    // Closes the connection (one the server dropped): the next statement opens a new one.
+    void reset();
+    // The server's process for this connection; 0 while not connected.
+    int backendPid() const { return backendPid_; }
+    // The connection itself (invalid before the first open), for what statements cannot do.
+    QSqlDatabase database() const;
+
     // The message for a failed connection or statement.
     QString failure(const QSqlError& error) const;
     // "共享资料库 HOST/DB" as messages name the server.
@@ -46,4 +53,5 @@ public:
 private:
     ServerAddress address_;
     QString connectionName_;
+    int backendPid_ = 0;
 };

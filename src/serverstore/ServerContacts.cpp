@@ -5,7 +5,10 @@
 #include "serverstore/ServerSchema.h"
 #include "store/StoredText.h"
 
+#include <QMetaObject>
 #include <QSqlQuery>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -275,4 +278,106 @@ ContactStore::Imported ServerContacts::importBatch(const QList<ContactRecord>& r
     change.added = imported.ids;
     emit contactsChanged(change);
     return imported;
+}
+
+void ServerContacts::otherDeskChanged(ContactId id, qint64 version, const ContactRecord& fields) {
+    const auto row = rows_.find(id);
+    if (row != rows_.end()) {
+        if (version <= row->version)
+            return;
+        row->fields = fields;
+        row->version = version;
+        if (!pending_.added.contains(id) && !pending_.modified.contains(id))
+            pending_.modified.append(id);
+    } else {
+        rows_.insert(id, {fields, version});
+        // The key is the book's order; another desk's contact may have got its key before one
+        // this desk added meanwhile.
+        order_.insert(std::lower_bound(order_.begin(), order_.end(), id), id);
+        pending_.added.append(id);
+    }
+    announceLater();
+}
+
+void ServerContacts::otherDeskRemoved(ContactId id) {
+    if (rows_.remove(id) == 0)
+        return;
+    const auto place = std::lower_bound(order_.begin(), order_.end(), id);
+    if (place != order_.end() && *place == id)
+        order_.erase(place);
+    else
+        order_.removeOne(id);
+    pending_.modified.removeOne(id);
+    // One this desk never showed goes unannounced.
+    if (!pending_.added.removeOne(id))
+        pending_.removed.append(id);
+    announceLater();
+}
+
+void ServerContacts::announceLater() {
+    if (announcing_)
+        return;
+    announcing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            announcing_ = false;
+            ContactChange change = std::exchange(pending_, {});
+            change.ours = false;
+            if (!change.added.isEmpty() || !change.modified.isEmpty() || !change.removed.isEmpty())
+                emit contactsChanged(change);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ServerContacts::fetch(ServerConnection& connection, const QList<ContactId>& ids) {
+    if (ids.isEmpty())
+        return true;
+    QStringList keys;
+    keys.reserve(ids.size());
+    for (const ContactId id : ids)
+        keys.append(QString::number(id));
+    ServerConnection::Run run = connection.run(
+        QStringLiteral("SELECT id, version, %1 FROM velmora.contacts WHERE id = ANY (?::integer[])").arg(kColumns),
+        {u'{' + keys.join(u',') + u'}'});
+    if (!run.ok)
+        return false;
+    QSet<ContactId> seen;
+    while (run.query.next()) {
+        ContactRecord fields;
+        for (int k = 0; k < kContactFieldCount; ++k)
+            fields[k] = run.query.value(2 + k).toString();
+        const ContactId id = run.query.value(0).toInt();
+        seen.insert(id);
+        otherDeskChanged(id, run.query.value(1).toLongLong(), fields);
+    }
+    for (const ContactId id : ids)
+        if (!seen.contains(id))
+            otherDeskRemoved(id);
+    return true;
+}
+
+void ServerContacts::refresh(ContactId id) {
+    if (id > 0)
+        fetch(*connection_, {id});
+}
+
+bool ServerContacts::catchUp(ServerConnection& connection) {
+    ServerConnection::Run run =
+        connection.run(QStringLiteral("SELECT id, version FROM velmora.contacts ORDER BY id"));
+    if (!run.ok)
+        return false;
+    QList<ContactId> stale;
+    QSet<ContactId> onServer;
+    while (run.query.next()) {
+        const ContactId id = run.query.value(0).toInt();
+        onServer.insert(id);
+        const auto row = rows_.constFind(id);
+        if (row == rows_.cend() || row->version < run.query.value(1).toLongLong())
+            stale.append(id);
+    }
+    for (const ContactId id : QList<ContactId>(order_))
+        if (!onServer.contains(id))
+            otherDeskRemoved(id);
+    return fetch(connection, stale);
 }

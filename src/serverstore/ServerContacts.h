@@ -39,6 +39,8 @@ public:
     StoreResult modify(ContactId id, qint64 shownVersion, const ContactRecord& fields) override;
     Removed remove(const QList<ContactId>& ids) override;
     Imported importBatch(const QList<ContactRecord>& records) override;
+    void refresh(ContactId id) override;
+    bool holdsFailedWrites() const override { return false; }
     StoreResult saveAtExit() override { return {}; }
     std::optional<Unsaved> unsaved() const override { return std::nullopt; }
 
@@ -56,10 +58,25 @@ public:
     // Every contact of the book, read over this connection.
     static Read readAll(ServerConnection& connection);
 
+    // Another desk added or changed the contact (the row as it now stands) or deleted it. What
+    // this desk holds already (its own changes) is left alone; the desk's windows hear of the
+    // changes together once the ones that arrived at once are in.
+    void otherDeskChanged(ContactId id, qint64 version, const ContactRecord& fields);
+    void otherDeskRemoved(ContactId id);
+    // Brings the list up to the server's after a time the desk could not hear it; false when
+    // the server could not be read (the list stays as it is).
+    bool catchUp(ServerConnection& connection);
+
 private:
     // Inserts one contact inside the caller's transaction; 0 when the server refused.
     ContactId insert(const ContactRecord& fields, StoreResult& result);
     LoadResult take(Read read);
+    // The rows of these contacts as the server has them, applied as another desk's changes.
+    bool fetch(ServerConnection& connection, const QList<ContactId>& ids);
+    void announceLater();
+
+    ContactChange pending_; // other desks' changes not yet announced
+    bool announcing_ = false;
 
     std::shared_ptr<ServerConnection> connection_;
     QList<ContactId> order_;

@@ -21,6 +21,9 @@ public:
     StoreResult deleteEntry(const QString& name, int index, const QString& was) override;
     StoreResult removeCustomer(const QString& name) override;
 
+    // Another desk changed what is filed under this name (every name when empty).
+    void otherDeskChanged(const QString& name) { emit historyChanged(name, false); }
+
 private:
     QString changedMeanwhileMessage() const;
     // Runs `change` on the row of entry `index` when it still reads `was`.

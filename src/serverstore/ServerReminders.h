@@ -28,6 +28,9 @@ public:
     StoreResult removeOn(const QString& trimmedName, const QString& trimmedDate) override;
     StoreResult removeCustomer(const QString& trimmedName, const QSet<QString>& remainingNames = {}) override;
 
+    // Another desk changed what is filed under this name (every name when empty).
+    void otherDeskChanged(const QString& name) { emit remindersChanged(name, false); }
+
 private:
     std::shared_ptr<ServerConnection> connection_;
     qint64 count_ = 0;

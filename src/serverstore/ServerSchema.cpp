@@ -53,10 +53,43 @@ QStringList migration(int version) {
                            "  day date NOT NULL,\n  entry text NOT NULL\n)"),
             QStringLiteral("CREATE INDEX calls_desk_day ON velmora.calls (desk, day, id)"),
         };
+    if (version == 2)
+        return {
+            // Every desk listens on one channel. A contact's change carries the whole row, so a
+            // desk applies it without asking the server again; the sender's backend tells a desk
+            // its own changes. Sent at commit, so a change rolled back is never announced.
+            QStringLiteral(
+                "CREATE FUNCTION velmora.announce_change() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                "DECLARE\n  message json;\nBEGIN\n"
+                "  IF TG_TABLE_NAME = 'contacts' THEN\n"
+                "    IF TG_OP = 'DELETE' THEN\n"
+                "      message := json_build_object('t', 'c', 'op', 'D', 'pid', pg_backend_pid(), 'id', OLD.id);\n"
+                "    ELSE\n"
+                "      message := json_build_object('t', 'c', 'op', left(TG_OP, 1), 'pid', pg_backend_pid(), "
+                "'id', NEW.id, 'v', NEW.version, 'f', json_build_array(NEW.name, NEW.company, NEW.department, "
+                "NEW.job, NEW.address, NEW.home_page, NEW.email, NEW.zip_code, NEW.phone, NEW.cell_phone, NEW.fax, "
+                "NEW.home_phone));\n"
+                "    END IF;\n"
+                "  ELSIF TG_TABLE_NAME = 'reminders' THEN\n"
+                "    message := json_build_object('t', 'r', 'pid', pg_backend_pid(), 'name', "
+                "CASE WHEN TG_OP = 'DELETE' THEN OLD.filed_name ELSE NEW.filed_name END);\n"
+                "  ELSE\n"
+                "    message := json_build_object('t', 'h', 'pid', pg_backend_pid(), 'name', "
+                "CASE WHEN TG_OP = 'DELETE' THEN OLD.customer ELSE NEW.customer END);\n"
+                "  END IF;\n"
+                "  PERFORM pg_notify('velmora_book', message::text);\n"
+                "  RETURN NULL;\nEND\n$$"),
+            QStringLiteral("CREATE TRIGGER contacts_announce AFTER INSERT OR UPDATE OR DELETE ON velmora.contacts "
+                           "FOR EACH ROW EXECUTE FUNCTION velmora.announce_change()"),
+            QStringLiteral("CREATE TRIGGER reminders_announce AFTER INSERT OR UPDATE OR DELETE ON velmora.reminders "
+                           "FOR EACH ROW EXECUTE FUNCTION velmora.announce_change()"),
+            QStringLiteral("CREATE TRIGGER history_announce AFTER INSERT OR UPDATE OR DELETE ON "
+                           "velmora.history_entries FOR EACH ROW EXECUTE FUNCTION velmora.announce_change()"),
+        };
     return {};
 }
 
-constexpr int kLatest = 1;
+constexpr int kLatest = 2;
 
 // A role's name cannot be a bound value: only plain names are taken, then quoted as names.
 bool plainRoleName(const QString& role) {

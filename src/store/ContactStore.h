@@ -99,6 +99,12 @@ public:
     virtual Removed remove(const QList<ContactId>& ids) = 0;
     // Adds the records in order until the book is full.
     virtual Imported importBatch(const QList<ContactRecord>& records) = 0;
+    // Asks the keeper of a shared book for the contact as it stands now (another desk may have
+    // changed it); what changed arrives as contactsChanged.
+    virtual void refresh(ContactId) {}
+    // A change that could not be written is still held here and written later (true), or it
+    // changed nothing and lives only in what the user typed (false).
+    virtual bool holdsFailedWrites() const { return true; }
     // At the end of a run: writes what is still due. On failure, unsaved() holds it.
     virtual StoreResult saveAtExit() = 0;
     virtual std::optional<Unsaved> unsaved() const = 0;

@@ -14,6 +14,7 @@
 #include "history/HistoryCommands.h"
 #include "reminders/ReminderCommands.h"
 #include "support/MainWindowControls.h"
+#include "support/OtherDeskRun.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestData.h"
 #include "support/TestPostgres.h"
@@ -44,6 +45,10 @@ int rowOf(const FrmMain& w, const QString& name) {
 class TestServerMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void anotherDesksChangesShow();
+    void aConcurrentChangeIsNeverOverwritten();
+    void aDeleteAgainstAModify();
+    void theServerStopsWhileEditing();
     void initTestCase();
     void aDeskWorksOnTheServer();
     void startWhileTheServerIsAway();
@@ -60,6 +65,31 @@ private:
         if (!book->contacts().load().ok)
             qFatal("the other desk cannot read the book");
         return book;
+    }
+
+    // A desk showing 张三 (company 甲, phone 1) from its own list, in the middle of a modification
+    // that typed this company.
+    void startModifying(FrmMain& w, const QString& typedCompany) {
+        w.contacts().view().showListRow(rowOf(w, u"张三"_qs));
+        controls(w).mnuModify->trigger();
+        controls(w).panel->box(kCompany)->setText(typedCompany);
+    }
+    ServerAddress bookWithZhang() const {
+        const ServerAddress server = TestPostgres::instance().createDatabase();
+        if (!ServerBookAdmin::init(server).ok)
+            qFatal("book init failed");
+        std::unique_ptr<CustomerBook> book = fromServer(server);
+        ContactRecord zhang;
+        zhang[kName] = u"张三"_qs;
+        zhang[kCompany] = u"甲"_qs;
+        zhang[kPhone] = u"1"_qs;
+        if (!book->contacts().add(zhang).result.ok)
+            qFatal("cannot add");
+        return server;
+    }
+    QString serverCell(const ServerAddress& server, int field) const {
+        const std::unique_ptr<CustomerBook> other = fromServer(server);
+        return other->contacts().listCell(other->contacts().firstNamed(u"张三"_qs), field);
     }
 
     QTemporaryDir tmp_;
@@ -179,6 +209,118 @@ void TestServerMainWindow::startWhileTheServerIsAway() {
         QVERIFY(dialogs.choices[0].text.contains(u"无法连接服务器"_qs));
         w.close();
     }
+}
+
+void TestServerMainWindow::anotherDesksChangesShow() {
+    const ServerAddress server = bookWithZhang();
+    ScriptedDialogs dialogs;
+    FrmMain w(desk(server));
+    QVERIFY(w.Form_Load());
+    w.show();
+    QVERIFY(w.sharedBookLink() && w.sharedBookLink()->state() == SharedBookLink::State::Connected);
+    w.contacts().view().showListRow(rowOf(w, u"张三"_qs));
+
+    QCOMPARE(runOtherDesk(server, {u"add"_qs, u"李四"_qs, u"乙"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(listNames(w), (QStringList{u"张三"_qs, u"李四"_qs}), 5000);
+    // The panel nobody is editing shows the other desk's change, and the shown customer's history.
+    QCOMPARE(runOtherDesk(server, {u"set"_qs, u"张三"_qs, QString::number(kCompany), u"丙"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(controls(w).panel->box(kCompany)->text().trimmed(), u"丙"_qs, 5000);
+    QCOMPARE(controls(w).ListView1->subItem(rowOf(w, u"张三"_qs), kCompany), u"丙"_qs);
+    QCOMPARE(runOtherDesk(server, {u"history"_qs, u"张三"_qs, u"来电"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(controls(w).lstHistory->count(), 1, 5000);
+    QCOMPARE(runOtherDesk(server, {u"remind"_qs, u"张三"_qs, u"3月5日"_qs, u"生日"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(controls(w).lstRemind->count(), 1, 5000);
+    // Deleted elsewhere: the row goes and the panel no longer shows a contact that is not there.
+    QCOMPARE(runOtherDesk(server, {u"delete"_qs, u"张三"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(listNames(w), QStringList{u"李四"_qs}, 5000);
+    QCOMPARE(controls(w).panel->box(kName)->text().trimmed(), QString());
+    QCOMPARE(w.contacts().view().shownRow(), 0);
+    QCOMPARE(dialogs.messages.size(), 0);
+}
+
+void TestServerMainWindow::aConcurrentChangeIsNeverOverwritten() {
+    const ServerAddress server = bookWithZhang();
+    ScriptedDialogs dialogs;
+    FrmMain w(desk(server));
+    QVERIFY(w.Form_Load());
+    w.show();
+    startModifying(w, u"甲改"_qs);
+    // Another desk changes the phone meanwhile; the panel being edited keeps what was typed.
+    QCOMPARE(runOtherDesk(server, {u"set"_qs, u"张三"_qs, QString::number(kPhone), u"2"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(controls(w).ListView1->subItem(rowOf(w, u"张三"_qs), kPhone), u"2"_qs, 5000);
+    QCOMPARE(controls(w).panel->box(kCompany)->text(), u"甲改"_qs);
+
+    dialogs.choiceAnswers.enqueue(1); // keep what was typed
+    controls(w).panel->cmdSave->click();
+    QCOMPARE(dialogs.choices.size(), 1);
+    const QString told = dialogs.choices[0].text;
+    QVERIFY2(told.contains(u"电话：“1” → “2”"_qs) && !told.contains(u"公司"_qs), qPrintable(told));
+    QCOMPARE(dialogs.choices[0].buttons, (QStringList{u"显示现有资料"_qs, u"保留我的输入"_qs}));
+    // Nothing was saved; the boxes hold the typed company and the other desk's phone.
+    QCOMPARE(serverCell(server, kCompany), u"甲"_qs);
+    QCOMPARE(controls(w).panel->box(kCompany)->text().trimmed(), u"甲改"_qs);
+    QCOMPARE(controls(w).panel->box(kPhone)->text().trimmed(), u"2"_qs);
+    QVERIFY(!controls(w).panel->isLocked());
+    controls(w).panel->cmdSave->click();
+    QCOMPARE(dialogs.choices.size(), 1);
+    QCOMPARE(serverCell(server, kCompany), u"甲改"_qs);
+    QCOMPARE(serverCell(server, kPhone), u"2"_qs);
+
+    // Showing the current record instead drops what was typed, and only that.
+    startModifying(w, u"不要"_qs);
+    QCOMPARE(runOtherDesk(server, {u"set"_qs, u"张三"_qs, QString::number(kCompany), u"丁"_qs}), QString());
+    dialogs.choiceAnswers.enqueue(0);
+    controls(w).panel->cmdSave->click();
+    QVERIFY(dialogs.choices[1].text.contains(u"公司：“甲改” → “丁”（您也改动了此项，您输入的是“不要”）"_qs));
+    QCOMPARE(controls(w).panel->box(kCompany)->text().trimmed(), u"丁"_qs);
+    QVERIFY(controls(w).panel->isLocked());
+    QCOMPARE(serverCell(server, kCompany), u"丁"_qs);
+}
+
+void TestServerMainWindow::aDeleteAgainstAModify() {
+    const ServerAddress server = bookWithZhang();
+    ScriptedDialogs dialogs;
+    FrmMain w(desk(server));
+    QVERIFY(w.Form_Load());
+    w.show();
+    startModifying(w, u"新公司"_qs);
+    QCOMPARE(runOtherDesk(server, {u"delete"_qs, u"张三"_qs}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(listNames(w), QStringList(), 5000);
+    QCOMPARE(controls(w).panel->box(kCompany)->text(), u"新公司"_qs);
+    dialogs.choiceAnswers.enqueue(0); // save as a new contact
+    controls(w).panel->cmdSave->click();
+    QCOMPARE(dialogs.choices.size(), 1);
+    QVERIFY(dialogs.choices[0].text.contains(u"另一台电脑删除了此联系人"_qs));
+    QCOMPARE(listNames(w), QStringList{u"张三"_qs});
+    QCOMPARE(serverCell(server, kCompany), u"新公司"_qs);
+    QCOMPARE(serverCell(server, kPhone), u"1"_qs);
+}
+
+void TestServerMainWindow::theServerStopsWhileEditing() {
+    const ServerAddress server = bookWithZhang();
+    ScriptedDialogs dialogs;
+    FrmMain w(desk(server));
+    QVERIFY(w.Form_Load());
+    w.show();
+    SharedBookLink* link = w.sharedBookLink();
+    startModifying(w, u"停电前输入"_qs);
+    QVERIFY(TestPostgres::instance().stop());
+    controls(w).panel->cmdSave->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].text.contains(server.display()) && dialogs.messages[0].text.contains(u"尚未保存"_qs),
+             qPrintable(dialogs.messages[0].text));
+    QVERIFY(!controls(w).panel->isLocked());
+    QCOMPARE(controls(w).panel->box(kCompany)->text(), u"停电前输入"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(link->state(), SharedBookLink::State::Away, 15000);
+    QVERIFY(link->stateText().contains(u"离线"_qs));
+    QCOMPARE(listNames(w), QStringList{u"张三"_qs});
+
+    QVERIFY(TestPostgres::instance().start());
+    QTRY_COMPARE_WITH_TIMEOUT(link->state(), SharedBookLink::State::Connected, 45000);
+    controls(w).panel->cmdSave->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(controls(w).panel->isLocked());
+    QCOMPARE(serverCell(server, kCompany), u"停电前输入"_qs);
 }
 
 QTEST_MAIN(TestServerMainWindow)
