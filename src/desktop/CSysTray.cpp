@@ -137,7 +137,7 @@ void CSysTray::attachMouseSource(QWidget* source) {
         claimedIconWindows().insert(source);
         source->setMouseTracking(true); // moves without a pressed button are reported too
         source->installEventFilter(this);
-        connect(source, &QObject::destroyed, this, [this, source] { claimedIconWindows().remove(source); });
+        connect(source, &QObject::destroyed, this, [source] { claimedIconWindows().remove(source); });
     }
 }
 

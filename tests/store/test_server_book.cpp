@@ -46,9 +46,12 @@ private slots:
     void settingsKeepThePasswordSealed();
     void searchFindsAsOnAFolder();
     void aLostServerCostsNothingTyped();
+    void anOlderBookIsUpgraded();
 
 private:
     ServerAddress freshBook();
+    // A book as the first published version left it: no change is announced to the desks.
+    ServerAddress bookOfVersionOne();
 };
 
 void TestServerBook::initTestCase() {
@@ -62,6 +65,34 @@ ServerAddress TestServerBook::freshBook() {
     if (!init.ok)
         qFatal("book init failed: %s", qPrintable(init.error));
     return address;
+}
+
+ServerAddress TestServerBook::bookOfVersionOne() {
+    const ServerAddress address = freshBook();
+    const QString error = TestPostgres::instance().sql(
+        address.database, u"DROP TRIGGER contacts_announce ON velmora.contacts; DROP TRIGGER reminders_announce ON "
+                          "velmora.reminders; DROP TRIGGER history_announce ON velmora.history_entries; DROP FUNCTION "
+                          "velmora.announce_change(); UPDATE velmora.book SET schema_version = 1"_qs);
+    if (!error.isEmpty())
+        qFatal("cannot make a version 1 book: %s", qPrintable(error));
+    return address;
+}
+
+void TestServerBook::anOlderBookIsUpgraded() {
+    const ServerAddress address = bookOfVersionOne();
+    std::unique_ptr<CustomerBook> old = CustomerBook::openServer(address, kDay, u"desk-1"_qs);
+    QVERIFY(old->contacts().load().ok == false);
+    const CliRun upgraded = cli({u"book"_qs, u"upgrade"_qs, address.url()});
+    QCOMPARE(upgraded.status, 0);
+    QVERIFY2(upgraded.out.contains(u"已从第 1 版升级到第 2 版"_qs), qPrintable(upgraded.out));
+    // Now the desks hear each other.
+    std::unique_ptr<CustomerBook> a = CustomerBook::openServer(address, kDay, u"desk-1"_qs);
+    QVERIFY(a->contacts().load().ok);
+    QVERIFY(a->follow() && a->link()->state() == SharedBookLink::State::Connected);
+    std::unique_ptr<CustomerBook> b = CustomerBook::openServer(address, kDay, u"desk-2"_qs);
+    QVERIFY(b->contacts().load().ok);
+    QVERIFY(b->contacts().add(contact(u"张三"_qs)).result.ok);
+    QTRY_COMPARE_WITH_TIMEOUT(a->contacts().contacts().size(), 1, 5000);
 }
 
 void TestServerBook::addresses_data() {
@@ -129,6 +160,7 @@ void TestServerBook::refusalsNameTheServer_data() {
     QTest::newRow("no such database") << u"database"_qs << u"服务器上没有数据库"_qs;
     QTest::newRow("not a book") << u"empty"_qs << u"不是 Velmora 客户资料库"_qs;
     QTest::newRow("newer book") << u"newer"_qs << u"比本程序认识的"_qs;
+    QTest::newRow("older book") << u"older"_qs << u"velmora-cli book upgrade"_qs;
     QTest::newRow("no server there") << u"unreachable"_qs << u"无法连接服务器"_qs;
     QTest::newRow("no rights") << u"outsider"_qs << u"没有相应的权限"_qs;
 }
@@ -148,6 +180,8 @@ void TestServerBook::refusalsNameTheServer() {
     } else if (which == u"newer") {
         address = freshBook();
         QCOMPARE(server.sql(address.database, u"UPDATE velmora.book SET schema_version = 99"_qs), QString());
+    } else if (which == u"older") {
+        address = bookOfVersionOne();
     } else if (which == u"unreachable") {
         address = freshBook();
         address.host = u"/tmp/no-server-here"_qs;
