@@ -87,6 +87,14 @@ private:
             qFatal("cannot add");
         return server;
     }
+    // The desk's main window on the book, loaded and shown; nullptr when the load failed.
+    std::unique_ptr<FrmMain> openWindow(const ServerAddress& server) const {
+        auto w = std::make_unique<FrmMain>(desk(server));
+        if (!w->Form_Load())
+            return nullptr;
+        w->show();
+        return w;
+    }
     QString serverCell(const ServerAddress& server, int field) const {
         const std::unique_ptr<CustomerBook> other = fromServer(server);
         return other->contacts().listCell(other->contacts().firstNamed(u"张三"_qs), field);
@@ -214,9 +222,9 @@ void TestServerMainWindow::startWhileTheServerIsAway() {
 void TestServerMainWindow::anotherDesksChangesShow() {
     const ServerAddress server = bookWithZhang();
     ScriptedDialogs dialogs;
-    FrmMain w(desk(server));
-    QVERIFY(w.Form_Load());
-    w.show();
+    const std::unique_ptr<FrmMain> window = openWindow(server);
+    QVERIFY(window);
+    FrmMain& w = *window;
     QVERIFY(w.sharedBookLink() && w.sharedBookLink()->state() == SharedBookLink::State::Connected);
     w.contacts().view().showListRow(rowOf(w, u"张三"_qs));
 
@@ -241,9 +249,9 @@ void TestServerMainWindow::anotherDesksChangesShow() {
 void TestServerMainWindow::aConcurrentChangeIsNeverOverwritten() {
     const ServerAddress server = bookWithZhang();
     ScriptedDialogs dialogs;
-    FrmMain w(desk(server));
-    QVERIFY(w.Form_Load());
-    w.show();
+    const std::unique_ptr<FrmMain> window = openWindow(server);
+    QVERIFY(window);
+    FrmMain& w = *window;
     startModifying(w, u"甲改"_qs);
     // Another desk changes the phone meanwhile; the panel being edited keeps what was typed.
     QCOMPARE(runOtherDesk(server, {u"set"_qs, u"张三"_qs, QString::number(kPhone), u"2"_qs}), QString());
@@ -280,9 +288,9 @@ void TestServerMainWindow::aConcurrentChangeIsNeverOverwritten() {
 void TestServerMainWindow::aDeleteAgainstAModify() {
     const ServerAddress server = bookWithZhang();
     ScriptedDialogs dialogs;
-    FrmMain w(desk(server));
-    QVERIFY(w.Form_Load());
-    w.show();
+    const std::unique_ptr<FrmMain> window = openWindow(server);
+    QVERIFY(window);
+    FrmMain& w = *window;
     startModifying(w, u"新公司"_qs);
     QCOMPARE(runOtherDesk(server, {u"delete"_qs, u"张三"_qs}), QString());
     QTRY_COMPARE_WITH_TIMEOUT(listNames(w), QStringList(), 5000);
@@ -299,9 +307,9 @@ void TestServerMainWindow::aDeleteAgainstAModify() {
 void TestServerMainWindow::theServerStopsWhileEditing() {
     const ServerAddress server = bookWithZhang();
     ScriptedDialogs dialogs;
-    FrmMain w(desk(server));
-    QVERIFY(w.Form_Load());
-    w.show();
+    const std::unique_ptr<FrmMain> window = openWindow(server);
+    QVERIFY(window);
+    FrmMain& w = *window;
     SharedBookLink* link = w.sharedBookLink();
     startModifying(w, u"停电前输入"_qs);
     QVERIFY(TestPostgres::instance().stop());
