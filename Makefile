@@ -24,27 +24,29 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
-# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder,
+# by clang with the fuzzer's coverage: the same build serves the fuzz targets, so CI compiles the
+# program twice rather than three times. Line tables are debug information enough for the reports.
 SANITIZE_BUILD ?= build-sanitize
+SANITIZE_CONFIGURE = cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
+	  -DVELMORA_BENCH=OFF $(if $(CI),-DVELMORA_WERROR=ON)
 # Any report fails the test that caused it; leaks inside third-party libraries are listed in
 # scripts/lsan.supp.
 SANITIZE_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:check_initialization_order=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 test-sanitize: setup
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-	  -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF $(if $(CI),-DVELMORA_WERROR=ON)
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS each (clang and libFuzzer, its own folder).
-FUZZ_BUILD ?= build-fuzz
+# Every fuzz target for FUZZ_SECONDS each, from the sanitizer build.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzzers
+	@bash scripts/fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 .PHONY: package package-check
 
 # The Debian package velmora_<version>_amd64.deb, in $(BUILD).
