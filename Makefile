@@ -8,8 +8,11 @@ ARGS ?=
 setup:
 	@bash scripts/setup.sh
 
+# CI keeps line tables only: the package is stripped anyway, and full debug information is a
+# fifth of the compile time.
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELMORA_WERROR=ON)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(CI),-DVELMORA_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
