@@ -82,7 +82,9 @@ void TestSeveralDesks::changesReachTheOtherDesks() {
     // Added at B: in A's list, and A's caller ID knows the number a moment later.
     const ContactId zhang = atB.add(contact(u"张三"_qs, u"甲"_qs, u"010-6588 1234"_qs)).id;
     QVERIFY(zhang != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(atA.contacts(), QList<ContactId>{zhang}, kArrives);
+    // The windows hear of it once the store has it.
+    QTRY_COMPARE_WITH_TIMEOUT(seenAtA.size(), 1, kArrives);
+    QCOMPARE(atA.contacts(), QList<ContactId>{zhang});
     QCOMPARE(atA.listRow(zhang), atB.listRow(zhang));
     QCOMPARE(callerAtA.find(u"01065881234"_qs, u"0519"_qs).id, zhang);
     QVERIFY(!seenAtA.constLast().at(0).value<ContactChange>().ours);
