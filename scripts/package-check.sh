@@ -47,7 +47,7 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-check: Depends: $depends"
 for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsodium23 fonts-wqy-microhei \
-  qt6-translations-l10n libqt6svg6 libarchive13 libvmime1 libqt6sql6-psql libphonenumber8 libgeocoding8; do
+  qt6-translations-l10n libqt6svg6 libarchive13 libvmime1 libqt6sql6-psql "libphonenumber8(-protobuf[0-9]+)?" libgeocoding8; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
