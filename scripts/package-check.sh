@@ -21,6 +21,7 @@ expected=$(sort <<'FILES'
 /usr/bin/velmora-cli
 /usr/lib/udev/rules.d/60-velmora-modem.rules
 /usr/lib/velmora/velmora-mail.so
+/usr/lib/velmora/velmora-phonenumbers.so
 /usr/share/applications/velmora.desktop
 /usr/share/bash-completion/completions/velmora-cli
 /usr/share/doc/velmora/copyright
@@ -46,7 +47,7 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-check: Depends: $depends"
 for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsodium23 fonts-wqy-microhei \
-  qt6-translations-l10n libqt6svg6 libarchive13 libvmime1 libqt6sql6-psql; do
+  qt6-translations-l10n libqt6svg6 libarchive13 libvmime1 libqt6sql6-psql "libphonenumber8(-protobuf[0-9]+)?" libgeocoding8; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 
@@ -101,6 +102,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "$deb"
 [ "$(/usr/bin/velmora --version)" = "Velmora $version" ] || fail "velmora --version"
 # The mail engine, loaded at the first mail, with every library it needs installed.
 ! ldd /usr/lib/velmora/velmora-mail.so | grep -q 'not found' || fail "the mail engine lacks a library"
+# The number module, loaded at the first number, likewise; the place of a number proves its data.
+! ldd /usr/lib/velmora/velmora-phonenumbers.so | grep -q 'not found' || fail "the number module lacks a library"
 /usr/bin/velmora-cli --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
 /usr/bin/velmora --help | grep -q -- '--data' || fail "velmora --help"
 python3 "$root/scripts/check_manpages.py" /usr/bin/velmora /usr/bin/velmora-cli /usr/share/man/man1 \

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-serialport-dev libqt6svg6
-  libsodium-dev libvmime-dev libbenchmark-dev libuchardet-dev
+  libsodium-dev libvmime-dev libbenchmark-dev libuchardet-dev libphonenumber-dev
   fonts-wqy-microhei xvfb xauth
   fonts-arphic-uming x11-utils
   trayer xdotool imagemagick poppler-utils socat python3-aiosmtpd msmtp openssl

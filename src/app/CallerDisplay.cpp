@@ -9,6 +9,7 @@
 #include "contacts/RecordPanel.h"
 #include "desktop/CSysTray.h"
 #include "telephony/CallerMatch.h"
+#include "telephony/PhoneNumbers.h"
 #include "telephony/TelephonySettings.h"
 
 #include <QLineEdit>
@@ -35,6 +36,26 @@ QString CallerDisplay::noticeText(const QString& number, const QStringList* cell
     if (!company.isEmpty())
         who += (who.isEmpty() ? QString() : QStringLiteral("　")) + company;
     return who.isEmpty() ? number : who + u'\n' + number;
+}
+
+QString CallerDisplay::unknownCallerText(const QString& number, const QString& lineName, const QString& place) {
+    QStringList lines;
+    if (!lineName.isEmpty())
+        lines.append(lineName);
+    if (!number.isEmpty())
+        lines.append(number);
+    if (!place.isEmpty())
+        lines.append(place);
+    return lines.join(u'\n');
+}
+
+QString CallerDisplay::entryTip(const QString& number) const {
+    const Caller caller = lookUp(number);
+    if (caller.cells)
+        return TextUtil::TrimBlanks(caller.cells->value(kName));
+    if (number.isEmpty() || number == u"UNKNOWN")
+        return QString();
+    return unknownCallerText(QString(), lineNames_.value(number), PhoneNumbers::placeText(number));
 }
 
 QString CallerDisplay::heldBackText() {
@@ -78,13 +99,24 @@ void CallerDisplay::show(const QString& number, const Caller& caller) {
         contacts_.view().showCustomer(*caller.cells, caller.tableRow);
         return;
     }
-    editing.startAdding(window_->isVisible());
+    prepareNewContact(number, caller);
+}
+
+void CallerDisplay::prepareNewContact(const QString& number, const Caller& caller) {
+    contacts_.editing().startAdding(window_->isVisible());
     contacts_.panel().box(caller.mobile ? kCellPhone : kPhone)->setText(number);
+    // The name the line sent is a start for the contact's name; the user may write over it.
+    if (const QString name = lineNames_.value(number); !name.isEmpty())
+        contacts_.panel().box(kName)->setText(name);
     prepared_ = contacts_.panel().texts();
 }
 
 void CallerDisplay::IdentifyCaller(const IncomingCaller& call) {
     const QString& number = call.number;
+    if (!call.name.isEmpty())
+        lineNames_.insert(number, call.name);
+    else
+        lineNames_.remove(number);
     const Caller caller = lookUp(number);
     const bool held = panelHoldsEdit();
     if (!held)
@@ -92,7 +124,9 @@ void CallerDisplay::IdentifyCaller(const IncomingCaller& call) {
     if (!held && !windowOutOfSight())
         return;
     if (notifier_) {
-        QString text = noticeText(number, caller.cells ? &*caller.cells : nullptr);
+        // Where an unknown number is from is looked up only now, after the panel is filled.
+        QString text = caller.cells ? noticeText(number, &*caller.cells)
+                                    : unknownCallerText(number, call.name, PhoneNumbers::placeText(number));
         if (held)
             text += u'\n' + heldBackText();
         notifier_(noticeTitle(), text);

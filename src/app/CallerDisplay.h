@@ -4,6 +4,7 @@
 #include "telephony/CallerIndex.h"
 #include "telephony/IncomingCaller.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,12 @@ public:
     static QString noticeTitle();
     // The matched contact's name and company above the number; the number alone otherwise.
     static QString noticeText(const QString& number, const QStringList* cells);
+    // A caller not in the book: the name the line sent above the number, and where the number is
+    // from below it, each when known.
+    static QString unknownCallerText(const QString& number, const QString& lineName, const QString& place);
+    // What an entry of the call list tells about its number: the contact's name, or for a
+    // caller not in the book where the number is from; empty when nothing is known.
+    QString entryTip(const QString& number) const;
     // Added to the notice of a caller held back by an edit.
     static QString heldBackText();
 
@@ -58,6 +65,7 @@ private:
     };
     Caller lookUp(const QString& number) const;
     void show(const QString& number, const Caller& caller);
+    void prepareNewContact(const QString& number, const Caller& caller);
     bool windowOutOfSight() const;
 
     ContactCommands& contacts_;
@@ -67,4 +75,7 @@ private:
     Notifier notifier_;
     QStringList prepared_; // the panel as the last caller without a match left it
     QString heldBack_;     // the caller of the last notice, when an edit held it back
+    // The names the lines sent this run, by number: a caller shown again from the call list
+    // comes with it.
+    QHash<QString, QString> lineNames_;
 };

@@ -28,6 +28,7 @@
 #include "mail/FrmMailServer.h"
 #include "mail/FrmMailto.h"
 #include "reminders/ReminderCommands.h"
+#include "telephony/CallHistoryCommands.h"
 #include "telephony/CallList.h"
 #include "telephony/DialButtons.h"
 #include "telephony/TelephonySettings.h"
@@ -166,6 +167,7 @@ void FrmMain::buildMenus() {
     mnuCustomer->addSeparator();
     mnuFind = addMenuItem(mnuCustomer, "mnuFind", QStringLiteral("&F查找"));
     addMenuItem(mnuCustomer, "mnuDuplicates", QStringLiteral("查找重复客户"));
+    addMenuItem(mnuCustomer, "mnuCallHistory", QStringLiteral("通话记录"));
     mnuCustomer->addSeparator();
     mnuImport = addMenuItem(mnuCustomer, "mnuImport", QStringLiteral("&I导入"));
     mnuOutport = addMenuItem(mnuCustomer, "mnuOutport", QStringLiteral("&O导出"));
@@ -311,6 +313,8 @@ bool FrmMain::Form_Load() {
     connect(telephony_.get(), &Telephony::identifyCaller, callerDisplay_, &CallerDisplay::IdentifyCaller);
     connect(telephony_->callList(), &CallList::callerEntryClicked, callerDisplay_,
             &CallerDisplay::showCaller);
+    telephony_->callList()->setEntryTip(
+        [display = callerDisplay_](const QString& number) { return display->entryTip(number); });
     dialButtons_ = new DialButtons(*telephony_, *panel, this);
     if (cSysTray1)
         telephony_->setNotifier([tray = cSysTray1](const QString& title, const QString& text) {
@@ -318,16 +322,11 @@ bool FrmMain::Form_Load() {
         });
     if (!telephony_->StartLines())
         return false;
-    connect(telephony_->callList(), &CallList::dialBackRequested, this, [this](const QString& number) {
-        // A disabled button ignores a click: the user is told why nothing is dialled.
-        if (!panel->cmdDialPhone->isEnabled()) {
-            Dialogs::instance().message(
-                this, QStringLiteral("线路正忙（正在拨打另一个号码），请先挂断再回拨"), Dialogs::Icon::Stop);
-            return;
-        }
-        panel->box(kPhone)->setText(number);
-        panel->cmdDialPhone->click();
-    });
+    connect(telephony_->callList(), &CallList::dialBackRequested, this, &FrmMain::dialBack);
+    auto* callHistory = new CallHistoryCommands(
+        *panel, telephony_->callList()->log(), mnuCustomer->findChild<QAction*>(QStringLiteral("mnuCallHistory")),
+        [] { return TelephonySettings::areaCode(Settings()); }, this);
+    connect(callHistory, &CallHistoryCommands::dialBackRequested, this, &FrmMain::dialBack);
     connect(mnuModem, &QAction::triggered, telephony_.get(), &Telephony::mnuModem_Click);
     connect(mnuIP, &QAction::triggered, telephony_.get(), &Telephony::mnuIP_Click);
     mnuModem->setEnabled(true);
@@ -445,4 +444,15 @@ void FrmMain::Form_Unload() {
         return;
     unloaded_ = true;
     contacts_->SaveContacts();
+}
+
+void FrmMain::dialBack(const QString& number) {
+    // A disabled button ignores a click: the user is told why nothing is dialled.
+    if (!panel->cmdDialPhone->isEnabled()) {
+        Dialogs::instance().message(this, QStringLiteral("线路正忙（正在拨打另一个号码），请先挂断再回拨"),
+                                    Dialogs::Icon::Stop);
+        return;
+    }
+    panel->box(kPhone)->setText(number);
+    panel->cmdDialPhone->click();
 }

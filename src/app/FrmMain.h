@@ -134,6 +134,8 @@ private:
     void Form_Resize();
     void Form_QueryUnload();
     void Form_Unload();
+    // Dials number with the phone box's button, as the call list's "回拨" does.
+    void dialBack(const QString& number);
 
     DataDir data_;
     std::unique_ptr<CustomerBook> book_;

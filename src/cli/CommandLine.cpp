@@ -74,6 +74,9 @@ const QList<CliCommand>& CliCommands() {
          CustomerFileCommands::runHistory},
         {"reminders", "NAME", "the customer's reminders: date TAB memo", oneArgument,
          CustomerFileCommands::runReminders},
+        {"calls", "NAME", "every logged call to and from the customer's numbers, newest first:\n"
+         "day, time as logged, 来电 or 去电, number (and desk on a shared book)",
+         oneArgument, CustomerFileCommands::runCalls},
         {"today", "[--date YYYY-MM-DD]", "the lines of today's reminder list for that date (default today)",
          optionalDate, CustomerFileCommands::runToday},
         {"backup", "ARCHIVE.zip", "writes the data folder into a zip archive", oneArgument,

@@ -3,6 +3,11 @@
 #include "core/DataDir.h"
 #include "core/TextUtil.h"
 #include "book/CustomerBook.h"
+#include "cli/ListRows.h"
+#include "core/Settings.h"
+#include "store/ContactRecord.h"
+#include "telephony/CustomerCalls.h"
+#include "telephony/TelephonySettings.h"
 
 #include <QDate>
 #include <QDir>
@@ -81,6 +86,32 @@ int runToday(const DataDir& data, const QStringList& args, QTextStream& out, QTe
         return 2;
     printLines(book->reminders().dueOn(date), out);
     return 0;
+}
+
+int runCalls(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 1 || !haveDataFolder(data, err))
+        return 2;
+    const auto rows = LoadListRows(data, err);
+    if (!rows)
+        return 2;
+    // Every contact of that name: the window shows one, but a name may stand for several.
+    const QString name = TextUtil::TrimBlanks(args.first());
+    QStringList numbers;
+    for (const QStringList& row : *rows)
+        if (TextUtil::TrimBlanks(row.value(kName)) == name)
+            for (const int field : {kPhone, kCellPhone, kFax, kHomePhone})
+                numbers.append(row.value(field));
+    if (numbers.isEmpty()) {
+        err << "velmora-cli: no contact named " << name << '\n';
+        return 1;
+    }
+    const CallLogStore::History history = openForReading(data)->calls().everyCall();
+    if (!history.ok)
+        err << "velmora-cli: " << history.error << '\n';
+    const QString ownAreaCode = TelephonySettings::areaCode(Settings(QStringLiteral("velmora")));
+    for (const CustomerCalls::Call& call : CustomerCalls::find(history.calls, numbers, ownAreaCode))
+        out << CustomerCalls::lineText(call) << '\n';
+    return history.ok ? 0 : 2;
 }
 
 } // namespace CustomerFileCommands

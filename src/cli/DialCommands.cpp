@@ -5,6 +5,7 @@
 #include "cli/ListRows.h"
 #include "telephony/CallerMatch.h"
 #include "telephony/DialString.h"
+#include "telephony/PhoneNumbers.h"
 #include "telephony/TelephonySettings.h"
 
 int runMatchCommand(const DataDir& data, const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -22,6 +23,9 @@ int runMatchCommand(const DataDir& data, const QStringList& args, QTextStream& o
     out << (match.numberClass == NumberClass::Mobile ? "mobile" : "landline") << '\n';
     if (!match.row) {
         out << "no match\n";
+        // Where a caller not in the book is from, as the program's notice shows it.
+        if (const QString place = PhoneNumbers::placeText(args.first()); !place.isEmpty())
+            out << place << '\n';
         return 1;
     }
     out << rows[*match.row].join(u'\t') << '\n';

@@ -8,6 +8,14 @@ bool IsMobileDigits(const QString& digits) {
     return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+QString DigitsOf(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c.category() == QChar::Number_DecimalDigit)
+            digits.append(QChar(u'0' + c.digitValue())); // full-width digits typed in a Chinese IME
+    return digits;
+}
+
 QString ComparableNumber(const QString& text, const QString& ownAreaCode) {
     QString digits;
     bool plus = false;
@@ -28,10 +36,7 @@ QString ComparableNumber(const QString& text, const QString& ownAreaCode) {
     if (digits.startsWith(u'0') && IsMobileDigits(digits.mid(1)))
         return digits.mid(1);
     if (!digits.startsWith(u'0') && !digits.startsWith(u'1') && (digits.size() == 7 || digits.size() == 8)) {
-        QString area;
-        for (QChar c : ownAreaCode)
-            if (c.category() == QChar::Number_DecimalDigit)
-                area.append(QChar(u'0' + c.digitValue()));
+        const QString area = DigitsOf(ownAreaCode);
         if (!area.isEmpty())
             return (area.startsWith(u'0') ? area : u'0' + area) + digits;
     }

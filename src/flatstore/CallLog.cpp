@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 CallLog::CallLog(QString logFolder, const QDate& startDate, QObject* parent)
     : CallLogStore(parent), path_(logFolder + u'/' + fileName(startDate)) {
@@ -63,4 +66,41 @@ void CallLog::close() {
 CallLogStore::Calls CallLog::todaysCalls() const {
     ReadResult read = readExisting();
     return {read.error.isEmpty(), read.error, std::move(read.lines)};
+}
+
+QDate CallLog::dayOfFile(const QString& fileName) {
+    static const QRegularExpression kName(QStringLiteral("^(\\d\\d)-(\\d\\d)-(\\d\\d)\\.txt$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kName.match(fileName);
+    if (!m.hasMatch())
+        return QDate();
+    // A log is named on the day it is written, never later: the latest such century.
+    int year = 2000 + m.captured(1).toInt();
+    if (year > QDate::currentDate().year())
+        year -= 100;
+    return QDate(year, m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+CallLogStore::History CallLog::everyCall() const {
+    History history;
+    const QDir folder = QFileInfo(path_).absoluteDir();
+    QList<std::pair<QDate, QString>> days;
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (const QDate day = dayOfFile(name); day.isValid())
+            days.append({day, name});
+    std::sort(days.begin(), days.end());
+    for (const auto& [day, name] : days) {
+        const QString path = folder.filePath(name);
+        const std::optional<QByteArray> data = StoredFile::readAll(path);
+        if (!data) {
+            if (history.ok)
+                history.error = readError(path);
+            history.ok = false;
+            continue;
+        }
+        for (QString& line : StoredFile::decodeLines(*data))
+            if (!line.isEmpty())
+                history.calls.append({day, QString(), std::move(line)});
+    }
+    return history;
 }

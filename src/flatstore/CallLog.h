@@ -41,6 +41,10 @@ public:
     // Writes the entry and CR LF and flushes; false when that failed.
     bool write(const QString& entry);
     void close() override;
+    // The calls of every "yy-mm-dd.txt" in the log's folder.
+    History everyCall() const override;
+    // The day of a log file's name; an invalid date for any other name.
+    static QDate dayOfFile(const QString& fileName);
 
 
     static QString readError(const QString& path);

@@ -1,29 +1,26 @@
 #include "mail/MailEngineModule.h"
 
 #include "core/ProgramFolder.h"
+#include "core/ProgramModule.h"
 
 #include <QDir>
-#include <QLibrary>
 
 namespace MailEngineModule {
 
 QString pathFor(const QString& executableFolder) {
-    return QDir::cleanPath(executableFolder + QStringLiteral("/../lib/velmora/velmora-mail.so"));
+    return ProgramModule::pathFor(executableFolder, QStringLiteral("velmora-mail.so"));
 }
 
 Module load(const QString& path) {
+    const ProgramModule::Loaded loaded =
+        ProgramModule::load(path, kMailEngineInterfaceSymbol, kMailEngineInterface, kCreateMailEngineSymbol);
     Module module;
-    QLibrary library(path);
-    if (!library.load()) {
-        module.error = QStringLiteral("无法加载邮件组件 %1：%2").arg(QDir::toNativeSeparators(path), library.errorString());
-        return module;
-    }
-    const auto interface = reinterpret_cast<MailEngineInterface>(library.resolve(kMailEngineInterfaceSymbol));
-    if (interface && interface() == kMailEngineInterface)
-        module.create = reinterpret_cast<CreateMailEngine>(library.resolve(kCreateMailEngineSymbol));
-    if (!module.create)
+    module.create = reinterpret_cast<CreateMailEngine>(loaded.entry);
+    if (loaded.broken)
         module.error = QStringLiteral("邮件组件 %1 已损坏或与本程序的版本不符，请重新安装本程序")
                            .arg(QDir::toNativeSeparators(path));
+    else if (!module.create)
+        module.error = QStringLiteral("无法加载邮件组件 %1：%2").arg(QDir::toNativeSeparators(path), loaded.error);
     return module;
 }
 

@@ -37,3 +37,17 @@ QString ServerCallLog::append(const QString& entry) {
         QStringLiteral("INSERT INTO velmora.calls (desk, day, entry) VALUES (?, ?, ?)"), {desk_, day_, HistoryLine(entry)});
     return run.ok ? QString() : run.error;
 }
+
+CallLogStore::History ServerCallLog::everyCall() const {
+    ServerConnection::Run run = connection_->run(
+        QStringLiteral("SELECT day, desk, entry FROM velmora.calls ORDER BY day, id"), {});
+    History history;
+    if (!run.ok) {
+        history.ok = false;
+        history.error = run.error;
+        return history;
+    }
+    while (run.query.next())
+        history.calls.append({run.query.value(0).toDate(), run.query.value(1).toString(), run.query.value(2).toString()});
+    return history;
+}

@@ -20,6 +20,7 @@ public:
     bool isOpen() const override { return open_; }
     QString append(const QString& entry) override;
     void close() override { open_ = false; }
+    History everyCall() const override;
 
     const QString& desk() const { return desk_; }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -146,7 +147,21 @@ void CallList::mnuOldRecords_Click() {
     openWithDesktop(window(), QUrl::fromLocalFile(logFolder_));
 }
 
+QString CallList::entryTipText(int row) const {
+    const QListWidgetItem* item = lstStatus_->item(row);
+    if (!item || !entryTip_)
+        return QString();
+    const auto number = entryNumber(item->text());
+    return number ? entryTip_(*number) : QString();
+}
+
 bool CallList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listViewport_ && event->type() == QEvent::ToolTip) {
+        // Filled in now, so that the list view shows it as the item's own tip.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (QListWidgetItem* item = lstStatus_->itemAt(help->pos()))
+            item->setToolTip(entryTipText(lstStatus_->row(item)));
+    }
     if (watched == listViewport_ && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

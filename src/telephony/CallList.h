@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -41,6 +42,13 @@ public:
     void mnuPrint_Click();
     void mnuOldRecords_Click();
 
+    // What an entry's tool tip tells about its number (who it is, where it is from); asked
+    // when the mouse rests on the entry, never while the list is filled.
+    using EntryTip = std::function<QString(const QString& number)>;
+    void setEntryTip(EntryTip tip) { entryTip_ = std::move(tip); }
+    // The tool tip of entry row: EntryTip of its number, for the entries of both kinds.
+    QString entryTipText(int row) const;
+
     // The number of a call entry ("L-" or "B-", the number, a blank, the time): the text before
     // the first blank without its first two characters; nullopt when there is no blank.
     static std::optional<QString> entryNumber(const QString& entry);
@@ -68,4 +76,5 @@ private:
     QMenu* mnuCallList_;
     QMenu* ownMenu_; // the list's own menu until the window gives its own
     bool writeFailureShown_ = false;
+    EntryTip entryTip_;
 };

@@ -73,7 +73,7 @@ CallerIndex::Found CallerIndex::find(const QString& number, const QString& ownAr
     found.id = first(exact_, found.numberClass, number);
     if (found.id)
         return found;
-    const QString wanted = ComparableNumber(number, ownAreaCode);
+    const QString wanted = CallerComparable(number, ownAreaCode);
     if (!wanted.isEmpty())
         found.id = first(comparable_, ClassifyNumber(wanted), wanted);
     return found;

@@ -2,6 +2,7 @@
 
 #include "core/TextUtil.h"
 #include "store/ContactRecord.h"
+#include "telephony/PhoneNumbers.h"
 
 #include <algorithm>
 #include <span>
@@ -29,8 +30,33 @@ std::optional<int> firstRow(qsizetype rowCount, const ContactCell& cell, std::sp
 } // namespace
 
 NumberClass ClassifyNumber(const QString& number) {
+    if (number.isEmpty() || number == u"UNKNOWN")
+        return NumberClass::Landline;
+    if (const auto facts = PhoneNumbers::facts(number); facts && facts->kind != NumberFacts::Kind::Unknown)
+        return facts->kind == NumberFacts::Kind::Mobile && facts->countryCode == 86 ? NumberClass::Mobile
+                                                                                   : NumberClass::Landline;
+    // The numbering plan's data lags behind the ranges opened since it was made: a number of
+    // the mobile shape it does not know is still a mobile number.
     const QString digits = number.startsWith(u'0') ? number.mid(1) : number;
     return IsMobileDigits(digits) ? NumberClass::Mobile : NumberClass::Landline;
+}
+
+QString CallerComparable(const QString& number, const QString& ownAreaCode) {
+    const QString digits = DigitsOf(number);
+    if (digits.isEmpty())
+        return digits;
+    // Twelve digits hold the longest national form ("0" and a mobile or an eight-digit number
+    // after a four-digit area code): only a longer number has something in front of it, and a
+    // year of call logs is read without asking the numbering plan about every call.
+    if (digits.size() <= 12)
+        return ComparableNumber(number, ownAreaCode);
+    // What the numbering plan takes off the front (an IP-call prefix, +86, 0086) is not part of
+    // the number; a digit it would add is not the caller's.
+    if (const auto facts = PhoneNumbers::facts(number); facts && facts->countryCode == 86 &&
+                                                         !facts->national.isEmpty() &&
+                                                         digits.endsWith(facts->national))
+        return ComparableNumber(facts->national, ownAreaCode);
+    return ComparableNumber(number, ownAreaCode);
 }
 
 CallerMatch MatchCaller(const QString& number, const QList<QStringList>& rows, const QString& ownAreaCode) {
@@ -49,7 +75,7 @@ CallerMatch MatchCaller(const QString& number, qsizetype rowCount, const Contact
                          [](const QString& text) { return TextUtil::TrimBlanks(text); });
     if (match.row)
         return match;
-    const QString wanted = ComparableNumber(number, ownAreaCode);
+    const QString wanted = CallerComparable(number, ownAreaCode);
     if (wanted.isEmpty())
         return match;
     match.row = firstRow(rowCount, cell, comparedColumns(ClassifyNumber(wanted)), wanted,

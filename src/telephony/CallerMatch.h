@@ -17,7 +17,13 @@ struct CallerMatch {
     std::optional<int> row; // 0-based position of the first matching row
 };
 
+// Mobile when the numbering plan (PhoneNumbers) knows the number as a Chinese mobile, after an
+// IP-call prefix, +86, 0086 or the long-distance "0"; a number it does not know is mobile when
+// it has the mobile shape (IsMobileDigits, with or without the "0").
 NumberClass ClassifyNumber(const QString& number);
+// A caller's number as the one rule (ComparableNumber) compares it, with whatever the numbering
+// plan finds in front of the number itself (an IP-call prefix such as 17951) taken off.
+QString CallerComparable(const QString& number, const QString& ownAreaCode);
 
 // rows: the contact list's rows in display order, each with its twelve cells (row text first).
 // First pass: a stored cell matches when, trimmed of blanks, it equals the number exactly.

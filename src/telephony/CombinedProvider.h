@@ -48,6 +48,7 @@ private:
             sink->deviceRecovered(first + device, text);
         }
         void callFailed(int device, const QString& text) override { sink->callFailed(first + device, text); }
+        void lineWorking(int device, bool working) override { sink->lineWorking(first + device, working); }
     };
     struct Part {
         std::unique_ptr<TelephonyProvider> provider;

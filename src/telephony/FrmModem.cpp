@@ -45,7 +45,8 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       lines_(lines), lineBox_(new QComboBox(this)), cmdSave_(new QPushButton(QStringLiteral("保存"), this)),
       cmdProbe_(new QPushButton(QStringLiteral("重新检测"), this)), comCountry_(new QComboBox(this)),
-      txtAreaCode_(new QLineEdit(this)), lblHomePage_(new QLabel(this)), lblProblem_(new QLabel(this)) {
+      txtAreaCode_(new QLineEdit(this)), lblHomePage_(new QLabel(this)), lblProblem_(new QLabel(this)),
+      lblLineState_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmModem"));
     setWindowTitle(QStringLiteral("Velmora 设置语音Modem"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -133,6 +134,11 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     lblProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblProblem_->hide();
     layout->addWidget(lblProblem_);
+    // Each open line's state at a glance, kept up to date while the window is open.
+    lblLineState_->setObjectName(QStringLiteral("lblLineState"));
+    lblLineState_->setWordWrap(true);
+    lblLineState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblLineState_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave_);
@@ -145,6 +151,8 @@ FrmModem::FrmModem(LineManager& lines, QWidget* parent)
     setFixedWidth(6600 / 15);
 
     connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::rescan);
+    connect(&lines_.service(), &TelephonyService::devicesChanged, this, &FrmModem::showLineStates);
+    connect(&lines_.service(), &TelephonyService::lineStateChanged, this, &FrmModem::showLineStates);
     connect(lineBox_, &QComboBox::currentIndexChanged, this,
             [this](int i) { showProblem(i < 0 ? QString() : lines_.service().deviceProblemText(i)); });
     connect(&lines_.service(), &TelephonyService::deviceProblemChanged, this,
@@ -160,7 +168,26 @@ void FrmModem::showProblem(const QString& text) {
     lblProblem_->setVisible(!text.isEmpty());
 }
 
+QString FrmModem::lineStateText(int device, const QString& lineName, const TelephonyService::LineState& state,
+                                const QDate& today) {
+    const QString line = QStringLiteral("线路%1").arg(device + 1) + (lineName.isEmpty() ? QString() : u' ' + lineName);
+    const QString since = state.since.date() == today ? state.since.toString(QStringLiteral("HH:mm:ss"))
+                                                      : state.since.toString(QStringLiteral("M月d日 HH:mm:ss"));
+    return QStringLiteral("%1：%2，自 %3 起").arg(line, state.working ? QStringLiteral("正常") : QStringLiteral("不通"), since);
+}
+
+void FrmModem::showLineStates() {
+    QStringList lines;
+    for (int i = 0; i < lines_.deviceCount(); ++i) {
+        const TelephonyService::LineState state = lines_.service().lineState(i);
+        if (state.since.isValid())
+            lines.append(lineStateText(i, lines_.service().deviceCaps(i).lineName, state, QDate::currentDate()));
+    }
+    lblLineState_->setText(lines.isEmpty() ? QStringLiteral("没有打开的线路") : lines.join(u'\n'));
+}
+
 void FrmModem::Form_Load() {
+    showLineStates();
     scan();
     // Preselection: a position the list does not have leaves nothing selected.
     const std::optional<int> chosen = lines_.chosenLine();

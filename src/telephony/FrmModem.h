@@ -1,5 +1,8 @@
 #pragma once
 
+#include "telephony/TelephonyService.h"
+
+#include <QDate>
 #include <QDialog>
 #include <optional>
 
@@ -39,6 +42,11 @@ public:
     void showProblem(const QString& text);
     QLabel* lblProblem() const { return lblProblem_; }
 
+    // "线路1 Velmora 网络来电显示：正常，自 09:15:02 起" (the day too when it is not today).
+    static QString lineStateText(int device, const QString& lineName, const TelephonyService::LineState& state,
+                                 const QDate& today);
+    QLabel* lblLineState() const { return lblLineState_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -47,6 +55,7 @@ private:
     // Rebuilds the entries after a modem has told what it is, keeping the selection.
     void rescan();
     void scan();
+    void showLineStates();
 
     LineManager& lines_;
     QComboBox* lineBox_;
@@ -56,4 +65,5 @@ private:
     QLineEdit* txtAreaCode_;
     QLabel* lblHomePage_;
     QLabel* lblProblem_;
+    QLabel* lblLineState_;
 };

@@ -223,6 +223,20 @@ QString cleanCallerText(const QString& text) {
     return TextUtil::TrimBlanks(ModemProtocol::cleanCallerText(TextUtil::TrimBlanks(text)));
 }
 
+// What a line sends in the name's place when it has none: these words name nobody.
+QString callerName(const CallerId& caller) {
+    if (!(caller.flags & LINECALLPARTYID_NAME))
+        return QString();
+    const QString name = cleanCallerText(caller.name);
+    static const QStringList kNoName{
+        QStringLiteral("NO NAME"),     QStringLiteral("NONAME"),      QStringLiteral("NONE"),
+        QStringLiteral("PRIVATE"),     QStringLiteral("P"),           QStringLiteral("O"),
+        QStringLiteral("OUT-OF-AREA"), QStringLiteral("OUT OF AREA"), QStringLiteral("ANONYMOUS"),
+        QStringLiteral("UNKNOWN"),     QStringLiteral("UNAVAILABLE"), QStringLiteral("-"),
+    };
+    return kNoName.contains(name, Qt::CaseInsensitive) ? QString() : name;
+}
+
 } // namespace
 
 void LineManager::callerIdentified(HLine line, HCall call, const CallerId& caller, const QDateTime& time) {
@@ -231,7 +245,7 @@ void LineManager::callerIdentified(HLine line, HCall call, const CallerId& calle
     caller_.line = slotOfLine(line);
     caller_.number =
         (caller.flags & LINECALLPARTYID_ADDRESS) ? cleanCallerText(caller.number) : QStringLiteral("UNKNOWN");
-    caller_.name = (caller.flags & LINECALLPARTYID_NAME) ? cleanCallerText(caller.name) : QString();
+    caller_.name = callerName(caller);
     caller_.time = time;
     // Caller identification gets the number first, then the call list.
     host_.IdentifyCaller(caller_);

@@ -116,7 +116,10 @@ void ModemDevice::lineUnavailable(const QString& problem) {
 void ModemDevice::setState(State s) {
     if (state_ == s)
         return;
+    const bool worked = state_ == State::Ready;
     state_ = s;
+    if (sink_ && worked != (s == State::Ready))
+        sink_->lineWorking(device_, s == State::Ready);
     emit stateChanged(s);
 }
 

@@ -94,6 +94,8 @@ void NcidProvider::closeLine(int device) {
     connected_ = false;
     if (std::exchange(failing_, false) && sink_)
         sink_->deviceProblem(0, QString());
+    if (std::exchange(greeted_, false) && sink_)
+        sink_->lineWorking(0, false);
     // The service forgets the line's calls when it closes the line.
     call_ = 0;
     callerIdReported_ = false;
@@ -156,6 +158,8 @@ void NcidProvider::connectionLost() {
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
     const bool wasConnected = std::exchange(connected_, false);
+    if (std::exchange(greeted_, false) && sink_)
+        sink_->lineWorking(0, false);
     connectionFailed(wasConnected);
     if (wasConnected)
         emit connectionChanged(false);
@@ -181,6 +185,8 @@ void NcidProvider::handle(const NcidProtocol::Message& message) {
     switch (message.kind) {
     case Kind::Greeting:
         retryDelay_ = 0;
+        if (!std::exchange(greeted_, true))
+            sink_->lineWorking(0, true);
         // Only a server that greets works: one that takes the connection and ends it is still
         // failing.
         if (std::exchange(failing_, false)) {

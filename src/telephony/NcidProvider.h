@@ -80,6 +80,7 @@ private:
     TelephonySink* sink_ = nullptr;
     bool open_ = false;
     bool connected_ = false;
+    bool greeted_ = false; // the server greeted on this connection: the line works
     bool failing_ = false; // a failure has been reported and no connection has worked since
     QTcpSocket* socket_ = nullptr;
     QTimer connectTimer_;

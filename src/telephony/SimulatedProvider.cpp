@@ -48,6 +48,8 @@ qint32 SimulatedProvider::openLine(int device, quint32 mediaModes) {
     if (!(mediaModes & (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE)))
         return LINEERR_INVALMEDIAMODE;
     lines_[static_cast<size_t>(device)]->open = true;
+    if (sink_)
+        sink_->lineWorking(device, true);
     return kSuccess;
 }
 
@@ -56,6 +58,8 @@ void SimulatedProvider::closeLine(int device) {
         return;
     Line& l = *lines_[static_cast<size_t>(device)];
     endCall(l);
+    if (l.open && sink_)
+        sink_->lineWorking(device, false);
     l.open = false;
 }
 

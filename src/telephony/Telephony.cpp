@@ -12,6 +12,7 @@
 #include "telephony/NcidProvider.h"
 #include "telephony/PhoneControl.h"
 #include "telephony/PhoneControlServer.h"
+#include "telephony/PhoneNumbers.h"
 #include "telephony/SerialModemProvider.h"
 #include "telephony/SimulatedProvider.h"
 #include "telephony/TelephonyService.h"
@@ -246,6 +247,12 @@ void Telephony::OpenCallLog(QListWidget* lstStatus, CallLogStore& log, const QSt
     callList_->OpenCallLog();
 }
 
+namespace {
+
+constexpr int kNumberModuleDelayMs = 3000;
+
+} // namespace
+
 bool Telephony::StartLines() {
     lines_->ResetLines();
     if (!lines_->StartTelephony())
@@ -255,6 +262,13 @@ bool Telephony::StartLines() {
         lines_->OpenLine(*forcedLine_);
     else if (Settings().GetSetting(Settings::kSetModem, QStringLiteral("0")) == u"1")
         lines_->OpenLine();
+    // With a line open, the number module (some 50 ms) is loaded a little after the start, while
+    // the line is quiet: the first caller does not wait for it, and the start does not either.
+    bool lineOpen = false;
+    for (int i = 0; i < LineManager::kSlotCount; ++i)
+        lineOpen = lineOpen || lines_->slot(i).hLine != 0;
+    if (lineOpen)
+        QTimer::singleShot(kNumberModuleDelayMs, this, [] { PhoneNumbers::facts(QString()); });
     return true;
 }
 

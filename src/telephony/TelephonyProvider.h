@@ -56,6 +56,12 @@ public:
         Q_UNUSED(device);
         Q_UNUSED(text);
     }
+    // Whether the device's open line works: the modem answers, the network server is connected
+    // and greets. Said when that changes; a line closed does not work.
+    virtual void lineWorking(int device, bool working) {
+        Q_UNUSED(device);
+        Q_UNUSED(working);
+    }
     // A call could not be placed, for the user to read; said each time it happens.
     virtual void callFailed(int device, const QString& text) {
         Q_UNUSED(device);

@@ -145,6 +145,7 @@ void TelephonyService::shutdown() {
     listener_ = nullptr;
     deviceCount_ = 0;
     problems_.clear();
+    lineStates_.clear();
     queue_.clear();
 }
 
@@ -212,6 +213,14 @@ void TelephonyService::deviceProblem(int device, const QString& text) {
     else
         problems_.insert(device, text);
     emit deviceProblemChanged(device, text);
+}
+
+void TelephonyService::lineWorking(int device, bool working) {
+    const LineState was = lineStates_.value(device);
+    if (was.since.isValid() && was.working == working)
+        return;
+    lineStates_.insert(device, {working, QDateTime::currentDateTime()});
+    emit lineStateChanged(device);
 }
 
 void TelephonyService::deviceRecovered(int device, const QString& text) {

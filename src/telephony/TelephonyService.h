@@ -68,6 +68,13 @@ public:
     // Asks them all again, whatever they answered before.
     void reprobeDevices();
 
+    // Whether the device's open line works, and since when (the last change the provider told).
+    struct LineState {
+        bool working = false;
+        QDateTime since; // invalid: the provider has said nothing yet
+    };
+    LineState lineState(int device) const { return lineStates_.value(device); }
+
     // The last problem the device's provider reported and has not seen solved; empty if none.
     QString deviceProblemText(int device) const { return problems_.value(device); }
 
@@ -83,6 +90,8 @@ signals:
     void deviceWorksAgain(int device, const QString& text);
     // A call could not be placed on the device; the text says why.
     void callProblem(int device, const QString& text);
+    // The device's line began or stopped working (lineState).
+    void lineStateChanged(int device);
 
 private:
     struct Line {
@@ -115,6 +124,7 @@ private:
     void deviceProblem(int device, const QString& text) override;
     void deviceRecovered(int device, const QString& text) override;
     void callFailed(int device, const QString& text) override { emit callProblem(device, text); }
+    void lineWorking(int device, bool working) override;
 
     Tapi::HLine lineOfDevice(int device) const;
     quint32 nextHandle();
@@ -128,6 +138,7 @@ private:
     int deviceCount_ = 0;
     QHash<Tapi::HLine, Line> lines_;
     QHash<Tapi::HCall, Call> calls_;
+    QHash<int, LineState> lineStates_;
     QHash<int, QString> problems_;
     QQueue<Event> queue_;
     bool deliveryScheduled_ = false;

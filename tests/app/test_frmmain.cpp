@@ -153,7 +153,7 @@ void TestFrmMain::menus() {
         bar << a->text();
     QCOMPARE(bar, (QStringList{u"&M客戶管理"_qs, u"&P参数设置"_qs, u"&R提醒"_qs, u"&H帮助"_qs}));
     QCOMPARE(texts(controls(w).mnuCustomer),
-             (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"查找重复客户"_qs, u"-"_qs,
+             (QStringList{u"&A增加"_qs, u"&M修改"_qs, u"&D删除"_qs, u"-"_qs, u"&F查找"_qs, u"查找重复客户"_qs, u"通话记录"_qs, u"-"_qs,
                           u"&I导入"_qs, u"&O导出"_qs, u"导入 vCard…"_qs, u"导出 vCard…"_qs, u"-"_qs,
                           u"&E群发邮件"_qs}));
     QCOMPARE(texts(controls(w).mnuSettings), (QStringList{u"M&odem设置"_qs, u"&IP电话拨号"_qs, u"-"_qs,

@@ -29,7 +29,10 @@ void TestCliMatch::match_data() {
     QTest::newRow("a mobile stored without the 0 is found by its digits")
         << u"013812345678"_qs << 0 << u"mobile\n"_qs + zhang + u'\n';
     QTest::newRow("UNKNOWN finds nobody") << u"UNKNOWN"_qs << 1 << u"landline\nno match\n"_qs;
-    QTest::newRow("unknown mobile") << u"013900000000"_qs << 1 << u"mobile\nno match\n"_qs;
+    QTest::newRow("unknown mobile, with where it is from")
+        << u"013900000000"_qs << 1 << u"mobile\nno match\n新疆 乌鲁木齐 手机\n"_qs;
+    QTest::newRow("unknown landline after an IP prefix")
+        << u"17951075526661234"_qs << 1 << u"landline\nno match\n广东 深圳 固定电话\n"_qs;
 }
 
 void TestCliMatch::match() {

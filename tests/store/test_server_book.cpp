@@ -277,8 +277,19 @@ void TestServerBook::commandLineOnAServerBook() {
         QVERIFY(book->contacts().add(contact(u"张三"_qs, u"星河公司"_qs, u"01065881234"_qs)).result.ok);
         QVERIFY(book->histories().addEntry(u"张三"_qs, u"24年03月05日-来访"_qs).ok);
         QVERIFY(book->reminders().add(u"张三"_qs, u"03月05日"_qs, u"生日"_qs).ok);
+        QVERIFY(book->calls().append(u"L-01065881234 9:00:01"_qs).isEmpty());
+        QVERIFY(book->calls().append(u"L-13800138000 9:01:00"_qs).isEmpty());
     }
-    CliRun run = cli({u"--book"_qs, url, u"list"_qs});
+    // Another desk's call, the next day: a customer's calls are every desk's.
+    QVERIFY(CustomerBook::openServer(address, kDay.addDays(1), u"desk-2"_qs)
+                ->calls()
+                .append(u"B-01065881234 10:30:00"_qs)
+                .isEmpty());
+    CliRun run = cli({u"--book"_qs, url, u"calls"_qs, u"张三"_qs});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"2024-03-06  10:30:00  去电  01065881234  desk-2\n"
+                      u"2024-03-05  9:00:01  来电  01065881234  desk-1\n"_qs);
+    run = cli({u"--book"_qs, url, u"list"_qs});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, u"张三\t星河公司\t\t\t\t\t\t\t01065881234\t\t\t\n"_qs);
     run = cli({u"--book"_qs, url, u"history"_qs, u"张三"_qs});

@@ -258,6 +258,18 @@ void TestStoreContract::callsAppendedAndReadBack() {
     calls.close();
     QCOMPARE(reopen().calls().todaysCalls().entries,
              (QStringList{u"L-13800138000 9:00:01"_qs, u"B-0105551234 9:10:00 张三"_qs}));
+    // A run started the next day logs under that day; every day's calls read back in order.
+    QFETCH(int, implementation);
+    std::unique_ptr<CustomerBook> nextDay = booksUnderTest().at(implementation).open(dir_->path(), kDay.addDays(1));
+    QVERIFY(nextDay->calls().open().isEmpty());
+    QVERIFY(nextDay->calls().append(u"L-02150501234 0:05:00"_qs).isEmpty());
+    const CallLogStore::History history = nextDay->calls().everyCall();
+    QVERIFY2(history.ok, qPrintable(history.error));
+    QStringList read;
+    for (const CallLogStore::LoggedCall& call : history.calls)
+        read.append(call.day.toString(Qt::ISODate) + u' ' + call.entry);
+    QCOMPARE(read, (QStringList{u"2024-03-05 L-13800138000 9:00:01"_qs, u"2024-03-05 B-0105551234 9:10:00 张三"_qs,
+                                u"2024-03-06 L-02150501234 0:05:00"_qs}));
 }
 
 void TestStoreContract::restartInTheMiddle() {

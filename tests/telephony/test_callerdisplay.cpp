@@ -134,10 +134,11 @@ void TestCallerDisplay::identifyCaller_data() {
         << true << u"13812345678"_qs << CallerBook::kZhang << 1 << 1 << u"张三　星河公司\n13812345678"_qs;
     QTest::newRow("phone stored with a blank in front shows untrimmed")
         << true << u"02150501234"_qs << CallerBook::kLi << 0 << 1 << u"李四　海天贸易\n02150501234"_qs;
+    // A caller not in the book: where the number is from under it.
     QTest::newRow("unknown landline while modifying")
-        << true << u"075512345678"_qs << phone << 0 << 0 << u"075512345678"_qs;
+        << true << u"075512345678"_qs << phone << 0 << 0 << u"075512345678\n广东 深圳 固定电话"_qs;
     QTest::newRow("unknown mobile with the long-distance 0")
-        << false << u"013900000000"_qs << mobile << 0 << 0 << u"013900000000"_qs;
+        << false << u"013900000000"_qs << mobile << 0 << 0 << u"013900000000\n新疆 乌鲁木齐 手机"_qs;
 }
 
 void TestCallerDisplay::identifyCaller() {

@@ -91,7 +91,7 @@ void TestCallerMatch::classify_data() {
     QTest::newRow("two leading zeros") << u"0013912345678"_qs << false;
     QTest::newRow("beijing landline") << u"01065881234"_qs << false;
     QTest::newRow("local number") << u"65881234"_qs << false;
-    QTest::newRow("separators are not digits") << u"139-1234-5678"_qs << false;
+    QTest::newRow("the numbering plan reads through separators") << u"139-1234-5678"_qs << true;
     QTest::newRow("UNKNOWN") << u"UNKNOWN"_qs << false;
     QTest::newRow("empty") << QString() << false;
 }

@@ -143,13 +143,13 @@ void TestCallsDuringEdit::callLeavesTheEditAlone_data() {
     QTest::newRow("known caller during modify")
         << int(Edit::Modify) << QByteArrayList{"01065881234"} << u"张三　星河公司\n01065881234"_qs;
     QTest::newRow("unknown caller during add")
-        << int(Edit::Add) << QByteArrayList{"075512345678"} << u"075512345678"_qs;
+        << int(Edit::Add) << QByteArrayList{"075512345678"} << u"075512345678\n广东 深圳 固定电话"_qs;
     QTest::newRow("known caller during search entry")
         << int(Edit::Search) << QByteArrayList{"13812345678"} << u"张三　星河公司\n13812345678"_qs;
     QByteArrayList flood;
     for (int i = 0; i < 100; ++i)
         flood << (i % 2 ? QByteArray("01065881234") : "0755" + QByteArray::number(10000000 + i));
-    QTest::newRow("a flood of calls during modify") << int(Edit::Modify) << flood << u"075510000000"_qs;
+    QTest::newRow("a flood of calls during modify") << int(Edit::Modify) << flood << u"075510000000\n广东 深圳 固定电话"_qs;
 }
 
 void TestCallsDuringEdit::callLeavesTheEditAlone() {

@@ -7,12 +7,15 @@
 #include "contacts/RecordPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "flatstore/CallLog.h"
+#include "app/CallerDisplay.h"
+#include "telephony/CallList.h"
 #include "telephony/DialButtons.h"
 #include "telephony/FrmModem.h"
 #include "telephony/LineManager.h"
 #include "telephony/Telephony.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,11 +53,20 @@ private slots:
     }
     void commandLineLineShowsTheCallerAndDoesNotDial();
     void settingListsTheLineFirstAndTheSavedChoiceOpensIt();
+    void unknownCallerIsNamedAndPlaced();
+    void modemWindowShowsTheLineState();
     void options_data();
     void options();
 
 private:
     DataDir data() const { return DataDir(tmp_->filePath(u"Data"_qs)); }
+    // The main window loaded with the scripted server's line given by --ncid.
+    bool loadOnTheServer(FrmMain& w) {
+        TelephonyOptions options;
+        options.ncid = server_.address();
+        w.setTelephonyOptions(options);
+        return w.Form_Load();
+    }
     QString log() const {
         return QString::fromLatin1(
             TestData::readFile(data().logFiles() + u'/' + CallLog::fileName(QDate::currentDate())));
@@ -67,10 +79,7 @@ private:
 // --ncid opens the server's line with no choice stored in the modem window.
 void TestNcidMainWindow::commandLineLineShowsTheCallerAndDoesNotDial() {
     FrmMain w(data());
-    TelephonyOptions options;
-    options.ncid = server_.address();
-    w.setTelephonyOptions(options);
-    QVERIFY(w.Form_Load());
+    QVERIFY(loadOnTheServer(w));
     QCOMPARE(w.telephony().frmModem()->lineBox()->count(), 1);
     QCOMPARE(w.telephony().frmModem()->lineBox()->itemText(0), u"Velmora 网络来电显示  [4]"_qs);
     QVERIFY(w.telephony().lines().slot(0).hLine != 0);
@@ -128,6 +137,65 @@ void TestNcidMainWindow::settingListsTheLineFirstAndTheSavedChoiceOpensIt() {
     QVERIFY(controls(w).lstStatus->item(0)->text().startsWith(u"L-UNKNOWN "_qs));
     QCOMPARE(controls(w).panel->box(kPhone)->text(), u"UNKNOWN"_qs);
     QVERIFY(dialogs_->messages.isEmpty());
+    w.close();
+}
+
+// A caller not in the book: the name the server sent goes into the new contact's name box and,
+// with where the number is from, into the notice and the call list's tip. Words that stand for
+// no name are not taken for one.
+void TestNcidMainWindow::unknownCallerIsNamedAndPlaced() {
+    FrmMain w(data());
+    QVERIFY(loadOnTheServer(w));
+    QVERIFY(!w.isVisible()); // out of sight: every caller gets a notice
+    QStringList notices;
+    w.callerDisplay()->setNotifier([&notices](const QString&, const QString& text) { notices.append(text); });
+    QTRY_COMPARE(server_.clientCount(), 1);
+    RecordPanel* panel = controls(w).panel;
+
+    server_.sendLine("CID: *DATE*03052024*TIME*0915*LINE*POTS*NMBR*13912345678*MESG*NONE*NAME*WANG WU*");
+    QTRY_COMPARE(controls(w).lstStatus->count(), 1);
+    QCOMPARE(panel->box(kName)->text(), u"WANG WU"_qs);
+    QCOMPARE(panel->box(kCellPhone)->text(), u"13912345678"_qs);
+    QCOMPARE(notices, QStringList{u"WANG WU\n13912345678\n江苏 常州 手机"_qs});
+    QCOMPARE(w.telephony().callList()->entryTipText(0), u"WANG WU\n江苏 常州 手机"_qs);
+    server_.sendLine("CIDINFO: *LINE*POTS*RING*-1*");
+    QTRY_COMPARE(w.telephony().lines().slot(0).hCall, 0u);
+
+    // "O" (out of area) names nobody: the next caller's form has an empty name box.
+    server_.sendLine("CID: *DATE*03052024*TIME*0916*LINE*POTS*NMBR*02150509999*MESG*NONE*NAME*O*");
+    QTRY_COMPARE(controls(w).lstStatus->count(), 2);
+    QCOMPARE(panel->box(kName)->text(), QString());
+    QCOMPARE(panel->box(kPhone)->text(), u"02150509999"_qs);
+    QCOMPARE(notices.value(1), u"02150509999\n上海 固定电话"_qs);
+    // A customer's entry tells who it is.
+    server_.sendLine("CIDINFO: *LINE*POTS*RING*-1*");
+    QTRY_COMPARE(w.telephony().lines().slot(0).hCall, 0u);
+    server_.sendLine(kZhangCall);
+    QTRY_COMPARE(controls(w).lstStatus->count(), 3);
+    QCOMPARE(w.telephony().callList()->entryTipText(2), u"张三"_qs);
+    QCOMPARE(notices.value(2), u"张三　星河公司\n01065881234"_qs);
+    w.close();
+}
+
+// The modem window tells whether the line works and since when, and follows the server as it
+// goes away and comes back.
+void TestNcidMainWindow::modemWindowShowsTheLineState() {
+    FrmMain w(data());
+    QVERIFY(loadOnTheServer(w));
+    QLabel* state = w.telephony().frmModem()->lblLineState();
+    const QString working = u"线路1 Velmora 网络来电显示：正常，自 "_qs;
+    const QString broken = u"线路1 Velmora 网络来电显示：不通，自 "_qs;
+    QTRY_VERIFY(state->text().startsWith(working));
+    const quint16 port = server_.port();
+    server_.close();
+    QTRY_VERIFY(state->text().startsWith(broken));
+    QVERIFY(server_.listen(port));
+    QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(working), 20000);
+    // A state of an earlier day names the day.
+    const QDateTime since(QDate(2024, 3, 4), QTime(23, 58, 10));
+    QCOMPARE(FrmModem::lineStateText(1, u"USB Modem"_qs, {false, since}, QDate(2024, 3, 5)),
+             u"线路2 USB Modem：不通，自 3月4日 23:58:10 起"_qs);
+    QCOMPARE(FrmModem::lineStateText(0, QString(), {true, since}, QDate(2024, 3, 4)), u"线路1：正常，自 23:58:10 起"_qs);
     w.close();
 }
 
