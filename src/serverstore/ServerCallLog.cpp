@@ -13,16 +13,11 @@ QString ServerCallLog::location() const {
 }
 
 CallLogStore::Calls ServerCallLog::todaysCalls() const {
-    ServerConnection::Run run = connection_->run(
-        QStringLiteral("SELECT entry FROM velmora.calls WHERE desk = ? AND day = ? ORDER BY id"), {desk_, day_});
     Calls calls;
-    if (!run.ok) {
-        calls.ok = false;
-        calls.error = run.error;
-        return calls;
-    }
-    while (run.query.next())
-        calls.entries.append(run.query.value(0).toString());
+    calls.error = connection_->eachRow(
+        QStringLiteral("SELECT entry FROM velmora.calls WHERE desk = ? AND day = ? ORDER BY id"), {desk_, day_},
+        [&calls](const QSqlQuery& row) { calls.entries.append(row.value(0).toString()); });
+    calls.ok = calls.error.isEmpty();
     return calls;
 }
 
@@ -39,15 +34,12 @@ QString ServerCallLog::append(const QString& entry) {
 }
 
 CallLogStore::History ServerCallLog::everyCall() const {
-    ServerConnection::Run run = connection_->run(
-        QStringLiteral("SELECT day, desk, entry FROM velmora.calls ORDER BY day, id"), {});
     History history;
-    if (!run.ok) {
-        history.ok = false;
-        history.error = run.error;
-        return history;
-    }
-    while (run.query.next())
-        history.calls.append({run.query.value(0).toDate(), run.query.value(1).toString(), run.query.value(2).toString()});
+    history.error = connection_->eachRow(
+        QStringLiteral("SELECT day, desk, entry FROM velmora.calls ORDER BY day, id"), {},
+        [&history](const QSqlQuery& row) {
+            history.calls.append({row.value(0).toDate(), row.value(1).toString(), row.value(2).toString()});
+        });
+    history.ok = history.error.isEmpty();
     return history;
 }

@@ -123,6 +123,16 @@ ServerConnection::Run ServerConnection::run(const QString& sql, const QVariantLi
     return run;
 }
 
+QString ServerConnection::eachRow(const QString& sql, const QVariantList& values,
+                                  const std::function<void(const QSqlQuery&)>& take) {
+    Run result = run(sql, values);
+    if (!result.ok)
+        return result.error;
+    while (result.query.next())
+        take(result.query);
+    return {};
+}
+
 bool ServerConnection::begin() {
     return open().isEmpty() && QSqlDatabase::database(connectionName_, false).transaction();
 }

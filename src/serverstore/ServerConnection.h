@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 
 class QSqlError;
 
@@ -33,6 +34,9 @@ public:
     };
     // Runs one statement with its values bound to the "?" placeholders in order.
     Run run(const QString& sql, const QVariantList& values = {});
+
+    // Runs one statement and hands each row to `take`; the error, or empty.
+    QString eachRow(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& take);
 
     bool begin();
     bool commit();

@@ -10,17 +10,11 @@ ServerHistories::ServerHistories(std::shared_ptr<ServerConnection> connection, Q
     : HistoryStore(parent), connection_(std::move(connection)) {}
 
 HistoryStore::Entries ServerHistories::historyOf(const QString& name) const {
-    ServerConnection::Run run = connection_->run(
-        QStringLiteral("SELECT entry FROM velmora.history_entries WHERE customer = ? ORDER BY id"),
-        {TextUtil::TrimBlanks(name)});
     Entries entries;
-    if (!run.ok) {
-        entries.ok = false;
-        entries.error = run.error;
-        return entries;
-    }
-    while (run.query.next())
-        entries.entries.append(run.query.value(0).toString());
+    entries.error = connection_->eachRow(
+        QStringLiteral("SELECT entry FROM velmora.history_entries WHERE customer = ? ORDER BY id"),
+        {TextUtil::TrimBlanks(name)}, [&entries](const QSqlQuery& row) { entries.entries.append(row.value(0).toString()); });
+    entries.ok = entries.error.isEmpty();
     return entries;
 }
 
